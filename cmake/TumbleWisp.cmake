@@ -1,0 +1,122 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+#   tw_library(name [SOURCES_IN dir] [DEPS target...])
+#       A static library from every .cpp under the calling folder (or dir). Dependencies must
+#       point down the layers: os_files, core, os_*, platform, render/sound, scene, level, ui,
+#       game, shell, editor.
+#   tw_tool(name [DEPS target...])
+#       An executable in build/tools from every .cpp under the calling folder.
+#   tw_test(name LABEL label [DEPS target...] [ENV VAR=value...])
+#       A GoogleTest executable from every .cpp under the calling folder, registered with CTest
+#       under the given label, each case run with the given environment (for example
+#       SDL_VIDEODRIVER=offscreen for GL tests).
+#   tw_data_step(NAME name OUTPUTS file... COMMAND cmd... [DEPENDS file-or-target...])
+#       One step of the content pipeline: its outputs go under ${TW_DATA_DIR}. The `data` target
+#       runs every step, then packs ${TW_DATA_DIR} into data.bwp.
+
+set(TW_WARNINGS -Wall -Wextra -Wshadow)
+
+function(tw_apply_flags target)
+    target_compile_options(${target} PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:${TW_WARNINGS}>
+        -ffp-contract=off)
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# Sanitizers apply to every target, libraries included.
+if(SANITIZE)
+    string(REPLACE "," ";" _tw_san_list "${SANITIZE}")
+    set(_tw_san_flags "-fsanitize=${SANITIZE}" -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_compile_options(${_tw_san_flags})
+    add_link_options(${_tw_san_flags})
+endif()
+
+function(tw_library name)
+    cmake_parse_arguments(ARG "" "SOURCES_IN" "DEPS" ${ARGN})
+    set(root ${CMAKE_CURRENT_SOURCE_DIR})
+    if(ARG_SOURCES_IN)
+        set(root ${ARG_SOURCES_IN})
+    endif()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${root}/*.cpp ${root}/*.c)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${root}/*.h)
+    add_library(${name} STATIC ${sources} ${headers})
+    tw_apply_flags(${name})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+function(tw_tool name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${name} ${sources})
+    tw_apply_flags(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TW_TOOLS_DIR})
+endfunction()
+
+include(GoogleTest)
+function(tw_test name)
+    cmake_parse_arguments(ARG "" "LABEL" "DEPS;ENV" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${name} ${sources})
+    tw_apply_flags(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_compile_definitions(${name} PRIVATE
+        TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${name}
+        PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${ARG_ENV}"
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_TIMEOUT 60)
+endfunction()
+
+set_property(GLOBAL PROPERTY TW_DATA_OUTPUTS "")
+function(tw_data_step)
+    cmake_parse_arguments(ARG "" "NAME" "OUTPUTS;COMMAND;DEPENDS" ${ARGN})
+    add_custom_command(OUTPUT ${ARG_OUTPUTS}
+        COMMAND ${ARG_COMMAND}
+        DEPENDS ${ARG_DEPENDS}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        COMMENT "data: ${ARG_NAME}"
+        VERBATIM)
+    set_property(GLOBAL APPEND PROPERTY TW_DATA_OUTPUTS ${ARG_OUTPUTS})
+endfunction()
+
+# Called once at the end of the top-level CMakeLists.txt.
+function(tw_finish_data)
+    get_property(outputs GLOBAL PROPERTY TW_DATA_OUTPUTS)
+    set(archive ${TW_PROGRAM_DIR}/data.bwp)
+    if(TARGET bwpack)
+        add_custom_command(OUTPUT ${archive}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${TW_DATA_DIR}
+            COMMAND bwpack pack ${TW_DATA_DIR} ${archive}
+            DEPENDS bwpack ${outputs}
+            COMMENT "data: packing data.bwp"
+            VERBATIM)
+        add_custom_target(data ALL DEPENDS ${archive})
+    else()
+        add_custom_target(data ALL DEPENDS ${outputs})
+    endif()
+endfunction()
+
+# tw_fuzz(name SOURCE file LABEL label CORPUS dir [DEPS target...])
+#   A fuzz target (a file defining LLVMFuzzerTestOneInput). Always built as name_replay, which runs
+#   every file of the seed corpus once and is registered as a test under the label, so CI replays
+#   the corpus in every configuration; with -DFUZZ=ON (clang) also built as the libFuzzer program
+#   name_fuzz in build/fuzz.
+function(tw_fuzz name)
+    cmake_parse_arguments(ARG "" "SOURCE;LABEL;CORPUS" "DEPS" ${ARGN})
+    add_executable(${name}_replay ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/tests/fuzz_replay_main.cpp)
+    tw_apply_flags(${name}_replay)
+    target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
+    set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    add_test(NAME fuzz_replay_${name} COMMAND ${name}_replay ${ARG_CORPUS})
+    set_tests_properties(fuzz_replay_${name} PROPERTIES LABELS ${ARG_LABEL})
+    if(FUZZ)
+        add_executable(${name}_fuzz ${ARG_SOURCE})
+        tw_apply_flags(${name}_fuzz)
+        target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_libraries(${name}_fuzz PRIVATE ${ARG_DEPS})
+        set_target_properties(${name}_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    endif()
+endfunction()
