@@ -5,7 +5,7 @@
 #       point down the layers: os_files, core, os_*, platform, render/sound, scene, level, ui,
 #       game, shell, editor.
 #   tw_tool(name [DEPS target...])
-#       An executable in build/tools from every .cpp under the calling folder.
+#       An executable in build/tools/bin from every .cpp under the calling folder.
 #   tw_test(name LABEL label [DEPS target...] [ENV VAR=value...])
 #       A GoogleTest executable from every .cpp under the calling folder, registered with CTest
 #       under the given label, each case run with the given environment (for example
@@ -61,7 +61,8 @@ function(tw_tool name)
     add_executable(${name} ${sources})
     tw_apply_flags(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TW_TOOLS_DIR})
+    # Not ${TW_TOOLS_DIR} itself: that is where CMake keeps the tool folders' own build trees.
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TW_TOOLS_DIR}/bin)
 endfunction()
 
 include(GoogleTest)
