@@ -1,0 +1,46 @@
+#include "ui/UiContext.h"
+
+#include "ui/UiAction.h"
+#include "ui/UiAnimation.h"
+#include "ui/UiResources.h"
+
+UiContext* gUiContext = nullptr;
+
+namespace {
+
+// 100 ms: one animation frame.
+constexpr int kDelayedPlayMs = 100;
+
+} // namespace
+
+int UiContext::sendCommand(int id) {
+    if (!m_send) {
+        return 0;
+    }
+    m_send(m_handler, id);
+    return 1;
+}
+
+void UiContext::runActionList(int n) {
+    if (!resources || m_depth >= kMaxActionListDepth) {
+        return;
+    }
+    UiActionList* const list = resources->actionLists.get(n);
+    if (!list) {
+        return;
+    }
+    ++m_depth;
+    list->run(*this);
+    --m_depth;
+}
+
+void UiContext::playAnimation(UiAnimation* animation, bool delayed) {
+    if (!scheduler || !animation) {
+        return;
+    }
+    if (delayed) {
+        scheduler->play(animation, kDelayedPlayMs);
+    } else {
+        scheduler->playNow(animation);
+    }
+}

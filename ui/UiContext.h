@@ -1,0 +1,56 @@
+#pragma once
+
+class UiAnimation;
+class UiAnimationScheduler;
+class UiResources;
+
+// What click dispatch, every UI action and the animation scheduler work with: the current command
+// handler, the animation scheduler and the UI resources. One instance, gUiContext, is made by the
+// game once the UI definition is loaded. Main thread only.
+//
+// The command handler is any object with `void onCommand(int id)`: first the game object, then,
+// from the first screen switch on, the current screen. It is not owned.
+class UiContext {
+public:
+    // Action lists nested deeper than this (a list that runs itself, directly or through other
+    // lists or animation keys) are not run: the definition is not expected to loop, and a loop
+    // must not take the program down.
+    static constexpr int kMaxActionListDepth = 32;
+
+    UiContext() = default;
+    UiContext(const UiContext&) = delete;
+    UiContext& operator=(const UiContext&) = delete;
+
+    // Makes handler (not owned, may be null) the receiver of sendCommand.
+    template <class Handler> void setHandler(Handler* handler) {
+        m_handler = handler;
+        m_send = nullptr;
+        if (handler) {
+            m_send = [](void* object, int id) { static_cast<Handler*>(object)->onCommand(id); };
+        }
+    }
+    // The current handler object, or null.
+    const void* handler() const { return m_handler; }
+
+    // Calls the handler's onCommand with id; 1 when a handler received it, 0 without a handler.
+    int sendCommand(int id);
+    // Applies every action of action list n of the resources in order, with this context; nothing
+    // when n is outside the table, without resources, or beyond kMaxActionListDepth nested runs.
+    void runActionList(int n);
+    // Plays animation on the scheduler: after 100 ms when delayed, else at the next advance;
+    // nothing without a scheduler or with a null animation.
+    void playAnimation(UiAnimation* animation, bool delayed);
+    // Number of action lists running at the moment (0 outside any list).
+    int actionListDepth() const { return m_depth; }
+
+    UiAnimationScheduler* scheduler = nullptr; // not owned
+    UiResources* resources = nullptr;          // not owned
+
+private:
+    void* m_handler = nullptr;
+    void (*m_send)(void*, int) = nullptr;
+    int m_depth = 0;
+};
+
+// The game's UI context; null until the game builds its UI after loading.
+extern UiContext* gUiContext;
