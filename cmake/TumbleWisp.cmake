@@ -23,6 +23,12 @@ function(tw_apply_flags target)
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
+# With FUZZ=ON every target carries libFuzzer's coverage instrumentation, so the fuzz programs
+# see the libraries they call, not only their own source.
+if(FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Sanitizers apply to every target, libraries included.
 if(SANITIZE)
     string(REPLACE "," ";" _tw_san_list "${SANITIZE}")
@@ -84,7 +90,7 @@ function(tw_test name)
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
-set_property(GLOBAL PROPERTY TW_DATA_OUTPUTS "")
+set_property(GLOBAL PROPERTY TW_DATA_TARGETS "")
 function(tw_data_step)
     cmake_parse_arguments(ARG "" "NAME" "OUTPUTS;COMMAND;DEPENDS" ${ARGN})
     add_custom_command(OUTPUT ${ARG_OUTPUTS}
@@ -93,23 +99,28 @@ function(tw_data_step)
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         COMMENT "data: ${ARG_NAME}"
         VERBATIM)
-    set_property(GLOBAL APPEND PROPERTY TW_DATA_OUTPUTS ${ARG_OUTPUTS})
+    # A custom command's outputs get their build rule from a target of the folder that declares
+    # them, so each step has its own target, and `data` depends on the targets.
+    add_custom_target(data_${ARG_NAME} DEPENDS ${ARG_OUTPUTS})
+    set_property(GLOBAL APPEND PROPERTY TW_DATA_TARGETS data_${ARG_NAME})
 endfunction()
 
-# Called once at the end of the top-level CMakeLists.txt.
+# Called once at the end of the top-level CMakeLists.txt. Packing is cheap and its output is
+# reproducible, so `data` packs the data folder every time it runs, after every step.
 function(tw_finish_data)
-    get_property(outputs GLOBAL PROPERTY TW_DATA_OUTPUTS)
-    set(archive ${TW_PROGRAM_DIR}/data.bwp)
+    get_property(steps GLOBAL PROPERTY TW_DATA_TARGETS)
     if(TARGET bwpack)
-        add_custom_command(OUTPUT ${archive}
+        add_custom_target(data ALL
             COMMAND ${CMAKE_COMMAND} -E make_directory ${TW_DATA_DIR}
-            COMMAND bwpack pack ${TW_DATA_DIR} ${archive}
-            DEPENDS bwpack ${outputs}
+            COMMAND bwpack pack ${TW_DATA_DIR} ${TW_PROGRAM_DIR}/data.bwp
             COMMENT "data: packing data.bwp"
             VERBATIM)
-        add_custom_target(data ALL DEPENDS ${archive})
+        add_dependencies(data bwpack)
     else()
-        add_custom_target(data ALL DEPENDS ${outputs})
+        add_custom_target(data ALL)
+    endif()
+    if(steps)
+        add_dependencies(data ${steps})
     endif()
 endfunction()
 

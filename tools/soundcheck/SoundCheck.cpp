@@ -1,0 +1,131 @@
+#include "tools/soundcheck/SoundCheck.h"
+
+#include "core/Exception.h"
+#include "core/Stream.h"
+#include "sound/SoundSample.h"
+#include "sound/SoundSystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kToneRate = 44100;
+constexpr int kStepMs = 16;
+
+int usage() {
+    std::fprintf(stderr, "usage: soundcheck fx --tone HZ --seconds S\n");
+    return 2;
+}
+
+bool parseNumber(const char* text, double low, double high, double& out) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= low && value <= high)) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+// A WAV file in memory: a sine at full scale with 5 ms fades, 16-bit mono at 44100 Hz.
+std::vector<std::uint8_t> makeToneFile(double hz, double seconds) {
+    const std::size_t frames = std::size_t(seconds * kToneRate);
+    const double fade = 0.005 * kToneRate;
+    std::vector<std::uint8_t> pcm(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double edge = std::min({1.0, double(i) / fade, double(frames - 1 - i) / fade});
+        const double v = std::sin(2.0 * std::numbers::pi * hz * double(i) / kToneRate) * edge;
+        const auto sample = std::int16_t(std::lround(v * 32767.0));
+        pcm[2 * i] = std::uint8_t(std::uint16_t(sample) & 0xFF);
+        pcm[2 * i + 1] = std::uint8_t(std::uint16_t(sample) >> 8);
+    }
+    std::vector<std::uint8_t> file(pcm.size() + 64);
+    MemoryStream out(file.data(), 0, int(file.size()), true);
+    writeWaveFile(out, os::pcmFormat(1, kToneRate, 16), pcm.data(), pcm.size());
+    file.resize(std::size_t(out.position));
+    return file;
+}
+
+} // namespace
+
+int runSoundCheck(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "fx") != 0) {
+        return usage();
+    }
+    double hz = 440.0;
+    double seconds = 1.0;
+    for (int i = 2; i < argc; ++i) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--tone") == 0) {
+            if (!parseNumber(argv[++i], 20.0, 10000.0, hz)) {
+                return usage();
+            }
+        } else if (i + 1 < argc && std::strcmp(argv[i], "--seconds") == 0) {
+            if (!parseNumber(argv[++i], 0.1, 30.0, seconds)) {
+                return usage();
+            }
+        } else {
+            return usage();
+        }
+    }
+
+    std::unique_ptr<SoundSample> sample;
+    try {
+        const std::vector<std::uint8_t> file = makeToneFile(hz, seconds);
+        MemoryStream in(file.data(), 0, int(file.size()));
+        sample = loadSoundSample(in);
+    } catch (const IOException&) {
+        sample = nullptr;
+    }
+    if (sample == nullptr) {
+        std::fprintf(stderr, "soundcheck: the generated effect could not be read\n");
+        return 1;
+    }
+
+    SoundSystem sound;
+    if (!sound.waveAvailable()) {
+        std::printf("sound unavailable (waveAvailable=0)\n");
+        return 0;
+    }
+    std::printf("waveAvailable=1\n");
+    const int voice = sound.playSample(sample.get(), false, 1.0f, 256);
+    if (voice == 0) {
+        std::fprintf(stderr, "soundcheck: the effect was refused\n");
+        return 1;
+    }
+    // Step like the game, until the voice has been mixed to its end and the two buffers in
+    // flight behind it have been heard.
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    const auto giveUp = started + std::chrono::milliseconds(int(seconds * 1000.0) + 3000);
+    auto next = started;
+    auto tailEnd = Clock::time_point::max();
+    while (Clock::now() < tailEnd && Clock::now() < giveUp) {
+        sound.update(kStepMs);
+        if (sound.activeVoices() == 0 && tailEnd == Clock::time_point::max()) {
+            tailEnd = Clock::now() + std::chrono::milliseconds(300);
+        }
+        next += std::chrono::milliseconds(kStepMs);
+        std::this_thread::sleep_until(next);
+    }
+    const bool ended = sound.activeVoices() == 0;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    sound.close();
+    std::printf("played %.0f Hz for %.2f s on voice %d (%d samples at 22000 Hz) in %lld ms\n", hz,
+                seconds, voice, sample->byteLength / 2, static_cast<long long>(elapsed));
+    if (!ended) {
+        std::fprintf(stderr, "soundcheck: the device did not play the effect to its end\n");
+        return 1;
+    }
+    return 0;
+}
