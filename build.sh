@@ -63,7 +63,8 @@ case "${1:-play}" in
     sanitize)
         install_packages
         configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address,undefined
-        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" run_tests build-asan
         ;;
     build)
         configure_and_build build

@@ -85,9 +85,20 @@ function(tw_test name)
     target_compile_definitions(${name} PRIVATE
         TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TW_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${name}
-        PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${ARG_ENV}"
+        PROPERTIES LABELS ${ARG_LABEL}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60)
+    if(ARG_ENV)
+        # Discovery would hand each variable on as a separate property argument, so only the
+        # first one would arrive. This file runs after the discovered tests are defined and gives
+        # each of them the whole environment.
+        set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+        file(WRITE ${env_file}
+            "foreach(test IN LISTS ${name}_TESTS)\n"
+            "    set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${ARG_ENV}\")\n"
+            "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+    endif()
 endfunction()
 
 set_property(GLOBAL PROPERTY TW_DATA_TARGETS "")

@@ -1,0 +1,476 @@
+#include "os/gl/GLContext.h"
+#include "os/gl/NativeWindow.h"
+
+#include <SDL.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace os {
+
+struct GLDeviceContext {
+    SDL_Window* window = nullptr; // null: the windowless surface
+    int windowlessFormat = 0;     // the format set on a windowless device context
+    bool inUse = false;
+};
+
+struct GLContext {
+    SDL_GLContext sdl = nullptr;
+    SDL_Window* host = nullptr; // hidden window that keeps the context usable without a window
+    int format = 0;
+    GLuint frameBuffer = 0;
+    GLuint colorBuffer = 0;
+    GLuint depthBuffer = 0;
+};
+
+namespace {
+
+constexpr const char* kPixelFormatKey = "tw.pixelformat";
+
+// Entry points beyond OpenGL 1.1, loaded through SDL once a context exists.
+struct FrameBufferCalls {
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+    PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+    bool loaded = false;
+};
+
+FrameBufferCalls sFbo;
+GLDeviceContext sDeviceContexts[16];
+GLContext* sCurrent = nullptr;
+SDL_Window* sCurrentWindow = nullptr;
+int sDisplayBitsOverride = 0;
+bool sFails[6] = {};
+
+bool fails(GLCall call) {
+    return sFails[static_cast<int>(call)];
+}
+
+bool ensureVideo() {
+    static bool sLibraryHeld = false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    // The GL library stays loaded for the life of the process; otherwise destroying the last GL
+    // window unloads the driver, and a window re-created after that loads it all over again.
+    if (!sLibraryHeld) {
+        sLibraryHeld = SDL_GL_LoadLibrary(nullptr) == 0;
+    }
+    return true;
+}
+
+template <typename T> bool loadCall(T& slot, const char* name) {
+    slot = reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
+    return slot != nullptr;
+}
+
+bool loadFrameBufferCalls() {
+    if (sFbo.loaded) {
+        return true;
+    }
+    sFbo.loaded = loadCall(sFbo.genFramebuffers, "glGenFramebuffers") &&
+                  loadCall(sFbo.deleteFramebuffers, "glDeleteFramebuffers") &&
+                  loadCall(sFbo.bindFramebuffer, "glBindFramebuffer") &&
+                  loadCall(sFbo.genRenderbuffers, "glGenRenderbuffers") &&
+                  loadCall(sFbo.deleteRenderbuffers, "glDeleteRenderbuffers") &&
+                  loadCall(sFbo.bindRenderbuffer, "glBindRenderbuffer") &&
+                  loadCall(sFbo.renderbufferStorage, "glRenderbufferStorage") &&
+                  loadCall(sFbo.framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+                  loadCall(sFbo.checkFramebufferStatus, "glCheckFramebufferStatus") &&
+                  loadCall(sFbo.blitFramebuffer, "glBlitFramebuffer");
+    return sFbo.loaded;
+}
+
+int windowFormat(const GLDeviceContext* dc) {
+    if (!dc->window) {
+        return dc->windowlessFormat;
+    }
+    return static_cast<int>(
+        reinterpret_cast<std::intptr_t>(SDL_GetWindowData(dc->window, kPixelFormatKey)));
+}
+
+void drainErrors() {
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+// Makes (window, context) current again after a temporary switch; a null context makes none
+// current.
+void restoreCurrent(SDL_Window* window, GLContext* context) {
+    if (context) {
+        SDL_GL_MakeCurrent(window ? window : context->host, context->sdl);
+        sFbo.bindFramebuffer(GL_FRAMEBUFFER, context->frameBuffer);
+    } else {
+        SDL_GL_MakeCurrent(window, nullptr);
+    }
+}
+
+bool buildFrame(GLContext* context) {
+    sFbo.genFramebuffers(1, &context->frameBuffer);
+    sFbo.genRenderbuffers(1, &context->colorBuffer);
+    sFbo.genRenderbuffers(1, &context->depthBuffer);
+    sFbo.bindRenderbuffer(GL_RENDERBUFFER, context->colorBuffer);
+    sFbo.renderbufferStorage(GL_RENDERBUFFER,
+                             context->format == kPixelFormatRGB565 ? GL_RGB565 : GL_RGBA8,
+                             kFrameWidth, kFrameHeight);
+    sFbo.bindRenderbuffer(GL_RENDERBUFFER, context->depthBuffer);
+    sFbo.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kFrameWidth, kFrameHeight);
+    sFbo.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    sFbo.bindFramebuffer(GL_FRAMEBUFFER, context->frameBuffer);
+    sFbo.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                 context->colorBuffer);
+    sFbo.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                 context->depthBuffer);
+    if (sFbo.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        return false;
+    }
+    // A new frame starts opaque black rather than undefined, so a grab before the first drawn
+    // frame reads something defined.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    return true;
+}
+
+void freeFrame(GLContext* context) {
+    if (context->frameBuffer) {
+        sFbo.bindFramebuffer(GL_FRAMEBUFFER, 0);
+        sFbo.deleteFramebuffers(1, &context->frameBuffer);
+    }
+    if (context->colorBuffer) {
+        sFbo.deleteRenderbuffers(1, &context->colorBuffer);
+    }
+    if (context->depthBuffer) {
+        sFbo.deleteRenderbuffers(1, &context->depthBuffer);
+    }
+    context->frameBuffer = context->colorBuffer = context->depthBuffer = 0;
+}
+
+// Copies the bound frame into the default framebuffer of the current window, scaled to its
+// drawable size with black bars, leaving every renderer state as it was.
+void blitFrameToWindow(GLContext* context, SDL_Window* window) {
+    int drawableW = 0;
+    int drawableH = 0;
+    SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+    if (drawableW <= 0 || drawableH <= 0) {
+        return;
+    }
+    const float scaleX = static_cast<float>(drawableW) / kFrameWidth;
+    const float scaleY = static_cast<float>(drawableH) / kFrameHeight;
+    const float s = std::min(scaleX, scaleY);
+    const int w = static_cast<int>(kFrameWidth * s + 0.5f);
+    const int h = static_cast<int>(kFrameHeight * s + 0.5f);
+    const int x = (drawableW - w) / 2;
+    const int y = (drawableH - h) / 2;
+
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLfloat clearColor[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    glDisable(GL_SCISSOR_TEST);
+
+    sFbo.bindFramebuffer(GL_READ_FRAMEBUFFER, context->frameBuffer);
+    sFbo.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const bool exact = w == kFrameWidth && h == kFrameHeight;
+    sFbo.blitFramebuffer(0, 0, kFrameWidth, kFrameHeight, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
+                         exact ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SetSwapInterval(0);
+    SDL_GL_SwapWindow(window);
+    sFbo.bindFramebuffer(GL_FRAMEBUFFER, context->frameBuffer);
+
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+    }
+}
+
+} // namespace
+
+GLDeviceContext* getDC(NativeWindow* window) {
+    if (fails(GLCall::GetDC) || !ensureVideo()) {
+        return nullptr;
+    }
+    // Device contexts are taken every frame; a few fixed slots keep that free of allocation.
+    for (GLDeviceContext& dc : sDeviceContexts) {
+        if (!dc.inUse) {
+            dc = GLDeviceContext{};
+            dc.inUse = true;
+            dc.window = toSdlWindow(window);
+            return &dc;
+        }
+    }
+    return nullptr;
+}
+
+void releaseDC(GLDeviceContext* dc) {
+    if (dc) {
+        dc->inUse = false;
+    }
+}
+
+int choosePixelFormat(GLDeviceContext* dc, const PixelFormatDescriptor& pfd) {
+    if (!dc || fails(GLCall::ChoosePixelFormat)) {
+        return 0;
+    }
+    if (!(pfd.flags & kPfdSupportOpenGL) || pfd.pixelType != kPfdTypeRGBA || pfd.depthBits > 16) {
+        return 0;
+    }
+    switch (pfd.colorBits) {
+    case 16:
+        return kPixelFormatRGB565;
+    case 24:
+    case 32:
+        return kPixelFormatRGBA8;
+    default:
+        return 0;
+    }
+}
+
+bool setPixelFormat(GLDeviceContext* dc, int format, const PixelFormatDescriptor&) {
+    if (!dc || fails(GLCall::SetPixelFormat)) {
+        return false;
+    }
+    if (format != kPixelFormatRGBA8 && format != kPixelFormatRGB565) {
+        return false;
+    }
+    if (!dc->window) {
+        // Every windowless context has a frame of its own, so nothing ties them to one format.
+        dc->windowlessFormat = format;
+        return true;
+    }
+    const int existing = windowFormat(dc);
+    if (existing != 0) {
+        return existing == format;
+    }
+    SDL_SetWindowData(dc->window, kPixelFormatKey,
+                      reinterpret_cast<void*>(static_cast<std::intptr_t>(format)));
+    return true;
+}
+
+GLContext* createContext(GLDeviceContext* dc) {
+    if (!dc || fails(GLCall::CreateContext)) {
+        return nullptr;
+    }
+    const int format = windowFormat(dc);
+    if (format == 0) {
+        return nullptr;
+    }
+    auto* context = new GLContext;
+    context->format = format;
+    context->host = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!context->host) {
+        delete context;
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    // Creating a context makes it current; the caller's binding comes back afterwards.
+    SDL_Window* const previousWindow = sCurrentWindow;
+    GLContext* const previous = sCurrent;
+    context->sdl = SDL_GL_CreateContext(context->host);
+    bool ok = context->sdl != nullptr && loadFrameBufferCalls();
+    if (ok) {
+        ok = buildFrame(context);
+        if (!ok) {
+            freeFrame(context);
+        }
+        drainErrors();
+    }
+    if (!ok) {
+        if (context->sdl) {
+            SDL_GL_DeleteContext(context->sdl);
+        }
+        SDL_DestroyWindow(context->host);
+        delete context;
+        context = nullptr;
+    }
+    restoreCurrent(previousWindow, previous);
+    return context;
+}
+
+bool makeCurrent(GLDeviceContext* dc, GLContext* context) {
+    if (fails(GLCall::MakeCurrent)) {
+        return false;
+    }
+    if (!context) {
+        SDL_GL_MakeCurrent(sCurrentWindow, nullptr);
+        sCurrent = nullptr;
+        sCurrentWindow = nullptr;
+        return true;
+    }
+    SDL_Window* target = context->host;
+    if (dc && dc->window) {
+        // As with any window system: a context only draws to windows of its own pixel format.
+        if (windowFormat(dc) != context->format) {
+            return false;
+        }
+        target = dc->window;
+    }
+    if (SDL_GL_MakeCurrent(target, context->sdl) != 0) {
+        return false;
+    }
+    sFbo.bindFramebuffer(GL_FRAMEBUFFER, context->frameBuffer);
+    sCurrent = context;
+    sCurrentWindow = target == context->host ? nullptr : target;
+    return true;
+}
+
+bool deleteContext(GLContext* context) {
+    if (!context) {
+        return false;
+    }
+    SDL_Window* const previousWindow = sCurrentWindow;
+    GLContext* const previous = sCurrent == context ? nullptr : sCurrent;
+    SDL_GL_MakeCurrent(context->host, context->sdl);
+    freeFrame(context);
+    SDL_GL_MakeCurrent(context->host, nullptr);
+    SDL_GL_DeleteContext(context->sdl);
+    SDL_DestroyWindow(context->host);
+    delete context;
+    if (previous) {
+        restoreCurrent(previousWindow, previous);
+    } else {
+        sCurrent = nullptr;
+        sCurrentWindow = nullptr;
+    }
+    return true;
+}
+
+bool swapBuffers(GLDeviceContext* dc) {
+    if (!sCurrent || fails(GLCall::SwapBuffers)) {
+        return false;
+    }
+    if (!dc || !dc->window) {
+        glFlush();
+        return true;
+    }
+    SDL_Window* const previousWindow = sCurrentWindow;
+    if (sCurrentWindow != dc->window) {
+        if (SDL_GL_MakeCurrent(dc->window, sCurrent->sdl) != 0) {
+            return false;
+        }
+    }
+    blitFrameToWindow(sCurrent, dc->window);
+    if (previousWindow != dc->window) {
+        restoreCurrent(previousWindow, sCurrent);
+    }
+    return true;
+}
+
+GLContext* currentContext() {
+    return sCurrent;
+}
+
+int contextPixelFormat(const GLContext* context) {
+    return context ? context->format : 0;
+}
+
+bool readFrameRGBA(GLContext* context, std::vector<std::uint8_t>& out) {
+    if (!context) {
+        return false;
+    }
+    SDL_Window* const previousWindow = sCurrentWindow;
+    GLContext* const previous = sCurrent;
+    if (previous != context && SDL_GL_MakeCurrent(context->host, context->sdl) != 0) {
+        return false;
+    }
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    sFbo.bindFramebuffer(GL_READ_FRAMEBUFFER, context->frameBuffer);
+    constexpr std::size_t kRow = static_cast<std::size_t>(kFrameWidth) * 4;
+    std::vector<std::uint8_t> bottomUp(kRow * kFrameHeight);
+    glReadPixels(0, 0, kFrameWidth, kFrameHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    const bool ok = glGetError() == GL_NO_ERROR;
+    if (previous != context) {
+        restoreCurrent(previousWindow, previous);
+    }
+    if (!ok) {
+        return false;
+    }
+    out.resize(bottomUp.size());
+    for (int y = 0; y < kFrameHeight; ++y) {
+        std::memcpy(out.data() + kRow * y, bottomUp.data() + kRow * (kFrameHeight - 1 - y), kRow);
+    }
+    for (std::size_t i = 3; i < out.size(); i += 4) {
+        out[i] = 255;
+    }
+    return true;
+}
+
+int displayBitsPerPixel() {
+    if (sDisplayBitsOverride != 0) {
+        return sDisplayBitsOverride;
+    }
+    SDL_DisplayMode mode;
+    if (!ensureVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        return 32;
+    }
+    const int bits = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+    if (bits <= 16) {
+        return 16;
+    }
+    return bits == 24 ? 24 : 32;
+}
+
+void setDisplayBitsPerPixel(int bits) {
+    sDisplayBitsOverride = bits;
+}
+
+void setCallFailsForTest(GLCall call, bool callFails) {
+    sFails[static_cast<int>(call)] = callFails;
+}
+
+NativeWindow* createGLWindow(const char* title, int width, int height, bool shown) {
+    if (!ensureVideo()) {
+        return nullptr;
+    }
+    SDL_Window* window =
+        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         SDL_WINDOW_OPENGL | (shown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN));
+    return toNativeWindow(window);
+}
+
+void destroyGLWindow(NativeWindow* window) {
+    SDL_Window* sdlWindow = toSdlWindow(window);
+    if (!sdlWindow) {
+        return;
+    }
+    // The current context moves to its own host window, so it stays usable without this one.
+    if (sCurrent && sCurrentWindow == sdlWindow) {
+        SDL_GL_MakeCurrent(sCurrent->host, sCurrent->sdl);
+        sCurrentWindow = nullptr;
+    }
+    SDL_DestroyWindow(sdlWindow);
+}
+
+bool pumpGLWindowEvents() {
+    bool running = true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            running = false;
+        }
+    }
+    return running;
+}
+
+} // namespace os
