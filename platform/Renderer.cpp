@@ -25,15 +25,21 @@ Renderer::~Renderer() {
     }
 }
 
-Renderer* Renderer::current() { return sCurrentRenderer; }
+Renderer* Renderer::current() {
+    return sCurrentRenderer;
+}
 
-int Renderer::currentKind() { return sCurrentRenderer ? sCurrentRenderer->kind() : 0; }
+int Renderer::currentKind() {
+    return sCurrentRenderer ? sCurrentRenderer->kind() : 0;
+}
 
 void Renderer::clipRect(ClipRect& out) {
     out = sCurrentRenderer ? sCurrentRenderer->clip : ClipRect{};
 }
 
-int Renderer::blendModeWord() { return sBlendModeWord; }
+int Renderer::blendModeWord() {
+    return sBlendModeWord;
+}
 
 bool Renderer::acceptBlendMode(int mode) {
     if (mode == kBlendUnlock) {

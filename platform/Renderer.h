@@ -104,14 +104,14 @@ struct DeviceLight {
 class Renderer {
 public:
     // Base fields, written by callers where told; the backends add their own.
-    std::uint32_t width;         // 2D surface width in pixels
-    std::uint32_t height;        // 2D surface height in pixels
-    float depth = 0.0f;          // depth of later 2D drawing, 0 nearest (see setDepth)
-    std::uint8_t alpha = 255;    // global 2D alpha; callers write it directly before drawing
-    float originX = 0.0f;        // 2D origin added to every 2D vertex (see moveOrigin)
+    std::uint32_t width;      // 2D surface width in pixels
+    std::uint32_t height;     // 2D surface height in pixels
+    float depth = 0.0f;       // depth of later 2D drawing, 0 nearest (see setDepth)
+    std::uint8_t alpha = 255; // global 2D alpha; callers write it directly before drawing
+    float originX = 0.0f;     // 2D origin added to every 2D vertex (see moveOrigin)
     float originY = 0.0f;
-    float scale = 1.0f;          // factor on 2D positions; no operation changes it
-    ClipRect clip;               // current 2D clip rectangle, as stored by setClipRect
+    float scale = 1.0f;           // factor on 2D positions; no operation changes it
+    ClipRect clip;                // current 2D clip rectangle, as stored by setClipRect
     ColorRGBA color = 0xFFFFFFFF; // current colour (see setColor)
     // OpenGL: blend mode of the last texture whose blend state was applied, or whether blending
     // is on for untextured 2D drawing.
@@ -123,8 +123,8 @@ public:
     float defaultScale = 1.0f;         // copied into scale by every reset
     float defaultOriginX = 0.0f;       // moved to by every reset
     float defaultOriginY = 0.0f;
-    std::uint32_t lightFlags = 0;      // bit 0: lighting on
-    ColorRGBA ambient = 0;             // last ambient colour given to the device while lit
+    std::uint32_t lightFlags = 0; // bit 0: lighting on
+    ColorRGBA ambient = 0;        // last ambient colour given to the device while lit
 
     // The current renderer, or null before one is made and after it is destroyed.
     static Renderer* current();
@@ -212,8 +212,7 @@ public:
     virtual void drawImageCornersTinted(Texture* texture, ColorRGBA colour, PointF tl, PointF tr,
                                         PointF bl, PointF br) = 0;
     // 18. The same in white with the renderer alpha.
-    virtual void drawImageCorners(Texture* texture, PointF tl, PointF tr, PointF bl,
-                                  PointF br) = 0;
+    virtual void drawImageCorners(Texture* texture, PointF tl, PointF tr, PointF bl, PointF br) = 0;
     // 19. The source rectangle of an image stretched into rect, with four corner colours.
     virtual void drawImageRectRegionColors(Texture* texture, const ColorRGBA colours[4],
                                            const RectF& rect, const RectF& source) = 0;
@@ -221,8 +220,7 @@ public:
     virtual void drawImageRectRegionTinted(Texture* texture, ColorRGBA colour, const RectF& rect,
                                            const RectF& source) = 0;
     // 21. The same in white with the renderer alpha.
-    virtual void drawImageRectRegion(Texture* texture, const RectF& rect,
-                                     const RectF& source) = 0;
+    virtual void drawImageRectRegion(Texture* texture, const RectF& rect, const RectF& source) = 0;
     // 22. The whole image stretched into rect, with four corner colours.
     virtual void drawImageRectColors(Texture* texture, const ColorRGBA colours[4],
                                      const RectF& rect) = 0;
@@ -241,8 +239,7 @@ public:
     virtual void drawSprite(Texture* texture, float x0, float y0, float x1, float y1, float u0,
                             float v0, float u1, float v1) = 0;
     // 28. Untextured rectangle x, y, w, h with four corner colours.
-    virtual void fillRectColors(const ColorRGBA colours[4], float x, float y, float w,
-                                float h) = 0;
+    virtual void fillRectColors(const ColorRGBA colours[4], float x, float y, float w, float h) = 0;
     // 29. Untextured rectangle in one colour.
     virtual void fillRectColor(ColorRGBA colour, float x, float y, float w, float h) = 0;
     // 30. Untextured rectangle in the current colour.
