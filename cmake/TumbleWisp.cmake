@@ -27,6 +27,7 @@ endfunction()
 # see the libraries they call, not only their own source.
 if(FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
+    add_link_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Sanitizers apply to every target, libraries included.

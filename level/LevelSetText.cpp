@@ -1,0 +1,279 @@
+#include "level/LevelSetText.h"
+
+#include "level/BlockIds.h"
+#include "level/LevelFile.h"
+#include "level/LevelSet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+std::string number(float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string vec3(const Vec3& v) { return number(v.x) + "," + number(v.y) + "," + number(v.z); }
+
+std::string hex(std::uint32_t value, int digits) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof(buffer), "%0*X", digits, value);
+    return buffer;
+}
+
+std::string quoted(const WideString& text) {
+    std::string out = "\"";
+    for (const char16_t c : text.view()) {
+        if (c == u'"' || c == u'\\') {
+            out.push_back('\\');
+            out.push_back(char(c));
+        } else if (c >= 0x20 && c < 0x7F) {
+            out.push_back(char(c));
+        } else {
+            char buffer[8];
+            std::snprintf(buffer, sizeof(buffer), "\\x%02X", unsigned(c & 0xFF));
+            out += buffer;
+        }
+    }
+    return out + "\"";
+}
+
+std::string typeId(std::uint16_t type) {
+    return type >= 0x1000 ? "0x" + hex(type, 4) : std::to_string(type);
+}
+
+std::string groupLabel(const Level& level, const LevelElement* group) {
+    return "g" + std::to_string(level.groupIndex(group));
+}
+
+std::string memberLabel(const Level& level, const LevelElement* e) {
+    return e->isGroup() ? groupLabel(level, e) : "e" + std::to_string(e->id);
+}
+
+void appendElement(std::string& out, const Level& level, const LevelElement& e) {
+    out += "  block e" + std::to_string(e.id) + " type=" + typeId(e.type);
+    out += " material=" + std::to_string(e.material);
+    const std::string_view materialName = blockCatalogueIds().materialName(e.material);
+    if (!materialName.empty())
+        out += " \"" + std::string(materialName) + "\"";
+    out += " n=" + std::to_string(e.nx) + "x" + std::to_string(e.ny) + "x" + std::to_string(e.nz);
+    out += " size=" + vec3(e.brickSize) + " extent=" + vec3(e.extent) + " at=" + vec3(e.position);
+    if (e.heading != 0.0f)
+        out += " heading=" + number(e.heading);
+    if (e.rowBase != 0.0f)
+        out += " rowbase=" + number(e.rowBase);
+    if (e.tint != kNoTint)
+        out += " tint=" + hex(e.tint, 8);
+    if (e.link)
+        out += " link=e" + std::to_string(e.link);
+    if (e.hutLink)
+        out += " hut=h" + std::to_string(e.hutLink);
+    if (e.flags)
+        out += " floating";
+    if (e.parent)
+        out += " group=" + groupLabel(level, e.parent);
+    out += "\n";
+}
+
+void appendGroup(std::string& out, const Level& level, const ElementGroup& g) {
+    out += "  group " + groupLabel(level, &g) + " id=" + std::to_string(g.id) + " at=" +
+           vec3(g.position) + " extent=" + vec3(g.extent);
+    if (g.heading != 0.0f)
+        out += " heading=" + number(g.heading);
+    if (g.link)
+        out += " link=e" + std::to_string(g.link);
+    if (g.flags)
+        out += " floating";
+    if (g.parent)
+        out += " group=" + groupLabel(level, g.parent);
+    out += " members=";
+    for (std::size_t i = 0; i < g.children.size(); ++i)
+        out += (i ? "," : "") + memberLabel(level, g.children[i]);
+    out += "\n";
+}
+
+void appendPoints(std::string& out, const PathPointList& path, bool hut) {
+    for (int i = 0; i < path.count; ++i) {
+        const PathPoint& p = path.points[i];
+        out += "    point " + vec3(p.vec()) + " heading=" + std::to_string(p.heading);
+        out += hut ? " kind=" + std::to_string(p.kind) : " tangent=" + std::to_string(p.tangent);
+        out += "\n";
+    }
+}
+
+// Breakable: a material that breaks, or no block material on a type outside the bumper family.
+bool isBreakable(const LevelElement& e) {
+    if ((e.type & 0xF000) == 0xA000)
+        return false;
+    if (e.material == 0)
+        return true;
+    return e.material < 41 || e.material > 43;
+}
+
+void checkLevel(const Level& level, int slot, std::vector<std::string>& problems) {
+    const std::string where = "slot " + std::to_string(slot) + ": ";
+    const auto problem = [&](const std::string& text) { problems.push_back(where + text); };
+    if (level.backdrop > 6)
+        problem("backdrop " + std::to_string(level.backdrop) + " draws nothing (0-6)");
+    bool breakable = false;
+    for (const LevelElement* e = level.elements; e; e = e->next) {
+        breakable = breakable || isBreakable(*e);
+        const std::string label = "element e" + std::to_string(e->id) + " ";
+        float minX = 1000.0f, maxX = -1000.0f, minZ = 1000.0f, maxZ = -1000.0f;
+        for (int corner = 0; corner < 4; ++corner) {
+            const Vec3 p = e->localToWorld(corner & 1 ? e->extent.x * 0.5f : -e->extent.x * 0.5f,
+                                           corner & 2 ? e->extent.z * 0.5f : -e->extent.z * 0.5f,
+                                           0.0f);
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minZ = std::min(minZ, p.z);
+            maxZ = std::max(maxZ, p.z);
+        }
+        constexpr float kSlack = 0.001f;
+        if (minX < -8.0f - kSlack || maxX > 8.0f + kSlack || maxZ > 8.0f + kSlack)
+            problem(label + "lies outside the play field");
+        if (minZ < -6.0f - kSlack)
+            problem(label + "reaches into the bat's strip (z below -6)");
+        if (e->position.y < -kSlack || e->position.y + e->extent.y > 10.0f + kSlack)
+            problem(label + "is below the floor or above the ceiling");
+        if (e->type == kRailTargetType && (e->hutLink < 1 || e->hutLink > level.hutCount))
+            problem(label + "is a Rail Target without a hut");
+    }
+    if (!breakable)
+        problem("no breakable brick");
+    const auto checkPath = [&](const std::string& label, const Vec3& position,
+                               const PathPointList& path) {
+        for (int i = 0; i < path.count; ++i) {
+            const Vec3 p = vec3Add(position, path.points[i].vec());
+            if (p.x < -10.0f || p.x > 10.0f || p.z < -10.0f || p.z > 10.0f || p.y < 0.0f ||
+                p.y > 8.0f)
+                problem(label + " point " + std::to_string(i) + " lies outside the field");
+        }
+    };
+    int n = 1;
+    for (const Hut* h = level.huts; h; h = h->next, ++n)
+        checkPath("hut h" + std::to_string(n), h->position, h->path);
+    n = 1;
+    for (const Rail* r = level.rails; r; r = r->next, ++n)
+        checkPath("rail r" + std::to_string(n), r->position, r->path);
+}
+
+bool hasLockedHut(const Level& level) {
+    for (const LevelElement* e = level.elements; e; e = e->next)
+        if (e->type == kRailTargetType && e->hutLink >= 1 && e->hutLink <= level.hutCount)
+            return true;
+    return false;
+}
+
+bool hasCarryingRail(const Level& level) {
+    for (const Rail* r = level.rails; r; r = r->next)
+        for (const RailCar* car = r->cars; car; car = car->next)
+            if (car->carried)
+                return true;
+    return false;
+}
+
+} // namespace
+
+std::string levelSetText(const LevelSet& set) {
+    std::string out = "set " + quoted(set.name) + "\n";
+    for (int slot = 0; slot < LevelSet::kSlotCount; ++slot) {
+        const Level* level = set.levelAt(slot);
+        if (!level)
+            continue;
+        out += "level " + std::to_string(slot) + " " + quoted(level->name) + " id=0x" +
+               hex(level->id, 8) + "\n";
+        out += "  theme " + std::to_string(level->theme) + "\n";
+        out += "  backdrop " + std::to_string(level->backdrop) + "\n";
+        out += "  preview " + std::to_string(level->preview.width) + "x" +
+               std::to_string(level->preview.height) + "\n";
+        for (const LevelElement* e = level->elements; e; e = e->next)
+            appendElement(out, *level, *e);
+        for (const LevelElement* g = level->groups; g; g = g->next)
+            appendGroup(out, *level, static_cast<const ElementGroup&>(*g));
+        int n = 1;
+        for (const Hut* h = level->huts; h; h = h->next, ++n) {
+            out += "  hut h" + std::to_string(n) + " at=" + vec3(h->position) + " colours=" +
+                   hex(h->colourA, 8) + "," + hex(h->colourB, 8) + " end=" +
+                   std::to_string(h->endKind) + "\n";
+            appendPoints(out, h->path, true);
+        }
+        n = 1;
+        for (const Rail* r = level->rails; r; r = r->next, ++n) {
+            out += "  rail r" + std::to_string(n) + " at=" + vec3(r->position) + " speed=" +
+                   std::to_string(r->speed) + " mode=" + (r->backAndForth ? "bounce" : "wrap") +
+                   " carry=" + (r->fixedOrientation ? "fixed" : "turn") + "\n";
+            appendPoints(out, r->path, false);
+            for (const RailCar* car = r->cars; car; car = car->next) {
+                out += "    car pos=" + number(car->position) +
+                       " dir=" + (car->direction ? "back" : "fwd") + " carries=";
+                bool first = true;
+                for (const CarriedElementRef* ref = car->carried; ref; ref = ref->next) {
+                    out += (first ? "" : ",") + memberLabel(*level, ref->element);
+                    first = false;
+                }
+                out += "\n";
+            }
+        }
+    }
+    out += "end\n";
+    return out;
+}
+
+std::vector<std::string> checkBuiltInLevelSet(const LevelSet& set, int bank) {
+    std::vector<std::string> problems;
+    const bool world = bank >= 0;
+    if (world) {
+        for (int slot = 0; slot < LevelSet::kSlotCount; ++slot) {
+            const bool filled = set.levelAt(slot) != nullptr;
+            if (slot < 10 && !filled)
+                problems.push_back("slot " + std::to_string(slot) + ": empty (a world fills 0-9)");
+            if (slot >= 10 && filled)
+                problems.push_back("slot " + std::to_string(slot) +
+                                   ": filled (a world holds exactly 0-9)");
+        }
+    } else if (!set.levelAt(0)) {
+        problems.push_back("slot 0: empty (the final set plays slot 0)");
+    }
+    int hutLevels = 0;
+    int railLevels = 0;
+    for (int slot = 0; slot < LevelSet::kSlotCount; ++slot) {
+        const Level* level = set.levelAt(slot);
+        if (!level)
+            continue;
+        checkLevel(*level, slot, problems);
+        if (world && level->theme != bankTheme(bank))
+            problems.push_back("slot " + std::to_string(slot) + ": theme " +
+                               std::to_string(level->theme) + " is not the world's theme " +
+                               std::to_string(bankTheme(bank)));
+        hutLevels += hasLockedHut(*level) ? 1 : 0;
+        railLevels += hasCarryingRail(*level) ? 1 : 0;
+    }
+    if (world && hutLevels < 2)
+        problems.push_back("only " + std::to_string(hutLevels) +
+                           " levels have a hut locked by Rail Targets (at least 2)");
+    if (world && railLevels < 2)
+        problems.push_back("only " + std::to_string(railLevels) +
+                           " levels have a rail carrying blocks (at least 2)");
+    return problems;
+}
+
+int builtInSetBank(const std::string& fileName) {
+    static const char* const kWorlds[] = {"_sideshow.plb", "_western.plb", "_oriental.plb",
+                                          "_space.plb",    "_dino.plb",    "_egypt.plb",
+                                          "_ghost.plb",    "_medieval.plb", "_sea.plb"};
+    std::string base = fileName;
+    const std::size_t cut = base.find_last_of("/\\");
+    if (cut != std::string::npos)
+        base = base.substr(cut + 1);
+    std::transform(base.begin(), base.end(), base.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (int bank = 0; bank < 9; ++bank)
+        if (base == kWorlds[bank])
+            return bank;
+    return base == "_cup.plb" ? -1 : -2;
+}
