@@ -4,6 +4,7 @@
 #   ./build.sh play       install packages, build everything (data included), start the game
 #   ./build.sh test       install packages, build everything, run every test
 #   ./build.sh sanitize   build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+#   ./build.sh tsan       build with ThreadSanitizer, run the tests of the threaded services
 #   ./build.sh build      build only (no package install)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -65,6 +66,13 @@ case "${1:-play}" in
         configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address,undefined
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" run_tests build-asan
+        ;;
+    tsan)
+        # The worker thread, the semaphore and the audio callbacks are where threads meet.
+        install_packages
+        configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread
+        TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -L '^(platform|sound)$' \
+            --output-on-failure -j "$jobs" --timeout 600
         ;;
     build)
         configure_and_build build
