@@ -1,0 +1,142 @@
+// The OpenGL flush of the render queue.
+
+#include <GL/gl.h>
+
+#include "scene/Camera.h"
+#include "scene/Lights.h"
+#include "scene/Primitive.h"
+#include "scene/RenderMaterial.h"
+#include "scene/RenderQueue_local.h"
+
+namespace renderqueue {
+
+namespace {
+
+// Depth modes of the passes: test and writes on; writes off.
+constexpr std::uint32_t kDepthSolid = 16;
+constexpr std::uint32_t kDepthNoWrite = 8;
+
+void loadCamera() {
+    gCurrentRenderState = nullptr;
+    if (gCameraStack) {
+        gCameraStack->applyGL();
+    }
+}
+
+// Lights and model-view matrix of an entry's state, for material.
+void loadState(Renderer& renderer, const RenderState& state, const RenderMaterial& material) {
+    if (material.flags & kMaterialLit) {
+        renderer.enableLighting();
+        applyLights(state.lights);
+        renderer.setAmbient(state.ambient);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixf(state.matrix.m);
+}
+
+// Draws every entry of bucket with material; with release the entries are freed as they go and
+// the bucket is left empty.
+void drawEntries(Renderer& renderer, QueueBucket& bucket, RenderMaterial& material,
+                 bool release) {
+    for (QueueEntry* entry = bucket.entries; entry;) {
+        QueueEntry* const following = entry->next;
+        RenderState* const state = entry->state;
+        if (state) {
+            loadState(renderer, *state, material);
+        }
+        gCurrentRenderState = state;
+        material.prepareDrawGL(*entry->primitive);
+        entry->primitive->drawGL();
+        if (state) {
+            glMatrixMode(GL_MODELVIEW);
+            glPopMatrix();
+        }
+        if (release) {
+            freeEntry(entry);
+        }
+        entry = following;
+    }
+    if (release) {
+        bucket.entries = nullptr;
+    }
+}
+
+void drawList(Renderer& renderer, QueueBucket*& head) {
+    RenderMaterial* bound = nullptr;
+    while (head) {
+        QueueBucket* const bucket = head;
+        head = bucket->next;
+        RenderMaterial* const material = bucket->material;
+        if (bound && bound != material) {
+            bound->unbindGL();
+        }
+        material->bindGL();
+        bound = material;
+
+        int pass = int(material->flags >> kMaterialSecondPassShift);
+        if (pass != 0 && !gSecondPassMaterials[pass]) {
+            pass = 0;
+        }
+        drawEntries(renderer, *bucket, *material, pass == 0);
+        if (pass != 0) {
+            RenderMaterial* const second = gSecondPassMaterials[pass];
+            if (second != material) {
+                material->unbindGL();
+                second->bindGL();
+                drawEntries(renderer, *bucket, *second, true);
+                second->unbindGL();
+                bound = nullptr;
+            } else {
+                // A material that names itself as its second pass is drawn once; its entries
+                // still go back to their pool.
+                for (QueueEntry* entry = bucket->entries; entry;) {
+                    QueueEntry* const following = entry->next;
+                    freeEntry(entry);
+                    entry = following;
+                }
+                bucket->entries = nullptr;
+            }
+        }
+        freeBucket(bucket);
+    }
+    if (bound) {
+        bound->unbindGL();
+    }
+}
+
+} // namespace
+
+void flushGL() {
+    Renderer* const renderer = Renderer::current();
+    if (!renderer) {
+        return;
+    }
+    if (!gKeepDepthMode) {
+        renderer->setDepthMode(kDepthSolid);
+    }
+    loadCamera();
+    drawList(*renderer, gOpaqueList);
+    if (!gKeepDepthMode) {
+        renderer->setDepthMode(kDepthNoWrite);
+    }
+    drawList(*renderer, gSortedList);
+    if (!gKeepDepthMode) {
+        renderer->setDepthMode(kDepthNoWrite);
+    }
+    drawList(*renderer, gAdditiveList);
+    loadCamera();
+    if (!gKeepDepthMode) {
+        renderer->setDepthMode(kDepthSolid);
+    }
+}
+
+void beginViewGL(const Renderer& renderer) {
+    const GLsizei w = GLsizei(renderer.width);
+    const GLsizei h = GLsizei(renderer.height);
+    glViewport(0, 0, w, h);
+    glScissor(0, 0, w, h);
+    glEnable(GL_SCISSOR_TEST);
+}
+
+} // namespace renderqueue

@@ -1,0 +1,29 @@
+#pragma once
+
+// Private to scene/: the render queue's lists and pools, shared by the queue's front end
+// (RenderQueue.cpp) and its backend flushes (RenderQueue_gl.cpp).
+
+#include "scene/RenderQueue.h"
+
+namespace renderqueue {
+
+// Which list a bucket is on.
+enum class List : std::uint8_t { Opaque, Sorted, Additive };
+
+// The three bucket lists of the frame, each from its head.
+extern QueueBucket* gOpaqueList;
+extern QueueBucket* gSortedList;
+extern QueueBucket* gAdditiveList;
+
+// Releases the entry's primitive and returns the entry to its pool.
+void freeEntry(QueueEntry* entry);
+// Clears the material's bucket field when it points here, releases the material and returns
+// the bucket to its pool (its entries must be freed already).
+void freeBucket(QueueBucket* bucket);
+
+// The OpenGL flush of the three lists; empties them.
+void flushGL();
+// The OpenGL part of begin3DView: viewport and scissor over the whole surface, scissor on.
+void beginViewGL(const Renderer& renderer);
+
+} // namespace renderqueue
