@@ -4,6 +4,8 @@
 #include "core/Stream.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"
+#include "ui/UiElements.h"
+#include "ui/UiLabel.h"
 #include "ui/UiResources.h"
 
 namespace {
@@ -26,6 +28,76 @@ template <class Body> bool readGuarded(Body&& body) {
 
 void UiElementAction::readElement(Stream& stream, UiResources& resources) {
     element = resources.trees.findElement(readS16(stream));
+}
+
+bool UiSetImageAction::read(Stream& stream, UiResources& resources) {
+    return readGuarded([&] {
+        readElement(stream, resources);
+        texture = resources.images.get(readS16(stream));
+    });
+}
+
+void UiSetImageAction::apply(UiContext& context) {
+    (void)context;
+    if (element && element->typeId() == kUiTypeImage) {
+        static_cast<UiImage*>(element)->texture = texture;
+    }
+}
+
+bool UiSetImageRectAction::read(Stream& stream, UiResources& resources) {
+    return readGuarded([&] {
+        readElement(stream, resources);
+        const RectF* const source = resources.rects.get(readS16(stream));
+        hasRect = source != nullptr;
+        if (source) {
+            rect = *source;
+        }
+    });
+}
+
+void UiSetImageRectAction::apply(UiContext& context) {
+    (void)context;
+    if (element && hasRect && element->typeId() == kUiTypeImage) {
+        static_cast<UiImage*>(element)->sourceRect = rect;
+    }
+}
+
+bool UiSetColourAction::read(Stream& stream, UiResources& resources) {
+    return readGuarded([&] {
+        readElement(stream, resources);
+        const std::uint32_t r = stream.readU8();
+        const std::uint32_t g = stream.readU8();
+        const std::uint32_t b = stream.readU8();
+        colour = 0xFF000000u | r << 16 | g << 8 | b;
+    });
+}
+
+void UiSetColourAction::apply(UiContext& context) {
+    (void)context;
+    if (element && element->typeId() == kUiTypeColorRect) {
+        static_cast<UiColorRect*>(element)->colour = colour;
+    }
+}
+
+bool UiSetTextAction::read(Stream& stream, UiResources& resources) {
+    return readGuarded([&] {
+        readElement(stream, resources);
+        const int n = readS16(stream);
+        if (n < 0 || !stream.fits(std::int64_t(n) * 2)) {
+            throw IOException();
+        }
+        text.assign(std::size_t(n) + 1, u'\0');
+        for (int i = 0; i < n; ++i) {
+            text[std::size_t(i)] = char16_t(stream.readU16());
+        }
+    });
+}
+
+void UiSetTextAction::apply(UiContext& context) {
+    (void)context;
+    if (element && element->typeId() == kUiTypeLabel) {
+        static_cast<UiLabel*>(element)->setText(text.data(), true);
+    }
 }
 
 bool UiSetCommandAction::read(Stream& stream, UiResources& resources) {
@@ -113,6 +185,14 @@ void UiPlayAnimationAction::apply(UiContext& context) {
 
 std::unique_ptr<UiAction> createUiAction(std::uint16_t type) {
     switch (UiActionType(type)) {
+    case UiActionType::SetImage:
+        return std::make_unique<UiSetImageAction>();
+    case UiActionType::SetImageRect:
+        return std::make_unique<UiSetImageRectAction>();
+    case UiActionType::SetColour:
+        return std::make_unique<UiSetColourAction>();
+    case UiActionType::SetText:
+        return std::make_unique<UiSetTextAction>();
     case UiActionType::SetCommand:
         return std::make_unique<UiSetCommandAction>();
     case UiActionType::SetEnabled:

@@ -4,6 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Renderer.h"
+
+class Texture;
+
 class Stream;
 class UiContext;
 class UiElement;
@@ -12,6 +16,10 @@ class UiResources;
 // Type numbers of the scripted UI actions, as the action-list table of the UI definition stores
 // them.
 enum class UiActionType : std::uint16_t {
+    SetImage = 1,           // set the texture of an image element
+    SetImageRect = 2,       // set the source rect of an image element
+    SetColour = 3,          // set the colour (opaque) of a colour rectangle
+    SetText = 4,            // set the text of a label
     SetCommand = 5,         // give an element a one-shot command
     SetEnabled = 6,         // enable or disable an element and its descendants
     SetStickyCommand = 7,   // give an element a command that stays
@@ -49,6 +57,51 @@ public:
 protected:
     // Reads the element id and resolves it.
     void readElement(Stream& stream, UiResources& resources);
+};
+
+// 1: the texture of an image element (type id 10) becomes UI image imageIndex, resolved when
+// read (null when outside the image table: the image then draws nothing). Other elements are
+// left alone.
+class UiSetImageAction : public UiElementAction {
+public:
+    UiActionType typeId() const override { return UiActionType::SetImage; }
+    bool read(Stream& stream, UiResources& resources) override;
+    void apply(UiContext& context) override;
+
+    Texture* texture = nullptr; // not owned
+};
+
+// 2: the source rect of an image element becomes a copy of UI rect rectIndex, taken when read.
+// A rect index outside the rect table leaves the action without a rect: it then does nothing.
+class UiSetImageRectAction : public UiElementAction {
+public:
+    UiActionType typeId() const override { return UiActionType::SetImageRect; }
+    bool read(Stream& stream, UiResources& resources) override;
+    void apply(UiContext& context) override;
+
+    bool hasRect = false;
+    RectF rect;
+};
+
+// 3: the colour of a colour rectangle (type id 1) becomes 0xFF000000 | R << 16 | G << 8 | B.
+class UiSetColourAction : public UiElementAction {
+public:
+    UiActionType typeId() const override { return UiActionType::SetColour; }
+    bool read(Stream& stream, UiResources& resources) override;
+    void apply(UiContext& context) override;
+
+    ColorRGBA colour = 0xFF000000;
+};
+
+// 4: the text of a plain label (type id 3) becomes a copy of the action's text. A negative
+// length fails the read.
+class UiSetTextAction : public UiElementAction {
+public:
+    UiActionType typeId() const override { return UiActionType::SetText; }
+    bool read(Stream& stream, UiResources& resources) override;
+    void apply(UiContext& context) override;
+
+    std::vector<char16_t> text{u'\0'}; // zero-terminated
 };
 
 // 5 and 7: commandId becomes the element's command, one-shot (5) or sticky (7).

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/Exception.h"
+#include "core/Stream.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"
+#include "ui/UiElements.h"
+#include "ui/UiResources.h"
 
 UiAnimationScheduler* gUiAnimations = nullptr;
 
@@ -82,6 +86,43 @@ void UiAnimation::computeLength() {
         }
     }
     length = highest + 1;
+}
+
+bool UiAnimation::read(Stream& stream, UiResources& resources) {
+    tracks.clear();
+    length = 0;
+    try {
+        const int trackTotal = std::int16_t(stream.readU16());
+        for (int t = 0; t < trackTotal; ++t) {
+            UiAnimationTrack track;
+            track.element = resources.trees.findElement(std::int16_t(stream.readU16()));
+            track.anchor = stream.readU8();
+            const int keyTotal = std::int16_t(stream.readU16());
+            for (int k = 0; k < keyTotal; ++k) {
+                UiKeyframe key;
+                key.frame = std::uint8_t(stream.readU16() & 0xFF);
+                key.actionList = std::int16_t(stream.readU16());
+                key.x = std::int16_t(stream.readU16());
+                key.y = std::int16_t(stream.readU16());
+                key.easing = stream.readU8();
+                const std::uint8_t keyFlags = stream.readU8();
+                key.shownMode = keyFlags & 3;
+                if (keyFlags & 0x80) {
+                    key.alpha = stream.readU8();
+                }
+                if (keyFlags & 0x40) {
+                    key.scale = stream.readFloat();
+                }
+                track.keys.push_back(key);
+            }
+            tracks.push_back(std::move(track));
+        }
+    } catch (const IOException&) {
+        tracks.clear();
+        return false;
+    }
+    computeLength();
+    return true;
 }
 
 namespace {
@@ -186,6 +227,12 @@ bool UiAnimation::applyTime(int frames, float fraction, UiContext* context) {
             previous->alpha == next->alpha
                 ? next->alpha
                 : std::int32_t((1.0f - e) * float(previous->alpha) + e * float(next->alpha));
+        if (element->typeId() == kUiTypeScaleGroup) {
+            static_cast<UiScaleGroup*>(element)->scale =
+                previous->scale == next->scale
+                    ? next->scale
+                    : (1.0f - e) * previous->scale + e * next->scale;
+        }
         place(*element, x, y, track.anchor);
     }
     return more;

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+class Stream;
 class UiContext;
 class UiElement;
+class UiResources;
 
 // Length of one animation frame in milliseconds.
 constexpr int kUiFrameMs = 100;
@@ -66,6 +68,14 @@ public:
     // tracks are complete.
     void computeLength();
     int trackCount() const { return int(tracks.size()); }
+    // Reads one animation of the UI definition from a stream in its byte order: an s16 track
+    // count, per track an s16 element id (resolved with the element-tree table's findElement;
+    // a track whose element is not found is kept and does nothing), a u8 anchor, an s16 key
+    // count and the keys (s16 frame, of which the low 8 bits count; s16 action list; s16 x, y;
+    // u8 easing; u8 flags: 0x80 a u8 alpha follows, 0x40 an f32 scale follows, bits 0-1 the
+    // shown mode). Computes the length. False, with no tracks left, when the stream ends early;
+    // nothing escapes.
+    bool read(Stream& stream, UiResources& resources);
 
     // Shows the animation at frames + fraction (fraction 0..1): hides or detaches elements before
     // their first key, fires the action lists of the keys passed (once per play), interpolates

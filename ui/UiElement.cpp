@@ -116,36 +116,46 @@ void UiElement::render(Renderer* renderer) {
     gUiAlpha = (gUiAlpha * alpha) >> 8;
 
     ClipRect savedClip;
-    if (clipRect) {
-        savedClip = renderer->clip;
-        std::int32_t cx = std::int32_t(absX + clipRect->x);
-        std::int32_t cy = std::int32_t(absY + clipRect->y);
-        std::int32_t cw = std::int32_t(clipRect->w);
-        std::int32_t ch = std::int32_t(clipRect->h);
-        const std::int32_t screenW = std::int32_t(renderer->width);
-        const std::int32_t screenH = std::int32_t(renderer->height);
-        if (cx < 0) {
-            cx = 0;
-        } else if (cx + cw > screenW) {
-            cw = screenW - cx;
-        }
-        if (cy < 0) {
-            cy = 0;
-        } else if (cy + ch > screenH) {
-            ch = screenH - cy;
-        }
-        renderer->setClipRect(cx, cy, cw, ch);
-    }
+    const bool clipped = pushClip(renderer, savedClip);
 
     drawSelf(renderer);
     for (UiElement* child = m_firstChild; child; child = child->m_nextSibling) {
         child->render(renderer);
     }
 
-    if (clipRect) {
-        renderer->setClipRect(savedClip.x, savedClip.y, savedClip.w, savedClip.h);
+    if (clipped) {
+        popClip(renderer, savedClip);
     }
     gUiAlpha = savedAlpha;
+}
+
+bool UiElement::pushClip(Renderer* renderer, ClipRect& saved) const {
+    if (!clipRect) {
+        return false;
+    }
+    saved = renderer->clip;
+    std::int32_t cx = std::int32_t(absX + clipRect->x);
+    std::int32_t cy = std::int32_t(absY + clipRect->y);
+    std::int32_t cw = std::int32_t(clipRect->w);
+    std::int32_t ch = std::int32_t(clipRect->h);
+    const std::int32_t screenW = std::int32_t(renderer->width);
+    const std::int32_t screenH = std::int32_t(renderer->height);
+    if (cx < 0) {
+        cx = 0;
+    } else if (cx + cw > screenW) {
+        cw = screenW - cx;
+    }
+    if (cy < 0) {
+        cy = 0;
+    } else if (cy + ch > screenH) {
+        ch = screenH - cy;
+    }
+    renderer->setClipRect(cx, cy, cw, ch);
+    return true;
+}
+
+void UiElement::popClip(Renderer* renderer, const ClipRect& saved) const {
+    renderer->setClipRect(saved.x, saved.y, saved.w, saved.h);
 }
 
 bool UiElement::acceptable(const UiElement* child) const {

@@ -171,6 +171,11 @@ protected:
     // For the clone of a derived class: copies this element's clip rect, command id and flags
     // into copy and appends clones of every child (children without a clone are left out).
     void copyBaseInto(UiElement& copy) const;
+    // The clip step of render: with a clip rect, saves the renderer's clip rect into saved, clips
+    // to the rect (relative to absX, absY, clamped to the screen as render does) and returns
+    // true; without one returns false and changes nothing. popClip puts saved back.
+    bool pushClip(Renderer* renderer, ClipRect& saved) const;
+    void popClip(Renderer* renderer, const ClipRect& saved) const;
 
 private:
     friend void stopUiRoot();

@@ -3,30 +3,65 @@
 #include "platform/Renderer.h"
 #include "ui/ResourceTable.h"
 
+class BitmapFont;
+class Stream;
+class Texture;
 class UiActionList;
 class UiAnimation;
 class UiElement;
 
-// The tables of the UI definition, each addressed by position: UI text n is strings entry n, and
-// so on. The object owns every item of every table; code that takes an item out of a table for
-// good clears its slot (ResourceTable::set(n, nullptr)) so it is not freed twice. Tables are
-// filled with ResourceTable::resize and set.
+// The seven tables of the UI definition ("ui\ui.uie"), each addressed by position: UI text n is
+// strings entry n, and so on. The object owns every item of every table; code that takes an item
+// out of a table for good clears its slot (ResourceTable::set(n, nullptr)) so it is not freed
+// twice. Tables are filled by read, or by ResourceTable::resize and set.
+//
+// The file is little-endian, with the tables in this order and no header: strings, images,
+// rects, fonts, element trees, animations, action lists. Later tables refer to earlier ones by
+// index; an index outside its table resolves to nothing (no texture, rect or font).
 class UiResources {
 public:
+    // Element records nested deeper than this fail the tree table: the reader recurses once per
+    // level, and a file must not be able to exhaust the stack.
+    static constexpr int kMaxElementDepth = 64;
+
     UiResources() = default;
     // Frees the tables in reverse order: action lists, animations, element trees (each first
-    // detached from whatever parent the game attached it to), rects, strings. Empty slots are
-    // skipped.
+    // detached from whatever parent the game attached it to), fonts, rects, images, strings.
+    // Empty slots are skipped.
     ~UiResources();
     UiResources(const UiResources&) = delete;
     UiResources& operator=(const UiResources&) = delete;
 
+    // Reads the seven tables in order from a little-endian stream; false at the first table that
+    // fails, with the later tables left empty (what was read stays owned and is freed with the
+    // object). Bytes after the last table are ignored. Textures come from createTexture, so a
+    // renderer must be current. Nothing escapes.
+    bool read(Stream& stream);
+
+    // The table readers, in file order; each reads its s16 count and entries, false when the
+    // stream ends early or an entry is malformed (see ui/UiResources.cpp).
+    bool readStrings(Stream& stream);
+    bool readImages(Stream& stream);
+    bool readRects(Stream& stream);
+    bool readFonts(Stream& stream);
+    bool readElementTrees(Stream& stream);
+    bool readAnimations(Stream& stream);
+    bool readActionLists(Stream& stream);
+
     ResourceTable<char16_t> strings; // zero-terminated, allocated with new[]
-    ResourceTable<RectF> rects;      // source rects in texels of an image
-    ResourceTable<UiElement> trees;  // root of each element tree, with its subtree
+    ResourceTable<Texture> images;
+    ResourceTable<RectF> rects; // source rects in texels of an image
+    ResourceTable<BitmapFont> fonts;
+    ResourceTable<UiElement> trees; // root of each element tree, with its subtree
     ResourceTable<UiAnimation> animations;
     ResourceTable<UiActionList> actionLists;
 };
+
+// Reads one element record with its children (depth 0 for a tree root); null when the stream ends
+// early, the kind is not one of 0-10, a length is negative or the nesting passes
+// UiResources::kMaxElementDepth. Indexes resolve against the images, rects and fonts of
+// resources. The caller owns the result. Nothing escapes.
+UiElement* readUiElement(Stream& stream, UiResources& resources, int depth = 0);
 
 // The UI definition of the running game; null until it is loaded. Not owned by this pointer's
 // readers.

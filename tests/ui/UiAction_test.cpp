@@ -126,7 +126,7 @@ TEST_F(UiActionTest, ActionTable) {
 }
 
 TEST_F(UiActionTest, CreateKnowsEveryTypeWithAClass) {
-    const std::uint16_t known[] = {5, 6, 7, 8, 0x1000, 0x1001, 0x2000};
+    const std::uint16_t known[] = {1, 2, 3, 4, 5, 6, 7, 8, 0x1000, 0x1001, 0x2000};
     for (const std::uint16_t type : known) {
         const std::unique_ptr<UiAction> action = createUiAction(type);
         ASSERT_TRUE(action) << type;
