@@ -14,6 +14,59 @@
 
 namespace soundtest {
 
+// Big-endian byte builder for hand-made Standard MIDI files.
+class Smf {
+public:
+    Smf& bytes(std::initializer_list<int> values) {
+        for (const int v : values) {
+            m_bytes.push_back(std::uint8_t(v));
+        }
+        return *this;
+    }
+    Smf& raw(const std::vector<std::uint8_t>& values) {
+        m_bytes.insert(m_bytes.end(), values.begin(), values.end());
+        return *this;
+    }
+    Smf& u16(std::uint32_t v) { return bytes({int(v >> 8) & 0xFF, int(v) & 0xFF}); }
+    Smf& u32(std::uint32_t v) { return u16(v >> 16).u16(v & 0xFFFF); }
+    Smf& tag(const char* fourCc) {
+        for (int i = 0; i < 4; ++i) {
+            m_bytes.push_back(std::uint8_t(fourCc[i]));
+        }
+        return *this;
+    }
+    // A variable-length number (7 bits per byte, most significant first).
+    Smf& varLen(std::uint32_t v) {
+        std::uint8_t groups[5];
+        int n = 0;
+        do {
+            groups[n++] = std::uint8_t(v & 0x7F);
+            v >>= 7;
+        } while (v != 0);
+        while (n > 0) {
+            --n;
+            m_bytes.push_back(std::uint8_t(groups[n] | (n > 0 ? 0x80 : 0)));
+        }
+        return *this;
+    }
+    // "MThd" with length 6.
+    Smf& header(int format, int tracks, int division) {
+        return tag("MThd")
+            .u32(6)
+            .u16(std::uint32_t(format))
+            .u16(std::uint32_t(tracks))
+            .u16(std::uint32_t(division));
+    }
+    // "MTrk" around a track body.
+    Smf& track(const std::vector<std::uint8_t>& body) {
+        return tag("MTrk").u32(std::uint32_t(body.size())).raw(body);
+    }
+    const std::vector<std::uint8_t>& data() const { return m_bytes; }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
 // Little-endian byte builder for hand-made WAV files.
 class Bytes {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/Exception.h"
 #include "core/Stream.h"
+#include "sound/MidiSong.h"
 #include "sound/SoundSample.h"
 #include "sound/SoundSystem.h"
 
@@ -23,7 +24,8 @@ constexpr std::uint32_t kToneRate = 44100;
 constexpr int kStepMs = 16;
 
 int usage() {
-    std::fprintf(stderr, "usage: soundcheck fx --tone HZ --seconds S\n");
+    std::fprintf(stderr, "usage: soundcheck fx --tone HZ --seconds S\n"
+                         "       soundcheck midi --file FILE.mid --seconds S\n");
     return 2;
 }
 
@@ -58,7 +60,73 @@ std::vector<std::uint8_t> makeToneFile(double hz, double seconds) {
 
 } // namespace
 
+// Plays a song file through the reader, the sound system and the MIDI stream for a while,
+// stepping like the game, so that a looping song starts again when it ends.
+int runMidiCheck(int argc, char** argv) {
+    const char* path = nullptr;
+    double seconds = 5.0;
+    for (int i = 2; i < argc; ++i) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--file") == 0) {
+            path = argv[++i];
+        } else if (i + 1 < argc && std::strcmp(argv[i], "--seconds") == 0) {
+            if (!parseNumber(argv[++i], 0.1, 600.0, seconds)) {
+                return usage();
+            }
+        } else {
+            return usage();
+        }
+    }
+    if (path == nullptr) {
+        return usage();
+    }
+    std::unique_ptr<MidiSong> song;
+    if (auto stream = openFileStream(path, false)) {
+        song = readMidiFile(*stream);
+    }
+    if (song == nullptr) {
+        std::fprintf(stderr, "soundcheck: %s is not a playable MIDI file\n", path);
+        return 1;
+    }
+    SoundSystem sound;
+    if (!sound.midiAvailable()) {
+        std::printf("music unavailable (midiAvailable=0)\n");
+        return 0;
+    }
+    std::printf("midiAvailable=1 buffers=%d tempo=%u division=%u\n", song->bufferCount(),
+                unsigned(song->tempo), unsigned(song->timeDivision));
+    if (!sound.playSong(song.get(), true)) {
+        std::fprintf(stderr, "soundcheck: the song was refused\n");
+        return 1;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    const auto until = started + std::chrono::milliseconds(int(seconds * 1000.0));
+    auto next = started;
+    int loops = 0;
+    while (Clock::now() < until) {
+        // The song has come to its end when no buffer is left; this update plays it again.
+        const bool ended = !sound.isSongPlaying();
+        sound.update(kStepMs);
+        if (ended && sound.isSongPlaying()) {
+            ++loops;
+        }
+        next += std::chrono::milliseconds(kStepMs);
+        std::this_thread::sleep_until(next);
+    }
+    const bool stillPlaying = sound.currentSong() == song.get();
+    sound.close();
+    std::printf("played %s for %.1f s, loops=%d\n", path, seconds, loops);
+    if (!stillPlaying) {
+        std::fprintf(stderr, "soundcheck: the song stopped by itself\n");
+        return 1;
+    }
+    return 0;
+}
+
 int runSoundCheck(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "midi") == 0) {
+        return runMidiCheck(argc, argv);
+    }
     if (argc < 2 || std::strcmp(argv[1], "fx") != 0) {
         return usage();
     }

@@ -8,5 +8,13 @@
 //   With SDL_AUDIODRIVER=disk the device writes 44100 Hz stereo 32-bit float to
 //   SDL_DISKAUDIOFILE (check it with: sox -t raw -r 44100 -e floating-point -b 32 -c 2 FILE -n
 //   stat).
-// Returns the exit status: 0 done, 1 the effect could not be made or played, 2 bad arguments.
+// soundcheck midi --file FILE.mid --seconds S
+//   Reads the song through the game's MIDI reader and plays it, looping, on the sound device
+//   through the MIDI stream and the General MIDI synthesiser for S seconds (0.1..600), stepping
+//   the sound system every 16 ms as the game does. Prints "midiAvailable=1" with the song's
+//   buffers, tempo and division, then how often it looped; or "music unavailable
+//   (midiAvailable=0)" when there is no sound device or no soundfont (TUMBLEWISP_SOUNDFONT names
+//   the soundfont); both exit 0.
+// Returns the exit status: 0 done, 1 the effect or song could not be made or played, 2 bad
+// arguments.
 int runSoundCheck(int argc, char** argv);

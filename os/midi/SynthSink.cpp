@@ -1,0 +1,153 @@
+#include "os/midi/MidiSink.h"
+
+#include <fluidsynth.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace os {
+namespace {
+
+constexpr double kSynthRate = 44100.0;
+// FluidSynth's default gain (0.2) leaves a General MIDI arrangement quiet beside the effects;
+// this keeps a full band with reverb and chorus below full scale.
+constexpr double kSynthGain = 0.65;
+
+void quietSynthLog() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Warnings (a missing preset on a channel) and chatter are not the player's concern;
+        // errors still reach stderr.
+        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    });
+}
+
+class SynthSink final : public MidiSink {
+public:
+    SynthSink(fluid_settings_t* settings, fluid_synth_t* synth)
+        : m_settings(settings), m_synth(synth) {}
+    ~SynthSink() override {
+        delete_fluid_synth(m_synth);
+        delete_fluid_settings(m_settings);
+    }
+    SynthSink(const SynthSink&) = delete;
+    SynthSink& operator=(const SynthSink&) = delete;
+
+    void shortMessage(std::uint64_t, std::uint32_t message) override {
+        const int status = int(message & 0xF0u);
+        const int channel = int(message & 0x0Fu);
+        // Data bytes are 7 bits; a damaged file's stray high bit is dropped, not passed on.
+        const int d1 = int((message >> 8) & 0x7Fu);
+        const int d2 = int((message >> 16) & 0x7Fu);
+        switch (status) {
+        case 0x80:
+            fluid_synth_noteoff(m_synth, channel, d1);
+            break;
+        case 0x90:
+            if (d2 == 0) {
+                fluid_synth_noteoff(m_synth, channel, d1);
+            } else {
+                fluid_synth_noteon(m_synth, channel, d1, d2);
+            }
+            break;
+        case 0xA0:
+            fluid_synth_key_pressure(m_synth, channel, d1, d2);
+            break;
+        case 0xB0:
+            fluid_synth_cc(m_synth, channel, d1, d2);
+            break;
+        case 0xC0:
+            fluid_synth_program_change(m_synth, channel, d1);
+            break;
+        case 0xD0:
+            fluid_synth_channel_pressure(m_synth, channel, d1);
+            break;
+        case 0xE0:
+            fluid_synth_pitch_bend(m_synth, channel, d1 | d2 << 7);
+            break;
+        default:
+            break; // system messages have no meaning on a stream
+        }
+    }
+
+    void systemExclusive(std::uint64_t, const std::uint8_t* bytes, int length) override {
+        // The synthesiser takes the message without its 0xF0 ... 0xF7 framing.
+        if (length > 0 && bytes[0] == 0xF0) {
+            ++bytes;
+            --length;
+        }
+        if (length > 0 && bytes[length - 1] == 0xF7) {
+            --length;
+        }
+        if (length > 0) {
+            fluid_synth_sysex(m_synth, reinterpret_cast<const char*>(bytes), length, nullptr,
+                              nullptr, nullptr, 0);
+        }
+    }
+
+    void soundOff(std::uint64_t) override { fluid_synth_all_sounds_off(m_synth, -1); }
+
+    void render(float* stereo, int frames) override {
+        fluid_synth_write_float(m_synth, frames, stereo, 0, 2, stereo, 1, 2);
+    }
+
+private:
+    fluid_settings_t* const m_settings;
+    fluid_synth_t* const m_synth;
+};
+
+} // namespace
+
+bool isSoundfontFile(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), R_OK) == 0;
+}
+
+std::string soundfontPath() {
+    if (const char* const chosen = std::getenv("TUMBLEWISP_SOUNDFONT")) {
+        if (chosen[0] != '\0') {
+            return chosen;
+        }
+    }
+    for (const char* const candidate :
+         {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
+          "/usr/share/sounds/sf2/FluidR3_GM.sf2"}) {
+        if (isSoundfontFile(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+std::unique_ptr<MidiSink> createSynthSink(const std::string& path) {
+    if (!isSoundfontFile(path)) {
+        return nullptr;
+    }
+    quietSynthLog();
+    fluid_settings_t* const settings = new_fluid_settings();
+    if (settings == nullptr) {
+        return nullptr;
+    }
+    fluid_settings_setnum(settings, "synth.sample-rate", kSynthRate);
+    fluid_settings_setnum(settings, "synth.gain", kSynthGain);
+    fluid_settings_setint(settings, "synth.reverb.active", 1);
+    fluid_settings_setint(settings, "synth.chorus.active", 1);
+    fluid_synth_t* const synth = new_fluid_synth(settings);
+    if (synth == nullptr) {
+        delete_fluid_settings(settings);
+        return nullptr;
+    }
+    if (fluid_synth_sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
+        return nullptr;
+    }
+    return std::make_unique<SynthSink>(settings, synth);
+}
+
+} // namespace os
