@@ -65,7 +65,7 @@ case "${1:-play}" in
         install_packages
         configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address,undefined
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" run_tests build-asan
+            LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" run_tests build-asan
         ;;
     tsan)
         # The worker thread, the semaphore and the audio callbacks are where threads meet.

@@ -6,10 +6,11 @@
 #       game, shell, editor.
 #   tw_tool(name [DEPS target...])
 #       An executable in build/tools/bin from every .cpp under the calling folder.
-#   tw_test(name LABEL label [DEPS target...] [ENV VAR=value...])
+#   tw_test(name LABEL label [DEPS target...] [ENV VAR=value...] [LOCK resource])
 #       A GoogleTest executable from every .cpp under the calling folder, registered with CTest
 #       under the given label, each case run with the given environment (for example
-#       SDL_VIDEODRIVER=offscreen for GL tests).
+#       SDL_VIDEODRIVER=offscreen for GL tests). Cases that hold the same LOCK never run at the
+#       same time (LOCK x_display for tests that use the one X server of a test run).
 #   tw_data_step(NAME name OUTPUTS file... COMMAND cmd... [DEPENDS file-or-target...])
 #       One step of the content pipeline: its outputs go under ${TW_DATA_DIR}. The `data` target
 #       runs every step, then packs ${TW_DATA_DIR} into data.bwp.
@@ -74,7 +75,7 @@ endfunction()
 
 include(GoogleTest)
 function(tw_test name)
-    cmake_parse_arguments(ARG "" "LABEL" "DEPS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;LOCK" "DEPS;ENV" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -89,14 +90,21 @@ function(tw_test name)
         PROPERTIES LABELS ${ARG_LABEL}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60)
-    if(ARG_ENV)
+    if(ARG_ENV OR ARG_LOCK)
         # Discovery would hand each variable on as a separate property argument, so only the
         # first one would arrive. This file runs after the discovered tests are defined and gives
-        # each of them the whole environment.
-        set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+        # each of them the whole environment and the lock.
+        set(props "")
+        if(ARG_ENV)
+            string(APPEND props " ENVIRONMENT \"${ARG_ENV}\"")
+        endif()
+        if(ARG_LOCK)
+            string(APPEND props " RESOURCE_LOCK ${ARG_LOCK}")
+        endif()
+        set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
         file(WRITE ${env_file}
             "foreach(test IN LISTS ${name}_TESTS)\n"
-            "    set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${ARG_ENV}\")\n"
+            "    set_tests_properties(\"\${test}\" PROPERTIES${props})\n"
             "endforeach()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
     endif()

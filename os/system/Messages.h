@@ -20,6 +20,8 @@ constexpr MessageId kMsgCommand = 0x0006;    // wParam: high 16 bits 1 = acceler
 constexpr MessageId kMsgSysCommand = 0x0007; // wParam: kSysCommand* code
 constexpr MessageId kMsgWindowPosChanging = 0x0008;
 constexpr MessageId kMsgPowerBroadcast = 0x0009; // wParam: kPower* event
+constexpr MessageId kMsgSize = 0x000A;           // wParam: kSizeMinimized or kSizeRestored
+constexpr MessageId kMsgQuit = 0x0012;           // ends the message loop
 
 // Mouse messages. lParam holds the client position: x in the low 16 bits, y in the high 16 bits
 // (both signed).
@@ -70,6 +72,9 @@ constexpr KeyCode kKeyDelete = 0x10C;
 
 // wParam of kMsgSysCommand.
 constexpr WParam kSysCommandMaximize = 1;
+// wParam of kMsgSize.
+constexpr WParam kSizeRestored = 0;
+constexpr WParam kSizeMinimized = 1;
 // wParam of kMsgPowerBroadcast.
 constexpr WParam kPowerSuspend = 1;
 constexpr WParam kPowerResumeCritical = 2;

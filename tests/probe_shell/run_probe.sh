@@ -1,0 +1,81 @@
+#!/bin/sh
+# run_probe.sh MODE PROBE OUTDIR: runs the shell probe under an X server of its own and checks
+# what it did. MODE is windowed (1280x1024 desktop), fullscreen (800x600 desktop: full screen is
+# forced) or dx ("-dx" on the command line: no Direct3D 8 here, so the run ends with the box).
+# A screenshot of the display taken while the probe runs is left in OUTDIR/shot.png.
+set -u
+mode=$1
+probe=$2
+out=$3
+rm -rf "$out"
+mkdir -p "$out"
+cd "$out" || exit 1
+XDG_CONFIG_HOME=$out/config
+export XDG_CONFIG_HOME
+mkdir -p "$XDG_CONFIG_HOME"
+registry=$XDG_CONFIG_HOME/Kettlebrook/TumbleWisp/registry.txt
+
+fail() {
+    echo "FAIL ($mode): $*" >&2
+    for f in probe.out probe.err windows.txt; do
+        [ -f "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }
+    done
+    exit 1
+}
+
+case $mode in
+windowed) screen=1280x1024x24; args= ;;
+fullscreen) screen=800x600x24; args= ;;
+dx) screen=1280x1024x24; args=-dx ;;
+*) fail "unknown mode" ;;
+esac
+
+# The probe runs about 3 s (1 s start-up wait, 120 steps of 16 ms); the shot is taken inside that.
+xvfb-run -a -s "-screen 0 $screen" sh -c '
+    "$1" $2 >probe.out 2>probe.err &
+    pid=$!
+    sleep 2.2
+    xwininfo -root -tree >windows.txt 2>&1
+    xwd -root -silent >shot.xwd 2>/dev/null
+    wait $pid
+    echo $? >status.txt
+' sh "$probe" "$args"
+status=$(cat status.txt 2>/dev/null || echo missing)
+[ -s shot.xwd ] && convert shot.xwd shot.png 2>/dev/null && rm -f shot.xwd
+
+case $mode in
+windowed | fullscreen)
+    [ "$status" = 0 ] || fail "exit status $status, wanted 0"
+    grep -q 'steps=120 ' probe.out || fail "did not run 120 steps"
+    grep -q 'stopped=1 shutdown=1' probe.out || fail "did not shut down in order"
+    grep -q '"Tumble Wisp"' windows.txt || fail "no window titled Tumble Wisp"
+    [ -s probe.err ] && fail "unexpected output on stderr"
+    for value in 'dword	FullScreen	1' 'dword	bitDepth	1' 'dword	sfxVolume	128' \
+        'dword	musVolume	192' 'dword	muteAll	0'; do
+        grep -q "^$value\$" "$registry" || fail "registry lacks '$value'"
+    done
+    ;;
+esac
+
+case $mode in
+windowed)
+    grep -q 'fullScreen=0 windowedAllowed=1 openGL=1 window=1' probe.out ||
+        fail "not windowed over OpenGL"
+    grep '"Tumble Wisp"' windows.txt | grep -q ' 800x600+' || fail "the window is not 800x600"
+    ;;
+fullscreen)
+    grep -q 'fullScreen=1 windowedAllowed=0 openGL=1 window=1' probe.out ||
+        fail "full screen was not forced"
+    grep '"Tumble Wisp"' windows.txt | grep -q ' 800x600+0+0' || fail "the window does not cover the screen"
+    ;;
+dx)
+    [ "$status" = 1 ] || fail "exit status $status, wanted 1"
+    grep -q 'steps=0 ' probe.out || fail "the game ran"
+    grep -q '^Video Error: Failed to initialise display!$' probe.err || fail "no Video Error box"
+    grep -q '^TumbleWisp requires at least a 16-bit desktop to$' probe.err ||
+        fail "not the Direct3D-only text"
+    grep -q 'DirectX (R) 8.1.$' probe.err || fail "not the Direct3D-only text"
+    ;;
+esac
+echo "ok ($mode)"
+cat probe.out
