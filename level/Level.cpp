@@ -78,8 +78,15 @@ Level::~Level() { clear(); }
 void Level::clear() {
     // Groups in a level never own their children (the element list does); make sure of it before
     // anything is deleted, so that no element is deleted twice.
-    for (ElementGroup* group = groups; group; group = static_cast<ElementGroup*>(group->next))
+    // Membership is undone first, so that deleting an element does not make its group recompute
+    // its bounds.
+    for (ElementGroup* group = groups; group; group = static_cast<ElementGroup*>(group->next)) {
         group->ownsChildren = false;
+        for (LevelElement* child : group->children)
+            child->parent = nullptr;
+        group->children.clear();
+        group->parent = nullptr;
+    }
     while (elements) {
         LevelElement* next = elements->next;
         delete elements;

@@ -4,6 +4,7 @@
 #include "core/String.h"
 #include "level/Hut.h"
 #include "level/LevelElement.h"
+#include "level/MouseRay.h"
 #include "level/Pool.h"
 #include "level/Rail.h"
 
@@ -87,6 +88,21 @@ public:
     int hutIndex(const Hut* hut) const; // -1 when absent
     Hut* hutAt(int n) const;
     Rail* railAt(int n) const;
+
+    // Editing (LevelEditing.cpp).
+    //
+    // The element whose box (from position.y + rowBase to the top) the segment from start to
+    // start + 100 x direction crosses first; null when none. A segment that starts inside a box
+    // picks it where it leaves.
+    LevelElement* pickElementOnRay(const Vec3& start, const Vec3& direction) const;
+    // The hut with a pickable path point nearest the ray; null when none.
+    Hut* pickHut(const MouseRay& ray) const;
+    // The rail with a pickable path point or, failing that, a pickable car nearest the ray.
+    Rail* pickRail(const MouseRay& ray) const;
+    // Re-sorts the element list by bottom height (bubble passes): a floating element may stay in
+    // front of a lower one that it is less than its own height above; equal bottoms go by x,
+    // then by z descending.
+    void sortByHeight();
 
     // Gives the elements the ids 1..n in list order, rewrites their links to match (a link to no
     // element becomes 0), and sets gNextElementId to n + 1.

@@ -88,6 +88,11 @@ bool reachesFrom(const Vec3& a, const Vec3& ea, float ha, bool triA, const Vec3&
 
 LevelElement::LevelElement() : id(takeNextElementId()) {}
 
+LevelElement::~LevelElement() {
+    if (parent)
+        parent->toggleMember(this, false);
+}
+
 void LevelElement::setHeading(float degrees) {
     heading = degrees;
     cosHeading = std::cos(degrees * kDegToRad);
@@ -185,9 +190,15 @@ ElementGroup::ElementGroup(int capacity) : m_capacity(std::max(0, capacity)) {
 }
 
 ElementGroup::~ElementGroup() {
-    if (ownsChildren)
-        for (LevelElement* child : children)
+    // Each child is unhooked before it is deleted, so that it does not try to leave this group
+    // while the array is being walked.
+    const std::vector<LevelElement*> members = std::move(children);
+    children.clear();
+    for (LevelElement* child : members) {
+        child->parent = nullptr;
+        if (ownsChildren)
             delete child;
+    }
 }
 
 bool ElementGroup::reserve(int n) {

@@ -16,7 +16,7 @@ class Stream;
 extern std::uint32_t gNextElementId;
 
 // Tint value meaning "no tint".
-constexpr std::uint32_t kNoTint = 0x80000000u;
+constexpr std::uint32_t kElementNoTint = 0x80000000u;
 
 // One grid of nx x ny x nz identical bricks of one block type, material and tint, set out in an
 // oriented box. `position` is the centre of the box in x and z and its bottom in y; the local x
@@ -31,7 +31,8 @@ public:
     // The defaults: a single 1 x 1 x 1 brick of type 0, material 1, no tint, heading 0, with the
     // next id from gNextElementId.
     LevelElement();
-    virtual ~LevelElement() = default;
+    // Leaves the parent group first, so that no group keeps a pointer to a deleted element.
+    virtual ~LevelElement();
 
     virtual bool isGroup() const { return false; }
     // A copy with a new id, no parent and no list links; its relative placement is its own world
@@ -67,7 +68,7 @@ public:
     LevelElement* previous = nullptr; // element list of the level
     LevelElement* next = nullptr;     // element list, or the group list for groups
     ElementGroup* parent = nullptr;   // the containing group, not owned
-    std::uint32_t tint = kNoTint;     // 0xAARRGGBB
+    std::uint32_t tint = kElementNoTint;     // 0xAARRGGBB
     std::uint16_t type = 0;           // block type id
     std::uint16_t material = 1;       // block material id
     std::int16_t nx = 1;
@@ -100,7 +101,7 @@ class ElementGroup : public LevelElement {
 public:
     // A group with room for capacity children, none yet, not owning them (draws an id).
     explicit ElementGroup(int capacity = 32);
-    // Deletes the children when it owns them.
+    // Deletes the children when it owns them; children it does not own lose their parent.
     ~ElementGroup() override;
 
     bool isGroup() const override { return true; }

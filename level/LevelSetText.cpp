@@ -66,7 +66,7 @@ void appendElement(std::string& out, const Level& level, const LevelElement& e) 
         out += " heading=" + number(e.heading);
     if (e.rowBase != 0.0f)
         out += " rowbase=" + number(e.rowBase);
-    if (e.tint != kNoTint)
+    if (e.tint != kElementNoTint)
         out += " tint=" + hex(e.tint, 8);
     if (e.link)
         out += " link=e" + std::to_string(e.link);

@@ -179,3 +179,22 @@ Vec3 PathPointList::ownerMoveTarget(const Vec3& ownerPosition, const Vec3& targe
     fit(offset.z, target.z, lo.z, hi.z);
     return vec3Add(ownerPosition, offset);
 }
+
+int PathPointList::pick(const Vec3& ownerPosition, const MouseRay& ray, float* outDistance) const {
+    int best = -1;
+    float bestDistance = 10000.0f;
+    for (int k = 0; k < count; ++k) {
+        float d = 0.0f;
+        if (!mouseRayDepthDistance(ray, vec3Add(ownerPosition, points[k].vec()), d))
+            continue;
+        // The first point (a hut's door, a rail's start) is easier to hit.
+        const float limit = k == 0 ? 0.3125f : 0.0625f;
+        if (d < limit && d < bestDistance) {
+            best = k;
+            bestDistance = d;
+        }
+    }
+    if (outDistance)
+        *outDistance = bestDistance;
+    return best;
+}

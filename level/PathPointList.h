@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Math.h"
+#include "level/MouseRay.h"
 
 #include <cstdint>
 
@@ -56,6 +57,13 @@ public:
     // Position on hut segment i at t in 0..1: the same curve with the tangent lengths taken as a
     // third of the chords (the previous chord at the start, this chord at the end).
     Vec3 curvePoint(int i, float t) const;
+
+    // The index of the point (world position ownerPosition + point) nearest the mouse ray, or -1:
+    // a point qualifies when its squared distance from the ray at its depth is below 0.3125 for
+    // point 0 and below 0.0625 for the others, and it lies more than one unit in front of the
+    // camera; the first wins ties. The best squared distance (10000 when none) goes to
+    // outDistance when given.
+    int pick(const Vec3& ownerPosition, const MouseRay& ray, float* outDistance) const;
 
     // The position that an owner of this path reaches when asked to move to target: the move is
     // cut back, axis by axis, so that every point stays within -10..10.

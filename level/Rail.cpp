@@ -1,6 +1,7 @@
 #include "level/Rail.h"
 
 #include "level/Level.h"
+#include "level/RailCarRunner.h"
 
 #include <algorithm>
 
@@ -194,4 +195,32 @@ int Rail::deletePoint(int i) {
         car->position = std::clamp(car->position, 0.0f, segments);
     }
     return selected;
+}
+
+Vec3 Rail::carWorldPosition(const RailCar& car) const {
+    if (path.segments < 1)
+        return path.count > 0 ? vec3Add(position, path.points[0].vec()) : position;
+    const float u = railCarParameter(car.position, path.segments);
+    const int segment = int(u);
+    if (segment >= path.segments)
+        return vec3Add(position, path.points[path.count - 1].vec());
+    return vec3Add(position, path.bezierPoint(segment, u - float(segment)));
+}
+
+int Rail::pickCar(const MouseRay& ray, float* outDistance) const {
+    int best = -1;
+    float bestDistance = 10000.0f;
+    int i = 0;
+    for (const RailCar* car = cars; car; car = car->next, ++i) {
+        float d = 0.0f;
+        if (!mouseRayDepthDistance(ray, carWorldPosition(*car), d))
+            continue;
+        if (d < 0.0625f && d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    if (outDistance)
+        *outDistance = bestDistance;
+    return best;
 }

@@ -86,6 +86,14 @@ public:
     // Moves the rail towards target, cut back so every point stays within -10..10.
     void moveTo(const Vec3& target) { position = path.ownerMoveTarget(position, target); }
 
+    // The world position of a car on the curve: its stored position turned into the path
+    // parameter and kept on the path; the first point (or the rail's position) on a path
+    // without a segment.
+    Vec3 carWorldPosition(const RailCar& car) const;
+    // The index of the car nearest the mouse ray (squared distance below 0.0625, measured as for
+    // path points), or -1; the best squared distance (10000 when none) goes to outDistance.
+    int pickCar(const MouseRay& ray, float* outDistance) const;
+
     // Chunk 0x3005: throws IOException. The carried references need the level's element ids and
     // group positions; read resolves them against the elements and groups already in `level`.
     void write(Stream& stream, const Level& level) const;

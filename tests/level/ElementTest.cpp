@@ -23,7 +23,7 @@ TEST(LevelElement, NewElementDefaults) {
     EXPECT_EQ(e.nx * e.ny * e.nz, 1);
     EXPECT_EQ(e.type, 0);
     EXPECT_EQ(e.material, 1);
-    EXPECT_EQ(e.tint, kNoTint);
+    EXPECT_EQ(e.tint, kElementNoTint);
     EXPECT_FLOAT_EQ(e.cosHeading, 1.0f);
     EXPECT_EQ(e.parent, nullptr);
 }

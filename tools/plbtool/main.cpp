@@ -1,10 +1,12 @@
 // plbtool dump FILE          prints the set in its readable text form
 // plbtool roundtrip FILE     reads and writes the set again, and compares the bytes
 // plbtool check FILE...      checks built-in sets ("_Sideshow.plb" ... "_Sea.plb", "_Cup.plb")
+// plbtool sample FILE        writes a small set with bricks, a hut and a rail car (SampleSet.h)
 //
 // Exit status 0 on success, 1 when a file fails, 2 for a usage error.
 #include "level/LevelSet.h"
 #include "level/LevelSetText.h"
+#include "tools/plbtool/SampleSet.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,7 +20,8 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: plbtool dump FILE\n"
                          "       plbtool roundtrip FILE\n"
-                         "       plbtool check FILE...\n");
+                         "       plbtool check FILE...\n"
+                         "       plbtool sample FILE\n");
     return 2;
 }
 
@@ -88,6 +91,15 @@ int check(int count, char** paths) {
     return failed ? 1 : 0;
 }
 
+int sample(const char* path) {
+    const std::unique_ptr<LevelSet> set = makeSampleLevelSet();
+    if (!set->saveFile(path)) {
+        std::fprintf(stderr, "plbtool: cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +110,8 @@ int main(int argc, char** argv) {
         return dump(argv[2]);
     if (std::strcmp(command, "roundtrip") == 0 && argc == 3)
         return roundTrip(argv[2]);
+    if (std::strcmp(command, "sample") == 0 && argc == 3)
+        return sample(argv[2]);
     if (std::strcmp(command, "check") == 0)
         return check(argc - 2, argv + 2);
     return usage();
