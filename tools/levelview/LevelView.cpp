@@ -27,6 +27,7 @@
 #include "scene/Morph.h"
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
+#include "tools/probe_support/FrameGrab.h"
 
 namespace {
 
@@ -293,16 +294,7 @@ bool renderLevelView(const LevelViewRequest& request, golden::Image& out, std::s
             drawFrame(view, renderer);
         }
         if (ok) {
-            renderer.endFrame();
-            std::unique_ptr<Texture> grab(createTexture(800, 600, nullptr));
-            if (!grab || !renderer.beginFrame(nullptr, kSky, kClearDepth) ||
-                renderer.grabFrame(grab.get()) != 1) {
-                error = "cannot grab the frame";
-                ok = false;
-            } else {
-                out = golden::fromPixels(grab->pixels, 800, 600, 800);
-            }
-            renderer.endFrame();
+            ok = grabShownFrame(renderer, kSky, out, error);
         }
     }
     renderer.releaseDevice();

@@ -20,6 +20,7 @@
 #include "tools/meshlib/ByteWriter.h"
 #include "tools/meshlib/GdWriter.h"
 #include "tools/meshlib/Shape2DWriter.h"
+#include "tools/probe_support/FrameGrab.h"
 
 namespace {
 
@@ -197,18 +198,10 @@ bool renderModelProbe(const ModelProbeRequest& request, golden::Image& out, std:
         }
     }
     if (ok) {
-        // As the game loop does: the grab after beginFrame reads the frame just shown.
+        ok = grabShownFrame(renderer, 0xFF000000, out, error);
+    } else {
         renderer.endFrame();
-        std::unique_ptr<Texture> grab(createTexture(800, 600, nullptr));
-        if (!grab || !renderer.beginFrame(nullptr, 0xFF000000, kClearDepth) ||
-            renderer.grabFrame(grab.get()) != 1) {
-            error = "cannot grab the frame";
-            ok = false;
-        } else {
-            out = golden::fromPixels(grab->pixels, 800, 600, int(grab->paddedWidth));
-        }
     }
-    renderer.endFrame();
     renderer.releaseDevice();
     return ok;
 }

@@ -29,6 +29,7 @@
 #include "render/Texture.h"
 #include "tests/golden_support/Golden.h"
 #include "tools/modelprobe/ModelProbe.h"
+#include "tools/probe_support/FrameGrab.h"
 #include "tools/renderprobe/ProbeScenes.h"
 #include "tools/sceneprobe/SceneProbeScenes.h"
 
@@ -221,22 +222,14 @@ int main(int argc, char** argv) {
             }
         }
         if (result == 0) {
-            // As the game loop does: the grab after beginFrame reads the frame just shown.
-            renderer->endFrame();
-            std::unique_ptr<Texture> grab(createTexture(800, 600, nullptr));
-            if (!grab || !renderer->beginFrame(holder.window, 0xFF000000, kClearDepth) ||
-                renderer->grabFrame(grab.get()) != 1) {
-                std::fprintf(stderr, "renderprobe: cannot grab the frame\n");
+            golden::Image image;
+            std::string error;
+            if (!grabShownFrame(*renderer, 0xFF000000, image, error)) {
+                std::fprintf(stderr, "renderprobe: %s\n", error.c_str());
                 result = 1;
-            }
-            renderer->endFrame();
-            if (result == 0) {
-                std::FILE* file = std::fopen(outPath.c_str(), "wb");
-                const long written = file ? savePngFile(file, 800, 600, grab->pixels) : 0;
-                if (!file || written <= 0 || std::fclose(file) != 0) {
-                    std::fprintf(stderr, "renderprobe: cannot write %s\n", outPath.c_str());
-                    result = 1;
-                }
+            } else if (!golden::savePng(outPath, image)) {
+                std::fprintf(stderr, "renderprobe: cannot write %s\n", outPath.c_str());
+                result = 1;
             }
         }
     }

@@ -16,13 +16,16 @@
 #include "scene/SceneNode.h"
 #include "scene/VertexBuffer.h"
 #include "tests/golden_support/Golden.h"
+#include "tools/probe_support/FrameGrab.h"
 
 ProbeClock::ProbeClock() {
     os::setTimeSource(this);
     initMsClock();
 }
 
-ProbeClock::~ProbeClock() { os::setTimeSource(nullptr); }
+ProbeClock::~ProbeClock() {
+    os::setTimeSource(nullptr);
+}
 
 namespace {
 
@@ -33,8 +36,7 @@ std::uint32_t texel(int r, int g, int b, int a) {
 }
 
 // A 64 x 64 texture from a pixel function of (x, y).
-template <class F>
-Ref<ModelTexture> makeTexture(F pixel) {
+template <class F> Ref<ModelTexture> makeTexture(F pixel) {
     PixelImage image;
     image.width = 64;
     image.height = 64;
@@ -192,20 +194,19 @@ SceneProbeScenes::SceneProbeScenes()
           makeMaterial(0, 0xFFFFFFFF, nullptr).get(), backdrop.get());
 
     // Top row: lit colour, lit texture, environment map; bottom row: alpha test, scrolling.
-    Ref<RenderMaterial> litColour = makeMaterial(kMaterialLit | kMaterialColour, 0xFFD04020,
-                                                 nullptr);
+    Ref<RenderMaterial> litColour =
+        makeMaterial(kMaterialLit | kMaterialColour, 0xFFD04020, nullptr);
     place(m_solids.get(), new TransformNode, {-4.8f, 2.2f, 0.0f}, litColour.get(), sphere.get());
     place(m_solids.get(), new TransformNode, {-1.6f, 2.2f, 0.0f},
           makeMaterial(kMaterialLit | kMaterialColour, 0xFFFFFFFF, checker.get()).get(),
           sphere.get());
     Ref<TexCoordEnvMapper> mapper(new TexCoordEnvMapper);
-    place(m_solids.get(), new TransformNode, {1.6f, 2.2f, 0.0f},
-          makeMaterial(kMaterialEnvMap | kMaterialColour, 0xFFFFFFFF, sky.get(), mapper.get())
-              .get(),
-          sphere.get());
+    place(
+        m_solids.get(), new TransformNode, {1.6f, 2.2f, 0.0f},
+        makeMaterial(kMaterialEnvMap | kMaterialColour, 0xFFFFFFFF, sky.get(), mapper.get()).get(),
+        sphere.get());
     place(m_solids.get(), new TransformNode, {-4.8f, -2.2f, 0.0f},
-          makeMaterial(kMaterialBlended | kMaterialAlphaTest | kMaterialTwoSided |
-                           kMaterialColour,
+          makeMaterial(kMaterialBlended | kMaterialAlphaTest | kMaterialTwoSided | kMaterialColour,
                        0xFFFFFFFF, holes.get())
               .get(),
           tiled.get());
@@ -217,9 +218,8 @@ SceneProbeScenes::SceneProbeScenes()
           pane.get());
 
     // A lit sphere squashed unevenly (its normals renormalised), drawn under a tint.
-    SceneNode* const squashed =
-        place(m_tinted.get(), new LocalTransformNode, {4.8f, 2.2f, 0.0f}, litColour.get(),
-              sphere.get());
+    SceneNode* const squashed = place(m_tinted.get(), new LocalTransformNode, {4.8f, 2.2f, 0.0f},
+                                      litColour.get(), sphere.get());
     static_cast<LocalTransformNode*>(squashed)->transform.scale = Vec3{1.3f, 0.7f, 1.0f};
 
     // An opaque lit sphere drawn faded through the global alpha, in front of the backdrop.
@@ -229,19 +229,19 @@ SceneProbeScenes::SceneProbeScenes()
     // Two blended panes overlapping at different depths, and an additive glow over the
     // scrolling pane.
     place(m_translucent.get(), new TransformNode, {1.2f, -2.0f, 0.5f},
-          makeMaterial(kMaterialBlended | kMaterialColour, 0x90E03030, nullptr).get(),
-          pane.get());
+          makeMaterial(kMaterialBlended | kMaterialColour, 0x90E03030, nullptr).get(), pane.get());
     place(m_translucent.get(), new TransformNode, {2.0f, -2.5f, -0.5f},
-          makeMaterial(kMaterialBlended | kMaterialColour, 0x903050F0, nullptr).get(),
-          pane.get());
-    place(m_translucent.get(), new TransformNode, {-1.0f, -1.6f, -1.0f},
-          makeMaterial(kMaterialBlended | kMaterialAdditive | kMaterialColour, 0xFFFFC040,
-                       glow.get())
-              .get(),
-          pane.get());
+          makeMaterial(kMaterialBlended | kMaterialColour, 0x903050F0, nullptr).get(), pane.get());
+    place(
+        m_translucent.get(), new TransformNode, {-1.0f, -1.6f, -1.0f},
+        makeMaterial(kMaterialBlended | kMaterialAdditive | kMaterialColour, 0xFFFFC040, glow.get())
+            .get(),
+        pane.get());
 }
 
-SceneProbeScenes::~SceneProbeScenes() { resetLights(); }
+SceneProbeScenes::~SceneProbeScenes() {
+    resetLights();
+}
 
 const std::vector<std::string>& SceneProbeScenes::names() {
     static const std::vector<std::string> kNames = {"lit_materials"};
@@ -278,8 +278,7 @@ void SceneProbeScenes::drawLitMaterials(Renderer& /*renderer*/) {
     return2DView();
 }
 
-bool renderProbeScene(const std::string& name, int steps, golden::Image& out,
-                      std::string& error) {
+bool renderProbeScene(const std::string& name, int steps, golden::Image& out, std::string& error) {
     ProbeClock clock;
     GLRenderer renderer(800, 600);
     if (!renderer.init() || !renderer.createDevice()) {
@@ -305,17 +304,7 @@ bool renderProbeScene(const std::string& name, int steps, golden::Image& out,
             }
         }
         if (ok) {
-            // As the game loop does: the grab after beginFrame reads the frame just shown.
-            renderer.endFrame();
-            std::unique_ptr<Texture> grab(createTexture(800, 600, nullptr));
-            if (!grab || !renderer.beginFrame(nullptr, 0xFF000000, kClearDepth) ||
-                renderer.grabFrame(grab.get()) != 1) {
-                error = "cannot grab the frame";
-                ok = false;
-            } else {
-                out = golden::fromPixels(grab->pixels, 800, 600, 800);
-            }
-            renderer.endFrame();
+            ok = grabShownFrame(renderer, 0xFF000000, out, error);
         }
     }
     renderer.releaseDevice();
