@@ -1,0 +1,23 @@
+# The uic program end to end: compile SOURCE, dump the file, compile the dump, and require the
+# same bytes. Run by CTest with -DUIC=... -DSOURCE=... -DWORK=... .
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${UIC} ${SOURCE} -o ${WORK}/ui/ui.uie RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "uic failed on ${SOURCE}")
+endif()
+if(NOT out MATCHES "texts, [0-9]+ images, [0-9]+ rects, [0-9]+ fonts, [0-9]+ trees, [0-9]+ animations, [0-9]+ action lists")
+    message(FATAL_ERROR "uic did not print the seven table counts: ${out}")
+endif()
+execute_process(COMMAND ${UIC} --dump ${WORK}/ui/ui.uie -o ${WORK}/dump.uis RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "uic --dump failed")
+endif()
+execute_process(COMMAND ${UIC} ${WORK}/dump.uis -o ${WORK}/again.uie RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the dump does not compile")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/ui/ui.uie ${WORK}/again.uie
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the dump compiles to different bytes")
+endif()
