@@ -4,7 +4,7 @@
 
 #include "scene/Camera.h"
 
-class Geometry2D;
+struct Geometry2D;
 class Renderer;
 
 // Screens of the game, as the game object numbers them for requestSwitch.

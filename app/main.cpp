@@ -1,0 +1,52 @@
+#include <memory>
+
+#include "platform/AppMain.h"
+#include "platform/InputState.h"
+#include "render/GLRenderer.h"
+#include "shell/ArchiveLoader.h"
+#include "shell/Game.h"
+#include "shell/GameParts.h"
+#include "ui/UiElement.h"
+
+namespace {
+
+// The program's parts for the application main: the OpenGL renderer (this build has no
+// Direct3D 8 backend, so the choice falls back to OpenGL), the game's application object and its
+// loader's outcome.
+class ProgramFactories final : public ShellFactories {
+public:
+    std::unique_ptr<Renderer> createD3D8Renderer(int width, int height) override {
+        (void)width;
+        (void)height;
+        return nullptr;
+    }
+    std::unique_ptr<Renderer> createGLRenderer(int width, int height) override {
+        return std::make_unique<GLRenderer>(static_cast<std::uint32_t>(width),
+                                            static_cast<std::uint32_t>(height));
+    }
+    void setDeviceWindow(Renderer& renderer, os::NativeWindow* window) override {
+        if (renderer.kind() == kRendererKindOpenGL) {
+            static_cast<GLRenderer&>(renderer).setDeviceWindow(window);
+        }
+    }
+    std::unique_ptr<GameLoop> createGameApp(Renderer& renderer) override {
+        return ::createGameApp(&renderer);
+    }
+    bool loaderFailed() override { return ::loaderFailed(); }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    UiRootHooks uiHooks;
+    uiHooks.start = startUiRoot;
+    uiHooks.stop = stopUiRoot;
+    setUiRootHooks(uiHooks);
+
+    GameParts parts;
+    parts.startLoader = startArchiveLoader;
+    setGameParts(parts);
+
+    ProgramFactories factories;
+    return runMain(factories, argc, argv);
+}

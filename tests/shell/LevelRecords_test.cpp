@@ -1,0 +1,169 @@
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/AppSettings.h"
+#include "platform/RegistryKey.h"
+#include "platform/ValueStore.h"
+#include "shell/LevelRecords.h"
+#include "tests/shell/GameTestSupport.h"
+
+namespace {
+
+class LevelRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        freeLevelRecords();
+        gLevelRecordsLoaded = false;
+    }
+    void TearDown() override {
+        freeLevelRecords();
+        gLevelRecordsLoaded = false;
+    }
+    TempConfigHome config;
+};
+
+// The stored "scData" value, byte for byte; empty when there is none.
+std::vector<std::uint8_t> storedRecords() {
+    RegistryKey key(kAppRegistryKey, false);
+    const int size = key.valueSize(kLevelRecordsValue);
+    if (size <= 0) {
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    key.readBinary(kLevelRecordsValue, bytes.data(), size, nullptr, 0);
+    return bytes;
+}
+
+// Stores a "best" entry of raw bytes as "scData".
+void storeBest(const std::vector<std::uint8_t>& best) {
+    RegistryKey key(kAppRegistryKey, true);
+    ValueStore store;
+    store.setBytes(kLevelRecordsEntry, best.data(), static_cast<int>(best.size()));
+    ASSERT_TRUE(store.saveToRegistry(key, kLevelRecordsValue));
+}
+
+int recordCount() {
+    int n = 0;
+    for (const LevelRecord* r = gLevelRecords.get(); r != nullptr; r = r->next.get()) {
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(LevelRecordsTest, NewRecordsAndTheRulesOfABetterResult) {
+    const LevelRecord& fresh = findLevelRecord(42);
+    EXPECT_FLOAT_EQ(fresh.bestTime, 300.0f);
+    EXPECT_EQ(fresh.bestScore, 10000u);
+    EXPECT_EQ(fresh.timeHolder.view(), "Brindlewick");
+    EXPECT_EQ(fresh.persist, 0u);
+    EXPECT_EQ(&findLevelRecord(42), &fresh) << "one record per key";
+
+    struct Case {
+        float time;
+        std::uint32_t score;
+        bool changed;
+        float bestTime;
+        std::uint32_t bestScore;
+    };
+    const Case cases[] = {
+        {300.0f, 10000, false, 300.0f, 10000}, // equal values change nothing
+        {299.9f, 10000, true, 299.9f, 10000},
+        {299.9f, 10001, true, 299.9f, 10001},
+        {400.0f, 5, false, 299.9f, 10001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.time << " " << c.score);
+        EXPECT_EQ(updateLevelRecord(42, c.time, c.score, "Ada", true), c.changed);
+        EXPECT_FLOAT_EQ(findLevelRecord(42).bestTime, c.bestTime);
+        EXPECT_EQ(findLevelRecord(42).bestScore, c.bestScore);
+    }
+    EXPECT_EQ(findLevelRecord(42).scoreHolder.view(), "Ada");
+}
+
+TEST_F(LevelRecordsTest, PersistingRecordsRoundTripAndOthersStayOut) {
+    loadLevelRecords(); // nothing stored yet
+    EXPECT_TRUE(gLevelRecordsLoaded);
+    EXPECT_EQ(recordCount(), 0);
+    updateLevelRecord(1, 120.5f, 20000, "Ada", true);
+    updateLevelRecord(2, 60.0f, 30000, "Editor", false); // test play: not kept
+    updateLevelRecord(3, 10.0f, 9000, "Bo", true);
+    saveLevelRecords();
+
+    loadLevelRecords();
+    EXPECT_EQ(recordCount(), 2);
+    const LevelRecord& one = findLevelRecord(1);
+    EXPECT_FLOAT_EQ(one.bestTime, 120.5f);
+    EXPECT_EQ(one.bestScore, 20000u);
+    EXPECT_EQ(one.timeHolder.view(), "Ada");
+    EXPECT_EQ(one.persist, 1u);
+    const LevelRecord& three = findLevelRecord(3);
+    EXPECT_FLOAT_EQ(three.bestTime, 10.0f);
+    EXPECT_EQ(three.bestScore, 10000u) << "9000 is below the default best";
+    EXPECT_EQ(three.scoreHolder.view(), "Brindlewick");
+    EXPECT_EQ(recordCount(), 2) << "key 2 was not stored";
+
+    // A later update with persist set stores it.
+    updateLevelRecord(2, 60.0f, 30000, "Ada", true);
+    saveLevelRecords();
+    loadLevelRecords();
+    EXPECT_EQ(recordCount(), 3);
+}
+
+TEST_F(LevelRecordsTest, ABlockCutInsideARecordLoadsNothing) {
+    // Two records, little-endian: key, time, score, holder lengths and bytes.
+    std::vector<std::uint8_t> best;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            best.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+    };
+    auto name = [&](const char* s) {
+        best.push_back(static_cast<std::uint8_t>(std::strlen(s)));
+        best.insert(best.end(), s, s + std::strlen(s));
+    };
+    float t = 42.0f;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &t, 4);
+    for (std::uint32_t key : {5u, 6u}) {
+        u32(key);
+        u32(bits);
+        u32(777);
+        name("Cy");
+        name("Di");
+    }
+    storeBest(best);
+    loadLevelRecords();
+    ASSERT_EQ(recordCount(), 2);
+    EXPECT_EQ(findLevelRecord(6).scoreHolder.view(), "Di");
+
+    for (std::size_t cut : {best.size() - 1, best.size() / 2 + 3, std::size_t{3}}) {
+        SCOPED_TRACE(cut);
+        storeBest(std::vector<std::uint8_t>(best.begin(), best.begin() + static_cast<long>(cut)));
+        loadLevelRecords();
+        EXPECT_EQ(recordCount(), 0);
+    }
+}
+
+TEST_F(LevelRecordsTest, NothingIsWrittenBeforeTheRecordsWereLoaded) {
+    loadLevelRecords();
+    updateLevelRecord(9, 50.0f, 50000, "Ada", true);
+    saveLevelRecords();
+    const std::vector<std::uint8_t> seeded = storedRecords();
+    ASSERT_FALSE(seeded.empty());
+
+    freeLevelRecords();
+    gLevelRecordsLoaded = false;
+    saveAndFreeLevelRecords();
+    EXPECT_EQ(storedRecords(), seeded);
+
+    // Once loaded, emptying the list (the front end's reset) does save the empty list.
+    loadLevelRecords();
+    freeLevelRecords();
+    saveLevelRecords();
+    loadLevelRecords();
+    EXPECT_EQ(recordCount(), 0);
+}
+
+} // namespace
