@@ -1,0 +1,103 @@
+#pragma once
+
+#include "game/Thumbnail.h"
+
+#include <cstdint>
+
+class Bat;
+class Level;
+class Renderer;
+
+// The five ambient loops of play, in voice order.
+enum class AmbientLoop : std::int32_t {
+    RollerCoaster = 0, // a ball rides a hut path
+    FireCrackle = 1,   // a fire ball
+    Sonar = 2,         // a homing ball of normal size
+    Bowling = 3,       // a big ball
+    ForceField = 4,    // the shield is on
+};
+constexpr int kAmbientLoopCount = 5;
+
+// What the play screen needs of the layers above gameplay: the UI definition's animations,
+// texts, panels and counters, the sound system and the music, the mouse, the records and the
+// screens of the shell. The game shell implements it over the real subsystems; headless runs
+// and tests use this base, whose every call does nothing and whose every query gives the
+// neutral answer written beside it. Main thread only.
+class PlayScreenHost : public ThumbnailHost {
+public:
+    void requestFrameCapture(FrameCaptureRequest*) override {}
+
+    // UI: animation n, action list n, an element given UI text n, the UI tree, the two counters
+    // (score, lives) and the tip panel; a message box answer (button bit 1, 2 or 4).
+    virtual void playUiAnimation(int) {}
+    virtual void runActionList(int) {}
+    virtual void setElementText(int, int) {}
+    virtual void drawUi(Renderer&) {}
+    virtual void setCounterTargets(std::int32_t, std::int32_t) {}
+    virtual void showRandomTip() {}
+    virtual void answerMessage(int) {}
+    // The results panel: scope 0 the level, 1 the whole game; placed: the score entered the
+    // high-score table.
+    virtual void fillResults(int, bool) {}
+    // The help panel's pages (first, next, previous) and the scrolling text panel.
+    virtual void helpPage(int) {}
+    virtual void resetTextScroll() {}
+    // The pause menu's buttons for the finished game (true) or the ordinary one, and the panel
+    // parts shown every step.
+    virtual void arrangePauseMenu(bool) {}
+
+    // Sound: a looping ambient sample's voice, or -1 when it cannot start (no voice, sound off).
+    virtual int playAmbientLoop(AmbientLoop) { return -1; }
+    virtual void setVoiceVolume(int, float) {}
+    virtual void stopVoice(int) {}
+    virtual bool soundMuted() const { return false; }
+    virtual void toggleSoundMuted() {}
+    // Music: the song of a level theme, the theme song, or a fade to silence.
+    virtual void requestThemeMusic(int) {}
+    virtual void requestTitleSong() {}
+    virtual void fadeOutMusic() {}
+
+    // The game window is the active window.
+    virtual bool appActive() const { return true; }
+    virtual void requestFullScreenToggle() {}
+    // Mouse-look on or off.
+    virtual void setMouseCapture(bool) {}
+    // Horizontal mouse motion of the current tick in pixels, and the tick's milliseconds; the
+    // level start sets the motion to 0.
+    virtual float mouseMotionX() const { return 0.0f; }
+    virtual void clearMouseMotion() {}
+    virtual int tickMs() const { return 16; }
+    // The bat-speed slider (0..255) and the sensitivity it sets when no player is current.
+    virtual float batSensitivity() const { return 128.0f; }
+    virtual void stepBatSpeedSlider(int) {}
+    virtual bool detailLevelAbove0() const { return true; }
+
+    // The shell: the front end's return mode and the renderer's textures released by kind.
+    virtual void setFrontEndReturnMode(int) {}
+    virtual void releaseTextures() {}
+    // The two scene lights aimed for play.
+    virtual void aimPlayLights() {}
+    // Dresses the bat model for the level's theme.
+    virtual void dressBat(int) {}
+    // Drawing parts made by the asset side: the theme's scenery, the bat model.
+    virtual void drawScenery(int) {}
+    virtual void drawBat(const Bat&, bool) {}
+
+    // Records: the level statistics reset, play time added (seconds), a shot and a completed
+    // level counted, the level's record updated, the game statistics reset.
+    virtual void resetLevelStats() {}
+    virtual void addPlayTime(float) {}
+    virtual void countShot() {}
+    virtual void countLevelCompleted() {}
+    virtual void recordCompletion(Level&, float, std::int32_t) {}
+    virtual void resetGameStats() {}
+    // The level clock of the records in seconds.
+    virtual float levelSeconds() const { return 0.0f; }
+
+    // World-map flight before a level: centred, jumped to `from` and flying to `world`; each
+    // step true once it has arrived (no world map: at once). Its drawing.
+    virtual void startWorldFlight(int, int) {}
+    virtual bool stepWorldFlight(float) { return true; }
+    virtual void drawWorldMap() {}
+    virtual void drawWorldTitle(Renderer&) {}
+};

@@ -1,0 +1,5 @@
+#include "tools/camerapaths/CameraPaths.h"
+
+int main(int argc, char** argv) {
+    return runCameraPaths(argc, argv);
+}
