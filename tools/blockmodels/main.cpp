@@ -1,0 +1,28 @@
+// blockmodels OUT_DIR
+//
+// Writes the model file "models\themes.gd" under OUT_DIR: every export of it that this tool
+// makes (the block shapes and objects, see parts/BlockShapes.h). The file has one writer: other
+// export families join it through makeThemesModel. Exit status 0 on success.
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "tools/blockmodels/parts/BlockShapes.h"
+#include "tools/meshlib/ByteWriter.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: blockmodels OUT_DIR\n");
+        return 2;
+    }
+    const std::filesystem::path path = std::filesystem::path(argv[1]) / "models" / "themes.gd";
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    const std::vector<std::uint8_t> bytes = writeGd(makeThemesModel());
+    if (bytes.empty() || !writeBytesToFile(path.string().c_str(), bytes)) {
+        std::fprintf(stderr, "blockmodels: cannot write %s\n", path.string().c_str());
+        return 1;
+    }
+    return 0;
+}
