@@ -167,6 +167,23 @@ void mat3LookAtUp(Mat3& out, const Vec3& up, const Vec3& from, const Vec3& to) {
     setRow(out, 2, r2);
 }
 
+bool lookAtBasis(Mat3& out, const Vec3& target, const Vec3& eye, const Vec3& up) {
+    const Vec3 view = vec3Sub(target, eye);
+    const float viewLength = vec3Length(view);
+    if (!(viewLength > 0.0f))
+        return false;
+    const Vec3 forward = vec3Scaled(view, 1.0f / viewLength);
+    const Vec3 side = vec3Cross(up, forward);
+    const float sideLength = vec3Length(side);
+    if (!(sideLength > 0.0f))
+        return false;
+    const Vec3 right = vec3Scaled(side, 1.0f / sideLength);
+    setRow(out, 0, right);
+    setRow(out, 1, vec3Cross(forward, right));
+    setRow(out, 2, forward);
+    return true;
+}
+
 void mat3LookAt(Mat3& out, const Vec3& from, const Vec3& to) {
     mat3LookAtUp(out, Vec3{0.0f, 1.0f, 0.0f}, from, to);
 }

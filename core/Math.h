@@ -76,6 +76,10 @@ void mat3Orthonormalize(Mat3& m);
 // Row 2 = unit direction from -> to; row 0 = normalise(row 2 x up); row 1 = row 2 x row 0.
 void mat3LookAt(Mat3& out, const Vec3& from, const Vec3& to);
 void mat3LookAtUp(Mat3& out, const Vec3& up, const Vec3& from, const Vec3& to);
+// Rotation rows right = unit(up x forward), up' = forward x right, forward = unit(target - eye):
+// the rotation of a camera or model at eye facing target with its top toward up. False, with out
+// unchanged, when eye and target coincide or up is parallel to the view.
+bool lookAtBasis(Mat3& out, const Vec3& target, const Vec3& eye, const Vec3& up);
 
 // The heading of v about the vertical axis in whole degrees, 0 along +z, 90 along +x. This is the
 // system's own 2*atan(x) form, not atan2: (0.707, 0, -0.707) gives 160.

@@ -235,22 +235,8 @@ void drawProjectileModel(const Projectile& shot) {
     Transform t;
     t.translation = shot.position;
     t.scale = Vec3{scale, scale, scale};
-    Vec3 forward = vec3Sub(shot.position, shot.previousPosition);
-    Vec3 right = vec3Cross(Vec3{0.0f, 1.0f, 0.0f}, forward);
-    const float forwardLength = vec3Length(forward);
-    const float rightLength = vec3Length(right);
     // A shot standing still or moving straight up keeps the unturned model.
-    if (forwardLength > 0.0f && rightLength > 0.0f) {
-        forward = vec3Scaled(forward, 1.0f / forwardLength);
-        right = vec3Scaled(right, 1.0f / rightLength);
-        const Vec3 up = vec3Cross(forward, right);
-        const Vec3 rows[3] = {right, up, forward};
-        for (int i = 0; i < 3; ++i) {
-            t.rotation.m[3 * i] = rows[i].x;
-            t.rotation.m[3 * i + 1] = rows[i].y;
-            t.rotation.m[3 * i + 2] = rows[i].z;
-        }
-    }
+    lookAtBasis(t.rotation, shot.position, shot.previousPosition, Vec3{0.0f, 1.0f, 0.0f});
     drawPlaced(gShotPlacement, model, t);
 }
 

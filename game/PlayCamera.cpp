@@ -95,24 +95,6 @@ void initPlayCamera(const Camera& camera, float batX) {
     c.cameraMoving = true;
 }
 
-bool lookAtBasis(Mat3& out, const Vec3& target, const Vec3& eye, const Vec3& up) {
-    const Vec3 view = vec3Sub(target, eye);
-    const float viewLength = vec3Length(view);
-    if (!(viewLength > 0.0f))
-        return false;
-    const Vec3 forward = vec3Scaled(view, 1.0f / viewLength);
-    const Vec3 side = vec3Cross(up, forward);
-    const float sideLength = vec3Length(side);
-    if (!(sideLength > 0.0f))
-        return false;
-    const Vec3 right = vec3Scaled(side, 1.0f / sideLength);
-    const Vec3 upAxis = vec3Cross(forward, right);
-    out.m[0] = right.x, out.m[1] = right.y, out.m[2] = right.z;
-    out.m[3] = upAxis.x, out.m[4] = upAxis.y, out.m[5] = upAxis.z;
-    out.m[6] = forward.x, out.m[7] = forward.y, out.m[8] = forward.z;
-    return true;
-}
-
 float easeInOut(float x) {
     if (x < 0.5f)
         return 2.0f * x * x;

@@ -69,9 +69,6 @@ void reapplyCameraPreset();
 // Starts the lost-ball swing from where `camera` looks now toward the side of the field away
 // from the bat (batX > 0: the left side).
 void initPlayCamera(const Camera& camera, float batX);
-// Rotation rows right, up, forward looking from eye at target with the given up direction.
-// False, with out unchanged, when eye and target coincide or up is parallel to the view.
-bool lookAtBasis(Mat3& out, const Vec3& target, const Vec3& eye, const Vec3& up);
 // 2x^2 below 0.5, 1 - 2(1 - x)^2 from 0.5.
 float easeInOut(float x);
 // One step of the preset blend (before anything else moves the camera in the step).

@@ -81,22 +81,6 @@ const std::vector<BlockTypeRow> kTypeTable = {
     {0x800A, "Plant #3", 0x309, 0, 0, false, kHullBox, 0},
 };
 
-const std::vector<const char*> kTextureNames = {
-    "blue_glass",       "cactus_wood_2tex",   "catseye",          "crate_wood",
-    "crate_wood2",      "cyan_glass",         "fir_tree_wood",    "fir_tree_wood_snow",
-    "framework",        "ghost_tree_wood_2tex", "grass_2tex",     "green_glass",
-    "grey",             "grey_stone_block",   "grog1_glass_2tex", "leather_2tex",
-    "magenta_glass",    "marble",             "marble_col_base",  "marble_col_mid",
-    "marble_col_top",   "marble_lined",       "metal_blue",       "metal_green",
-    "metal_red",        "mud_2tex",           "mummy",            "mummy_h",
-    "orange_glass",     "pirates",            "pumpkin_wood",     "purple_glass",
-    "red_glass",        "reptile",            "rock1",            "roofTiles1",
-    "scrubgrass2_2tex", "scrubgrass_2tex",    "snow",             "snow_2tex",
-    "solid_dark_rock",  "solid_metal_base",   "solid_wood_base",  "stone_aztec1",
-    "stone_block",      "stone_egypt1_2tex",  "tree_wood_2tex",   "web",
-    "white",            "wood_plank",         "wood_roof",        "wood_wheel",
-    "yellow_glass",     "tiles_2tex",
-};
 
 // Materials 1..54: two-texture, breakable and kind per texture, in loader order.
 struct MaterialRow {
@@ -246,7 +230,6 @@ ModelTexture* loadUserTexture(const std::string& path) {
 } // namespace
 
 const std::vector<BlockTypeRow>& blockTypeTable() { return kTypeTable; }
-const std::vector<const char*>& blockTextureNames() { return kTextureNames; }
 
 BlockType::~BlockType() {
     releaseRef(mesh);
@@ -459,7 +442,7 @@ void BlockCatalogue::buildMaterials(const BlockCatalogueAssets& assets) {
                                                          : nullptr;
         const MaterialRow& row = kMaterialRows[i];
         BlockMaterial& material = createBlockMaterial(texture, i + 1, row.twoTexture, row.breakable,
-                                                      widen(kTextureNames[std::size_t(i)]), row.kind);
+                                                      widen(blockTextureNames()[std::size_t(i)]), row.kind);
         if (material.id == kWebMaterial)
             material.renderMaterial->flags &= ~kMaterialTwoSided;
     }

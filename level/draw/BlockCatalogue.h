@@ -1,5 +1,7 @@
 #pragma once
 
+#include "level/BlockTextureNames.h"
+
 #include "core/Math.h"
 #include "level/BlockIds.h"
 #include "level/draw/ElementDrawing.h"
@@ -257,5 +259,3 @@ struct BlockTypeRow {
     std::uint16_t hullExport;
 };
 const std::vector<BlockTypeRow>& blockTypeTable();
-// The file names (without folder and extension) of the 54 block textures, in loader order.
-const std::vector<const char*>& blockTextureNames();

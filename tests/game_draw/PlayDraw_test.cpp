@@ -265,21 +265,8 @@ private:
         // Behind and above the bat line, looking down at the middle of the field: rows right,
         // up, forward.
         const Vec3 eye{0.0f, 15.0f, -25.0f};
-        Vec3 forward = vec3Sub(Vec3{0.0f, 0.0f, 1.0f}, eye);
-        vec3Normalize(forward);
-        Vec3 right = vec3Cross(Vec3{0.0f, 1.0f, 0.0f}, forward);
-        vec3Normalize(right);
-        const Vec3 up = vec3Cross(forward, right);
-        Mat3& r = m_camera.transform.rotation;
-        r.m[0] = right.x;
-        r.m[1] = right.y;
-        r.m[2] = right.z;
-        r.m[3] = up.x;
-        r.m[4] = up.y;
-        r.m[5] = up.z;
-        r.m[6] = forward.x;
-        r.m[7] = forward.y;
-        r.m[8] = forward.z;
+        lookAtBasis(m_camera.transform.rotation, Vec3{0.0f, 0.0f, 1.0f}, eye,
+                    Vec3{0.0f, 1.0f, 0.0f});
         m_camera.transform.translation = eye;
 
         m_key.red = 1.0f;

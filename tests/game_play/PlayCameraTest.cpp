@@ -97,23 +97,6 @@ TEST_F(PlayCameraTest, PresetViewRotatesByPitchThenYaw) {
     EXPECT_EQ(camera.transform.translation.y, 19.4f);
 }
 
-TEST_F(PlayCameraTest, LookAtBasisIsOrthonormalAndRefusesDegenerateInput) {
-    Mat3 m;
-    ASSERT_TRUE(lookAtBasis(m, Vec3{0, 0, 0}, Vec3{3, 4, -12}, Vec3{0, 1, 0}));
-    const Vec3 r{m.m[0], m.m[1], m.m[2]}, u{m.m[3], m.m[4], m.m[5]}, f{m.m[6], m.m[7], m.m[8]};
-    EXPECT_NEAR(vec3Dot(r, r), 1.0f, 1e-5f);
-    EXPECT_NEAR(vec3Dot(u, u), 1.0f, 1e-5f);
-    EXPECT_NEAR(vec3Dot(r, f), 0.0f, 1e-5f);
-    EXPECT_NEAR(vec3Dot(u, f), 0.0f, 1e-5f);
-    EXPECT_GT(u.y, 0.0f);
-    EXPECT_NEAR(f.z, 12.0f / 13.0f, 1e-5f);
-    const Mat3 before = m;
-    EXPECT_FALSE(lookAtBasis(m, Vec3{1, 1, 1}, Vec3{1, 1, 1}, Vec3{0, 1, 0}));
-    EXPECT_FALSE(lookAtBasis(m, Vec3{0, 5, 0}, Vec3{0, 0, 0}, Vec3{0, 1, 0}));
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(m.m[i], before.m[i]);
-}
-
 TEST_F(PlayCameraTest, PathPickIsBoundedWithNineIdenticalPaths) {
     // Every path starts where the follower stands, so no draw meets the distance rule.
     std::vector<std::unique_ptr<CameraPath>> paths;

@@ -247,15 +247,7 @@ Ref<Camera> fieldCamera() {
     Ref<Camera> camera(new Camera);
     camera->setViewport(0, 0, 800, 600);
     const Vec3 eye{2, 10, -12};
-    Vec3 forward = vec3Sub(Vec3{0, 0, 1}, eye);
-    vec3Normalize(forward);
-    Vec3 right = vec3Cross(Vec3{0, 1, 0}, forward);
-    vec3Normalize(right);
-    const Vec3 up = vec3Cross(forward, right);
-    const float rows[9] = {right.x, right.y,   right.z,   up.x,     up.y,
-                           up.z,    forward.x, forward.y, forward.z};
-    for (int i = 0; i < 9; ++i)
-        camera->transform.rotation.m[i] = rows[i];
+    lookAtBasis(camera->transform.rotation, Vec3{0, 0, 1}, eye, Vec3{0, 1, 0});
     camera->transform.translation = eye;
     return camera;
 }

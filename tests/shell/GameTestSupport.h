@@ -137,7 +137,7 @@ protected:
     void steps(int n);
     // Presses the left button before the next poll (and lets it go after it).
     void clickAtNextPoll(int x, int y);
-    // The game as the build leaves it: three stub screens, the front end pending, a UI context
+    // The game as the build leaves it: three stand-in screens, the front end pending, a UI context
     // with the game as handler and a scheduler, start-up done.
     void buildRunningGame();
 

@@ -82,15 +82,7 @@ void placeCamera(Camera& camera, const Vec3& target) {
     camera.farClip = 100.0f;
     camera.updateProjection();
     const Vec3 eye = vec3Add(target, Vec3{0.0f, 30.0f, -36.0f});
-    Vec3 forward = vec3Sub(target, eye);
-    vec3Normalize(forward);
-    Vec3 right = vec3Cross(Vec3{0, 1, 0}, forward);
-    vec3Normalize(right);
-    const Vec3 up = vec3Cross(forward, right);
-    const float rows[9] = {right.x, right.y,   right.z,   up.x,     up.y,
-                           up.z,    forward.x, forward.y, forward.z};
-    for (int i = 0; i < 9; ++i)
-        camera.transform.rotation.m[i] = rows[i];
+    lookAtBasis(camera.transform.rotation, target, eye, Vec3{0.0f, 1.0f, 0.0f});
     camera.transform.translation = eye;
 }
 
