@@ -496,6 +496,7 @@ int Projectile::update(float dt) {
                 spark.delay = 0.15f;
                 spark.size = (random01() * 0.5f + 1.0f) * 0.35f;
                 spark.life = random01() + 1.5f;
+                spark.drag = 2.0f;
                 field.explosionParticles.add(spark);
             }
         } else {

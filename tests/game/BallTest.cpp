@@ -319,6 +319,11 @@ TEST_F(BallTest, ProjectileImpactsTable) {
     runUntil([&] { return h.seams.blocksDestroyed == 2; }, 60);
     EXPECT_EQ(h.seams.blocksDestroyed, 2); // through the unbreakable block to the one behind
     EXPECT_GT(h.field->ringParticles.count(), 0);
+    // The bolt's sparks slow down by their drag.
+    int sparks = 0;
+    for (int i = 0; i < h.field->explosionParticles.count(); ++i)
+        sparks += h.field->explosionParticles.at(i).drag == 2.0f;
+    EXPECT_GT(sparks, 0);
 
     fire(-3.0f, ProjectileKind::Missile);
     runUntil([&] { return h.field->ballCount == 0; }, 60);
