@@ -325,7 +325,11 @@ void Bat::flashHeldBalls() {
 
 void Bat::placeForFrame() {
     position.z = -7.5f + 0.3f * (sizeFactor - 1.0f);
-    if (m_catchFan && m_fanRunning != isCatching()) {
+    if (!m_catchFan)
+        return;
+    // The fan follows the car wherever it is, running only while catching.
+    m_catchFan->moveTo(position);
+    if (m_fanRunning != isCatching()) {
         m_fanRunning = isCatching();
         m_catchFan->setRunning(m_fanRunning);
     }

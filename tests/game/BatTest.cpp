@@ -223,6 +223,11 @@ TEST_F(BatTest, TheCatchFanRunsWhileCatching) {
             bat->placeForFrame();
     }
     EXPECT_EQ(h.seams.catchFanRuns, (std::vector<bool>{true, false, true}));
+    // It follows the car.
+    bat->position.x = 3.25f;
+    bat->placeForFrame();
+    EXPECT_EQ(h.seams.catchFanPlace.x, 3.25f);
+    EXPECT_EQ(h.seams.catchFanPlace.z, bat->position.z);
 }
 
 TEST_F(BatTest, WeaponMountsRunOutAndBack) {

@@ -26,11 +26,15 @@ private:
 
 class CountedHandle : public PlayEffectHandle {
 public:
-    explicit CountedHandle(int& alive, std::vector<bool>* runs = nullptr)
-        : m_alive(alive), m_runs(runs) {
+    explicit CountedHandle(int& alive, std::vector<bool>* runs = nullptr, Vec3* place = nullptr)
+        : m_alive(alive), m_runs(runs), m_place(place) {
         ++m_alive;
     }
     ~CountedHandle() override { --m_alive; }
+    void moveTo(const Vec3& at) override {
+        if (m_place)
+            *m_place = at;
+    }
     void setRunning(bool running) override {
         if (m_runs)
             m_runs->push_back(running);
@@ -39,6 +43,7 @@ public:
 private:
     int& m_alive;
     std::vector<bool>* m_runs;
+    Vec3* m_place;
 };
 
 void resetPowerUpState() {
@@ -67,7 +72,7 @@ std::unique_ptr<PlayEffectHandle> RecordingPlaySeams::startShield(const Vec3&, C
 
 std::unique_ptr<PlayEffectHandle> RecordingPlaySeams::startCatchFan() {
     ++catchFansStarted;
-    return std::make_unique<CountedHandle>(handlesAlive, &catchFanRuns);
+    return std::make_unique<CountedHandle>(handlesAlive, &catchFanRuns, &catchFanPlace);
 }
 
 PlaySeams RecordingPlaySeams::seams() {

@@ -89,6 +89,7 @@ public:
     int capsuleGlowsStarted = 0, shieldsStarted = 0, catchFansStarted = 0;
     int handlesAlive = 0;
     std::vector<bool> catchFanRuns; // every setRunning of a catch fan
+    Vec3 catchFanPlace;             // where the catch fan was last moved to
     std::vector<RecordedFlash> repeatingFlashes;
     int waterDrops = 0;
     // The shell.
