@@ -19,6 +19,10 @@ bool cursorInGameWindow(int& x, int& y) {
     return os::cursorClientPosition(gGameWindowHandle, x, y);
 }
 
+void warpCursorInGameWindow(int x, int y) {
+    os::warpCursor(gGameWindowHandle, x, y);
+}
+
 void quitRequest() {
     requestQuit();
 }
@@ -41,8 +45,6 @@ GameHost applicationGameHost() {
     host.canToggleFullScreen = canToggleFullScreen;
     host.requestQuit = quitRequest;
     host.cursorPosition = cursorInGameWindow;
-    // The window layer offers no way to move the system cursor, so mouse-look measures the
-    // cursor against the window centre without pulling it back there.
-    host.warpCursor = nullptr;
+    host.warpCursor = warpCursorInGameWindow;
     return host;
 }

@@ -114,20 +114,43 @@ LParam packPosition(int x, int y) {
 
 // Window pixels to frame pixels: a client area that is not 800 x 600 shows the frame scaled to
 // fit and centred, as the GL binding draws it.
-void toFramePixels(const WindowRecord& r, int& x, int& y) {
+// Where the 800 x 600 frame is shown in a window: its scale and its top-left corner. False when
+// the window shows the frame 1:1 (or has no size).
+bool frameInWindow(const WindowRecord& r, float& s, int& left, int& top) {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(r.sdl, &w, &h);
     if (w <= 0 || h <= 0 || (w == kFrameWidth && h == kFrameHeight)) {
-        return;
+        return false;
     }
-    const float s = std::min(float(w) / kFrameWidth, float(h) / kFrameHeight);
+    s = std::min(float(w) / kFrameWidth, float(h) / kFrameHeight);
     const int shownW = int(kFrameWidth * s + 0.5f);
     const int shownH = int(kFrameHeight * s + 0.5f);
-    const int left = (w - shownW) / 2;
-    const int top = (h - shownH) / 2;
+    left = (w - shownW) / 2;
+    top = (h - shownH) / 2;
+    return true;
+}
+
+void toFramePixels(const WindowRecord& r, int& x, int& y) {
+    float s = 1.0f;
+    int left = 0;
+    int top = 0;
+    if (!frameInWindow(r, s, left, top)) {
+        return;
+    }
     x = int(float(x - left) / s);
     y = int(float(y - top) / s);
+}
+
+void fromFramePixels(const WindowRecord& r, int& x, int& y) {
+    float s = 1.0f;
+    int left = 0;
+    int top = 0;
+    if (!frameInWindow(r, s, left, top)) {
+        return;
+    }
+    x = left + int(float(x) * s + 0.5f);
+    y = top + int(float(y) * s + 0.5f);
 }
 
 KeyCode keyCodeOf(SDL_Keycode sym) {
@@ -875,6 +898,15 @@ bool cursorClientPosition(WindowHandle window, int& x, int& y) {
     y = gy - wy;
     toFramePixels(*r, x, y);
     return true;
+}
+
+void warpCursor(WindowHandle window, int x, int y) {
+    const WindowRecord* r = record(window);
+    if (!r) {
+        return;
+    }
+    fromFramePixels(*r, x, y);
+    SDL_WarpMouseInWindow(r->sdl, x, y);
 }
 
 void setMouseCapture(bool capture) {

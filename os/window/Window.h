@@ -170,6 +170,9 @@ void destroyCursor(Cursor* cursor);
 // The cursor position in client coordinates of window, also when it is outside the window.
 // False for an invalid handle.
 bool cursorClientPosition(WindowHandle window, int& x, int& y);
+// Moves the cursor to (x, y) in the window's frame pixels (the same pixels cursorClientPosition
+// reports); nothing for a dead handle.
+void warpCursor(WindowHandle window, int x, int y);
 // Mouse capture: while set, button releases outside the window still reach it.
 void setMouseCapture(bool capture);
 // Releases any confinement of the cursor to a window.

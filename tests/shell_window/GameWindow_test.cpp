@@ -481,4 +481,21 @@ TEST_F(GameWindowTest, FullScreenMousePositionsAreFramePixels) {
     EXPECT_EQ((m[0].lParam >> 16) & 0xFFFF, 300);
 }
 
+// Mouse-look puts the cursor back at the centre of the frame; reading it again gives the same
+// frame pixels, windowed and in a scaled full-screen window.
+TEST_F(GameWindowTest, TheCursorIsPutWhereTheFrameSays) {
+    for (const bool fullScreen : {false, true}) {
+        openWindow(true, fullScreen);
+        for (const auto& at : {std::pair{400, 300}, std::pair{100, 50}}) {
+            os::warpCursor(gGameWindowHandle, at.first, at.second);
+            int x = -1;
+            int y = -1;
+            ASSERT_TRUE(os::cursorClientPosition(gGameWindowHandle, x, y));
+            EXPECT_NEAR(x, at.first, 1) << fullScreen;
+            EXPECT_NEAR(y, at.second, 1) << fullScreen;
+        }
+        destroyGameWindow();
+    }
+}
+
 } // namespace
