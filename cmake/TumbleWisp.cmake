@@ -4,8 +4,9 @@
 #       A static library from every .cpp under the calling folder (or dir). Dependencies must
 #       point down the layers: os_files, core, os_*, platform, render/sound, scene, level, ui,
 #       game, shell, editor.
-#   tw_tool(name [DEPS target...])
-#       An executable in build/tools/bin from every .cpp under the calling folder.
+#   tw_tool(name [EXCLUDE subfolder] [DEPS target...])
+#       An executable in build/tools/bin from every .cpp under the calling folder, except those
+#       under the EXCLUDE subfolder (a tool's own library of parts, made with tw_library).
 #   tw_test(name LABEL label [DEPS target...] [ENV VAR=value...] [LOCK resource])
 #       A GoogleTest executable from every .cpp under the calling folder, registered with CTest
 #       under the given label, each case run with the given environment (for example
@@ -61,8 +62,11 @@ function(tw_library name)
 endfunction()
 
 function(tw_tool name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ARG_EXCLUDE}/")
+    endif()
     if(NOT sources)
         return()
     endif()

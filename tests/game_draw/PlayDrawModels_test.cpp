@@ -2,7 +2,7 @@
 #include "scene/Model.h"
 #include "scene/SceneNode.h"
 #include "render/GLRenderer.h"
-#include "tools/effectassets/PlayModels.h"
+#include "tools/effectassets/parts/PlayModels.h"
 
 #include <gtest/gtest.h>
 

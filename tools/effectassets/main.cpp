@@ -1,13 +1,11 @@
 // effectassets OUTDIR
 //
 // Writes the pictures of play's effects, particles, shadows and water as PNG files under
-// OUTDIR/images/, and the play models (ball, missile, bullet, sky dome, capsules) as
-// OUTDIR/models/play.gd. Exit status 0 on success.
+// OUTDIR/images/. (The play models go into "models\bat.gd" and "models\themes.gd" through
+// their own generators.) Exit status 0 on success.
 
 #include "core/PixelImage.h"
-#include "tools/effectassets/EffectImages.h"
-#include "tools/effectassets/PlayModels.h"
-#include "tools/meshlib/ByteWriter.h"
+#include "tools/effectassets/parts/EffectImages.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -23,13 +21,6 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out / "images", error);
     if (error) {
         std::fprintf(stderr, "effectassets: cannot create %s\n", (out / "images").c_str());
-        return 1;
-    }
-    std::filesystem::create_directories(out / "models", error);
-    const std::filesystem::path models = out / "models" / "play.gd";
-    const std::vector<std::uint8_t> bytes = writeGd(makePlayModels());
-    if (error || bytes.empty() || !writeBytesToFile(models.string().c_str(), bytes)) {
-        std::fprintf(stderr, "effectassets: cannot write %s\n", models.c_str());
         return 1;
     }
     for (const EffectImage& image : makeEffectImages()) {

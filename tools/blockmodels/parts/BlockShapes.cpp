@@ -1,5 +1,7 @@
 #include "tools/blockmodels/parts/BlockShapes.h"
 
+#include "tools/effectassets/parts/PlayModels.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -840,5 +842,6 @@ void addBlockExports(GdModel& model) {
 GdModel makeThemesModel() {
     GdModel model;
     addBlockExports(model);
+    addSkyAndCapsuleModels(model);
     return model;
 }

@@ -1,5 +1,7 @@
 #include "tools/levelmodels/parts/BatModel.h"
 
+#include "tools/effectassets/parts/PlayModels.h"
+
 #include <cmath>
 
 namespace {
@@ -160,6 +162,7 @@ const std::vector<BatModelPart>& batModelParts() {
     static const std::vector<BatModelPart> kParts = {
         {"hut", addHutPart},
         {"hoop", addHoopPart},
+        {"ball and shots", addShotAndBallModels},
     };
     return kParts;
 }

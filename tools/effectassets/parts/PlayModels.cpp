@@ -1,4 +1,4 @@
-#include "tools/effectassets/PlayModels.h"
+#include "tools/effectassets/parts/PlayModels.h"
 
 #include "tools/meshlib/Mesh.h"
 
@@ -72,9 +72,7 @@ ColorRGBA capsuleColour(int type) {
 
 } // namespace
 
-GdModel makePlayModels() {
-    GdModel model;
-
+void addShotAndBallModels(GdModel& model) {
     // The ball.
     const std::vector<std::uint32_t> ball = ballPixels();
     const std::uint16_t ballTexture = model.addTexture(64, 64, ball.data());
@@ -112,7 +110,9 @@ GdModel makePlayModels() {
         model.addTransformNode(kGdLocalTransformNode, Transform{}, "bullet", 0);
     model.addGeometryNode({{brass, model.addMesh(slug)}}, "bullet_mesh", bulletRoot);
     model.addExport(kBulletExport, bulletRoot);
+}
 
+void addSkyAndCapsuleModels(GdModel& model) {
     // The sky dome.
     const std::vector<std::uint32_t> sky = skyPixels();
     const std::uint16_t skyTexture = model.addTexture(64, 64, sky.data());
@@ -143,5 +143,11 @@ GdModel makePlayModels() {
                               "capsule_mesh_" + std::to_string(type), root);
         model.addExport(std::uint16_t(kFirstCapsuleExport + type), root);
     }
+}
+
+GdModel makePlayModels() {
+    GdModel model;
+    addShotAndBallModels(model);
+    addSkyAndCapsuleModels(model);
     return model;
 }

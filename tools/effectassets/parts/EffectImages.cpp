@@ -1,4 +1,4 @@
-#include "tools/effectassets/EffectImages.h"
+#include "tools/effectassets/parts/EffectImages.h"
 
 #include <algorithm>
 #include <cmath>
