@@ -24,19 +24,6 @@ RandomSource& flameFlicker() {
     return source;
 }
 
-void drawAt(TransformNode*& placement, SceneNode* model, const Transform& t) {
-    if (!model)
-        return;
-    if (!placement)
-        placement = retainRef(new TransformNode);
-    if (placement->firstChild != model) {
-        while (placement->firstChild)
-            placement->removeChild(placement->firstChild);
-        placement->addChildFront(model);
-    }
-    placement->transform = t;
-    placement->draw(kDrawQueue);
-}
 
 } // namespace
 
@@ -64,7 +51,7 @@ void drawBat(Bat& bat, bool active) {
     car.scale = Vec3{scale, scale, scale};
     mat3RotationZ(car.rotation, -0.5f * steer * kDegrees);
     mat3RotateY(car.rotation, (spin + steer + 180.0f) * kDegrees);
-    drawAt(gCarPlacement, res.carModel, car);
+    drawPlaced(gCarPlacement, res.carModel, car);
 
     // The paddle in the car's frame, tilted by the folded tilt amount.
     const float folded = bat.tiltAmount > 0.5f ? 1.0f - bat.tiltAmount : bat.tiltAmount;
@@ -75,7 +62,7 @@ void drawBat(Bat& bat, bool active) {
     paddle.scale = Vec3{size, size, size};
     Transform paddleWorld;
     transformCompose(paddleWorld, car, paddle);
-    drawAt(gPaddlePlacement, res.batModel, paddleWorld);
+    drawPlaced(gPaddlePlacement, res.batModel, paddleWorld);
 
     // The driver leans into the steering.
     const float s = std::clamp(steer, -10.0f, 10.0f);
@@ -83,7 +70,7 @@ void drawBat(Bat& bat, bool active) {
     mat3RotationY(driver.rotation, -2.0f * s * kDegrees);
     Transform driverWorld;
     transformCompose(driverWorld, car, driver);
-    drawAt(gDriverPlacement, res.driverModel, driverWorld);
+    drawPlaced(gDriverPlacement, res.driverModel, driverWorld);
 
     for (const Ball* held = bat.heldBalls.head; held; held = held->next)
         drawBallModel(bat.launchPlace(*held), held->drawRadius, held->orientation);

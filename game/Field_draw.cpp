@@ -27,20 +27,6 @@ TransformNode* gBallPlacement = nullptr; // our node above the ball model, retai
 TransformNode* gCapsulePlacement = nullptr; // our node above a capsule model, retained
 TransformNode* gShotPlacement = nullptr;    // our node above a missile or bullet model
 
-// Queues model below our own placement node (made on first use) with transform t.
-void drawPlaced(TransformNode*& placement, SceneNode* model, const Transform& t) {
-    if (!model)
-        return;
-    if (!placement)
-        placement = retainRef(new TransformNode);
-    if (placement->firstChild != model) {
-        while (placement->firstChild)
-            placement->removeChild(placement->firstChild);
-        placement->addChildFront(model);
-    }
-    placement->transform = t;
-    placement->draw(kDrawQueue);
-}
 
 constexpr std::uint16_t kSpinningObjectType = 0x8005;
 constexpr std::uint16_t kSlowSpinningObjectType = 0x8007;
@@ -91,6 +77,20 @@ void drawBallTrails(const PlayField& field) {
 }
 
 } // namespace
+
+void drawPlaced(TransformNode*& placement, SceneNode* model, const Transform& t) {
+    if (!model)
+        return;
+    if (!placement)
+        placement = retainRef(new TransformNode);
+    if (placement->firstChild != model) {
+        while (placement->firstChild)
+            placement->removeChild(placement->firstChild);
+        placement->addChildFront(model);
+    }
+    placement->transform = t;
+    placement->draw(kDrawQueue);
+}
 
 void setPlayDrawResources(const PlayDrawResources& resources) {
     gResources = resources;
