@@ -1,7 +1,8 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
-#   tw_library(name [SOURCES_IN dir] [DEPS target...])
-#       A static library from every .cpp under the calling folder (or dir). Dependencies must
+#   tw_library(name [SOURCES_IN dir] [EXCLUDE subfolder] [DEPS target...])
+#       A static library from every .cpp under the calling folder (or dir), except those under
+#       the EXCLUDE subfolder (a library of its own there). Dependencies must
 #       point down the layers: os_files, core, os_*, platform, render/sound, scene, level, ui,
 #       game, shell, editor.
 #   tw_tool(name [EXCLUDE subfolder] [DEPS target...])
@@ -41,12 +42,15 @@ if(SANITIZE)
 endif()
 
 function(tw_library name)
-    cmake_parse_arguments(ARG "" "SOURCES_IN" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SOURCES_IN;EXCLUDE" "DEPS" ${ARGN})
     set(root ${CMAKE_CURRENT_SOURCE_DIR})
     if(ARG_SOURCES_IN)
         set(root ${ARG_SOURCES_IN})
     endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${root}/*.cpp ${root}/*.c)
+    if(ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${root}/${ARG_EXCLUDE}/")
+    endif()
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${root}/*.h)
     if(NOT sources)
         # A folder whose first sources are still being written: an interface library keeps its

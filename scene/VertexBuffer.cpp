@@ -104,14 +104,13 @@ VertexBuffer* VertexArray::clone() const {
     return copy;
 }
 
-void VertexArray::allocate(int n, int positionType, int colourType, bool hasNormal,
-                           bool hasTexCoord) {
+void VertexBuffer::layOut(int n, int positionType, int colourType, bool hasNormal,
+                          bool hasTexCoord, int colourWords, int positionWords) {
     assert(n >= 0 && n <= 0xFFFF);
     formatFlags = std::uint8_t((positionType & kVertexPositionMask) |
                                (colourType & kVertexColourMask) |
                                (hasNormal ? kVertexNormal : 0) |
                                (hasTexCoord ? kVertexTexCoord : 0));
-    // Texture coordinates, colour word, normal, position (three floats).
     int words = 0;
     int tex = 0, colour = 0, normalAt = 0;
     if (hasTexCoord) {
@@ -120,19 +119,25 @@ void VertexArray::allocate(int n, int positionType, int colourType, bool hasNorm
     }
     if (colourType != 0) {
         colour = words;
-        words += 1;
+        words += colourWords;
     }
     if (hasNormal) {
         normalAt = words;
         words += 3;
     }
     const int positionAt = words;
-    words += 3;
+    words += positionWords;
     offsets = std::uint16_t(positionAt << kOffsetShiftPosition | normalAt << kOffsetShiftNormal |
                             colour << kOffsetShiftColour | tex << kOffsetShiftTexCoord);
     stride = std::uint8_t(words * 4);
     count = std::uint16_t(n);
     data.assign(std::size_t(n) * std::size_t(words), 0u);
+}
+
+void VertexArray::allocate(int n, int positionType, int colourType, bool hasNormal,
+                           bool hasTexCoord) {
+    // One packed colour word and three position floats, as model files store them.
+    layOut(n, positionType, colourType, hasNormal, hasTexCoord, 1, 3);
 }
 
 void VertexArray::setColour(int i, ColorRGBA colour) {
@@ -226,33 +231,11 @@ VertexBuffer* GLVertexBuffer::clone() const {
 
 void GLVertexBuffer::allocate(int n, int positionType, int colourType, bool hasNormal,
                               bool hasTexCoord) {
-    assert(n >= 0 && n <= 0xFFFF);
-    formatFlags = std::uint8_t((positionType & kVertexPositionMask) |
-                               (colourType & kVertexColourMask) |
-                               (hasNormal ? kVertexNormal : 0) |
-                               (hasTexCoord ? kVertexTexCoord : 0));
-    // Texture coordinates, colour, normal, position: OpenGL's interleaved order.
-    int words = 0;
-    int tex = 0, colour = 0, normalAt = 0;
-    if (hasTexCoord) {
-        tex = words;
-        words += 2;
-    }
-    if (colourType != 0) {
-        colour = words;
-        words += colourType == kVertexColourPacked ? 1 : colourType == kVertexColour3 ? 3 : 4;
-    }
-    if (hasNormal) {
-        normalAt = words;
-        words += 3;
-    }
-    const int positionAt = words;
-    words += positionWordsOf(positionType);
-    offsets = std::uint16_t(positionAt << kOffsetShiftPosition | normalAt << kOffsetShiftNormal |
-                            colour << kOffsetShiftColour | tex << kOffsetShiftTexCoord);
-    stride = std::uint8_t(words * 4);
-    count = std::uint16_t(n);
-    data.assign(std::size_t(n) * std::size_t(words), 0u);
+    // OpenGL's interleaved order, with colours as packed bytes or three or four floats.
+    const int colourWords =
+        colourType == kVertexColourPacked ? 1 : colourType == kVertexColour3 ? 3 : 4;
+    layOut(n, positionType, colourType, hasNormal, hasTexCoord, colourWords,
+           positionWordsOf(positionType));
     interleavedFormat = glInterleavedFormat(formatFlags);
 }
 

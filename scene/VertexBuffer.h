@@ -89,6 +89,11 @@ protected:
     VertexBuffer() = default;
     // Copies count, stride, flags, offsets and data of source into this buffer.
     void copyFrom(const VertexBuffer& source);
+    // Sets the flags and lays out n zeroed vertices in the order texture coordinates, colour,
+    // normal, position, the colour and the position taking the given number of 32-bit words;
+    // what allocate of every class shares.
+    void layOut(int n, int positionType, int colourType, bool hasNormal, bool hasTexCoord,
+                int colourWords, int positionWords);
 };
 
 // Vertices as a model file stores them: texture coordinates, one packed colour word, normal,

@@ -14,26 +14,10 @@
 #include "scene/RenderMaterial.h"
 #include "scene/VertexBuffer.h"
 #include "tests/scene/SceneTestSupport.h"
+#include "tools/meshlib/ByteWriter.h"
 
 namespace {
 
-struct Bytes {
-    std::vector<std::uint8_t> data;
-    void u8(std::uint8_t v) { data.push_back(v); }
-    void u16(std::uint16_t v) {
-        u8(std::uint8_t(v));
-        u8(std::uint8_t(v >> 8));
-    }
-    void u32(std::uint32_t v) {
-        u16(std::uint16_t(v));
-        u16(std::uint16_t(v >> 16));
-    }
-    void f32(float f) {
-        std::uint32_t w;
-        std::memcpy(&w, &f, 4);
-        u32(w);
-    }
-};
 
 class TableLookup : public ModelObjectLookup {
 public:
@@ -75,7 +59,7 @@ TEST(RenderMaterialTest, ReadsRecordsWithAndWithoutSpecular) {
         {0, 7, kMaterialHasSpecular, true, 51, 0.2f, false, false},
     };
     for (const Case& c : cases) {
-        Bytes b;
+        ByteWriter b;
         b.u16(c.texture);
         b.u16(c.animator);
         b.u32(c.flags);
@@ -84,7 +68,7 @@ TEST(RenderMaterialTest, ReadsRecordsWithAndWithoutSpecular) {
             b.u32(0xFFFFFFFF);
             b.u8(c.power);
         }
-        MemoryStream stream(b.data.data(), 0, int(b.data.size()), false);
+        MemoryStream stream(b.data().data(), 0, int(b.data().size()));
         Ref<RenderMaterial> m(new RenderMaterial);
         ASSERT_TRUE(m->read(stream, &lookup));
         EXPECT_EQ(m->flags, c.flags);
@@ -94,8 +78,8 @@ TEST(RenderMaterialTest, ReadsRecordsWithAndWithoutSpecular) {
         EXPECT_EQ(m->animator != nullptr, c.hasAnimator);
         EXPECT_EQ(stream.remaining(), 0);
         // Every shorter record fails.
-        for (std::size_t n = 0; n < b.data.size(); ++n) {
-            MemoryStream cut(b.data.data(), 0, int(n), false);
+        for (std::size_t n = 0; n < b.data().size(); ++n) {
+            MemoryStream cut(b.data().data(), 0, int(n));
             Ref<RenderMaterial> partial(new RenderMaterial);
             EXPECT_FALSE(partial->read(cut, &lookup)) << n;
         }
@@ -104,21 +88,21 @@ TEST(RenderMaterialTest, ReadsRecordsWithAndWithoutSpecular) {
 }
 
 TEST(RenderMaterialTest, ReadsEnvironmentMappersOnly) {
-    Bytes b;
+    ByteWriter b;
     b.f32(0.25f);
     b.f32(0.5f);
     b.f32(0.75f);
     b.f32(1.0f);
-    MemoryStream stream(b.data.data(), 0, int(b.data.size()), false);
+    MemoryStream stream(b.data().data(), 0, int(b.data().size()));
     Ref<TexCoordAnimator> a(readTexCoordAnimator(kAnimatorEnvMapper, stream));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->typeId(), kAnimatorEnvMapper);
     const TexCoordEnvMapper* mapper = static_cast<const TexCoordEnvMapper*>(a.get());
     EXPECT_FLOAT_EQ(mapper->scaleU, 0.25f);
     EXPECT_FLOAT_EQ(mapper->offsetV, 1.0f);
-    MemoryStream again(b.data.data(), 0, int(b.data.size()), false);
+    MemoryStream again(b.data().data(), 0, int(b.data().size()));
     EXPECT_EQ(readTexCoordAnimator(kAnimatorScroller, again), nullptr);
-    MemoryStream cut(b.data.data(), 0, 15, false);
+    MemoryStream cut(b.data().data(), 0, 15);
     EXPECT_EQ(readTexCoordAnimator(kAnimatorEnvMapper, cut), nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
 #include "tests/scene/SceneTestSupport.h"
+#include "tools/meshlib/ByteWriter.h"
 
 namespace {
 
@@ -226,48 +227,34 @@ public:
     Ref<Primitive> primitive{new TriangleList(nullptr, nullptr)};
 };
 
-struct Bytes {
-    std::vector<std::uint8_t> data;
-    void u16(std::uint16_t v) {
-        data.push_back(std::uint8_t(v));
-        data.push_back(std::uint8_t(v >> 8));
-    }
-    void f32(float f) {
-        std::uint32_t w;
-        std::memcpy(&w, &f, 4);
-        for (int i = 0; i < 4; ++i) {
-            data.push_back(std::uint8_t(w >> (8 * i)));
-        }
-    }
-};
 
 } // namespace
 
 TEST(SceneTreeTest, NodeBodiesReadTransformsAndResolveItems) {
     FixedLookup lookup;
     {
-        Bytes b;
+        ByteWriter b;
         for (int i = 0; i < 15; ++i) {
             b.f32(float(i));
         }
-        MemoryStream stream(b.data.data(), 0, int(b.data.size()), false);
+        MemoryStream stream(b.data().data(), 0, int(b.data().size()));
         Ref<TransformNode> t(new TransformNode);
         ASSERT_TRUE(t->readBody(stream, &lookup));
         EXPECT_FLOAT_EQ(t->transform.rotation.m[4], 4.0f);
         EXPECT_FLOAT_EQ(t->transform.translation.z, 11.0f);
         EXPECT_FLOAT_EQ(t->transform.scale.z, 14.0f);
-        MemoryStream shortStream(b.data.data(), 0, 14 * 4, false);
+        MemoryStream shortStream(b.data().data(), 0, 14 * 4);
         Ref<LocalTransformNode> l(new LocalTransformNode);
         EXPECT_FALSE(l->readBody(shortStream, &lookup));
     }
     {
-        Bytes b;
+        ByteWriter b;
         b.u16(2);
         b.u16(7);
         b.u16(9);
         b.u16(7);
         b.u16(8); // no primitive 8
-        MemoryStream stream(b.data.data(), 0, int(b.data.size()), false);
+        MemoryStream stream(b.data().data(), 0, int(b.data().size()));
         Ref<GeometryNode> g(new GeometryNode);
         EXPECT_FALSE(g->readBody(stream, &lookup));
         ASSERT_EQ(g->itemCount(), 2);
@@ -275,9 +262,9 @@ TEST(SceneTreeTest, NodeBodiesReadTransformsAndResolveItems) {
         EXPECT_EQ(g->item(0).primitive, lookup.primitive.get());
         EXPECT_EQ(lookup.material->refCount(), 2);
     }
-    Bytes empty;
+    ByteWriter empty;
     empty.u16(0);
-    MemoryStream stream(empty.data.data(), 0, 2, false);
+    MemoryStream stream(empty.data().data(), 0, 2);
     Ref<SceneNode> plain(new SceneNode);
     EXPECT_FALSE(plain->readBody(stream, &lookup));
     Ref<Camera> camera(new Camera);

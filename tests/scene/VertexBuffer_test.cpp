@@ -10,26 +10,10 @@
 #include "scene/RenderQueue.h"
 #include "scene/VertexBuffer.h"
 #include "tests/scene/SceneTestSupport.h"
+#include "tools/meshlib/ByteWriter.h"
 
 namespace {
 
-struct Bytes {
-    std::vector<std::uint8_t> data;
-    void u8(std::uint8_t v) { data.push_back(v); }
-    void u16(std::uint16_t v) {
-        u8(std::uint8_t(v));
-        u8(std::uint8_t(v >> 8));
-    }
-    void u32(std::uint32_t v) {
-        u16(std::uint16_t(v));
-        u16(std::uint16_t(v >> 16));
-    }
-    void f32(float f) {
-        std::uint32_t w;
-        std::memcpy(&w, &f, 4);
-        u32(w);
-    }
-};
 
 float floatAt(const VertexBuffer& vb, int vertex, int word) {
     float f;
@@ -38,7 +22,7 @@ float floatAt(const VertexBuffer& vb, int vertex, int word) {
 }
 
 // One model vertex in the file layout: texture coordinates, colour word, normal, position.
-void modelVertex(Bytes& b, float u, float v, std::uint32_t colour, Vec3 n, Vec3 p) {
+void modelVertex(ByteWriter& b, float u, float v, std::uint32_t colour, Vec3 n, Vec3 p) {
     b.f32(u);
     b.f32(v);
     b.u32(colour);
@@ -51,7 +35,7 @@ void modelVertex(Bytes& b, float u, float v, std::uint32_t colour, Vec3 n, Vec3 
 }
 
 // The header of a file vertex array with all parts in the layout above.
-void fullHeader(Bytes& b, std::uint16_t count, std::uint8_t colourType) {
+void fullHeader(ByteWriter& b, std::uint16_t count, std::uint8_t colourType) {
     b.u16(count);
     b.u8(9); // stride in words
     b.u8(std::uint8_t(kVertexPosition3 | colourType | kVertexNormal | kVertexTexCoord));
@@ -70,11 +54,11 @@ TEST(VertexBufferTest, ModelVerticesConvertToTheOpenGLLayout) {
     };
     for (const Case c : {Case{kVertexColourPacked, 1}, Case{kVertexColour3, 3},
                          Case{kVertexColour4, 4}}) {
-        Bytes b;
+        ByteWriter b;
         fullHeader(b, 2, c.colourType);
         modelVertex(b, 0.25f, 0.75f, 0xFF0000FF, {0, 1, 0}, {1, 2, 3});
         modelVertex(b, 1.0f, 0.0f, 0x80FF8000, {1, 0, 0}, {-4, 5, -6});
-        MemoryStream stream(b.data.data(), 0, int(b.data.size()), false);
+        MemoryStream stream(b.data().data(), 0, int(b.data().size()));
         Ref<VertexArray> array(new VertexArray);
         ASSERT_TRUE(array->read(stream));
         EXPECT_EQ(array->stride, 36);
@@ -157,7 +141,7 @@ TEST(VertexBufferTest, DamagedVertexArraysAreRefused) {
         {"stride beyond a byte of bytes", 1, 64, kVertexPosition3, 0, 256, false},
     };
     for (const Case& c : cases) {
-        Bytes b;
+        ByteWriter b;
         b.u16(c.count);
         b.u8(c.strideWords);
         b.u8(c.flags);
@@ -165,17 +149,17 @@ TEST(VertexBufferTest, DamagedVertexArraysAreRefused) {
         for (int i = 0; i < c.dataBytes; ++i) {
             b.u8(0);
         }
-        MemoryStream stream(b.data.data(), 0, int(b.data.size()), false);
+        MemoryStream stream(b.data().data(), 0, int(b.data().size()));
         VertexArray array;
         EXPECT_EQ(array.read(stream), c.ok) << c.what;
         if (!c.ok) {
             EXPECT_TRUE(array.data.empty()) << c.what;
         }
     }
-    Bytes header;
+    ByteWriter header;
     header.u16(1);
     header.u8(3);
-    MemoryStream cut(header.data.data(), 0, 3, false);
+    MemoryStream cut(header.data().data(), 0, 3);
     VertexArray array;
     EXPECT_FALSE(array.read(cut));
 }
@@ -270,12 +254,12 @@ TEST(VertexBufferTest, PositionsOfEveryWidthAndClones) {
 }
 
 TEST(VertexBufferTest, IndexBuffersTrackTheirRange) {
-    Bytes b;
+    ByteWriter b;
     b.u16(3);
     b.u16(7);
     b.u16(3);
     b.u16(9);
-    MemoryStream stream(b.data.data(), 0, int(b.data.size()), false);
+    MemoryStream stream(b.data().data(), 0, int(b.data().size()));
     IndexBuffer ib;
     ASSERT_TRUE(ib.read(stream));
     EXPECT_EQ(ib.count(), 3);
@@ -283,7 +267,7 @@ TEST(VertexBufferTest, IndexBuffersTrackTheirRange) {
     EXPECT_EQ(ib.largest, 9);
     EXPECT_EQ(ib.triangleCount(), 1);
 
-    MemoryStream cut(b.data.data(), 0, 7, false);
+    MemoryStream cut(b.data().data(), 0, 7);
     IndexBuffer partial;
     EXPECT_FALSE(partial.read(cut));
     EXPECT_EQ(partial.count(), 0);
