@@ -766,7 +766,7 @@ void LoaderTask::fillWorldSlots() {
             set.setLevelAt(slot, std::move(placeholder));
         }
         gWorldLevelCount += set.count;
-        if (gBankImages[bank] != nullptr) {
+        if (gBankPictures[bank] != nullptr) {
             set.image = gBankPictures[bank];
         }
     }

@@ -119,18 +119,24 @@ void completeData(const std::string& data) {
     }
 }
 
-// The completed copy of the built data, made once per test program.
+// The completed copy of the built data, made once per test program and removed at its end.
+struct BaseData {
+    BaseData() {
+        path = fs::temp_directory_path().string() + "/tw_loader_base_" + std::to_string(::getpid());
+        fs::remove_all(path);
+        fs::copy(TW_BINARY_DIR "/data", path, fs::copy_options::recursive);
+        completeData(path);
+    }
+    ~BaseData() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
 const std::string& baseData() {
-    static const std::string folder = [] {
-        const std::string base =
-            fs::temp_directory_path().string() + "/tw_loader_base_" + std::to_string(::getpid());
-        fs::remove_all(base);
-        fs::copy(TW_BINARY_DIR "/data", base, fs::copy_options::recursive);
-        completeData(base);
-        std::atexit([] { fs::remove_all(baseData()); });
-        return base;
-    }();
-    return folder;
+    static const BaseData base;
+    return base.path;
 }
 
 } // namespace
