@@ -16,7 +16,9 @@
 #include "level/LevelSet.h"
 #include "os/files/Files.h"
 #include "platform/WorkerThread.h"
+#include "shell/GameResources.h"
 #include "shell/LoaderTask.h"
+#include "tests/loader/LoaderResources.h"
 #include "tools/meshlib/GdWriter.h"
 #include "tools/meshlib/RecordReader.h"
 #include "tools/uic/compiler/UicCompiler.h"
@@ -140,6 +142,16 @@ const std::string& baseData() {
 }
 
 } // namespace
+
+void LoaderFixture::SetUp() {
+    gLoaderDone = false;
+    gLoaderFailed = false;
+    texturesBefore = textureCount();
+}
+
+void LoaderFixture::TearDown() {
+    unloadResources();
+}
 
 LoaderArchive::LoaderArchive() {
     std::string pattern = fs::temp_directory_path().string() + "/tw_loader_XXXXXX";

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/RecordingRenderer.h"
 
 struct GdModel;
@@ -17,6 +19,17 @@ struct GdNode;
 class HeadlessGLRenderer final : public RecordingRenderer {
 public:
     int kind() const override { return kRendererKindOpenGL; }
+};
+
+// A loader test: the headless renderer current, the loader's flags clear, the live textures
+// counted before the test, and everything unloaded after it.
+class LoaderFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    HeadlessGLRenderer renderer;
+    int texturesBefore = 0;
 };
 
 // Test archives for the asset loader. Each starts as a copy of the built data folder

@@ -109,15 +109,8 @@ void changeUi(LoaderArchive& archive, const std::function<void(UieDefinition&)>&
     archive.write("ui/ui.uie", emitUie(ui));
 }
 
-class LoaderFailureTest : public ::testing::Test {
+class LoaderFailureTest : public LoaderFixture {
 protected:
-    void SetUp() override {
-        gLoaderDone = false;
-        gLoaderFailed = false;
-        texturesBefore = textureCount();
-    }
-    void TearDown() override { unloadResources(); }
-
     // Each row: the load fails naming the entry, keeps what it loaded before, and unloading
     // leaves nothing behind.
     void runTable(const std::vector<FailureCase>& cases) {
@@ -146,9 +139,6 @@ protected:
             EXPECT_EQ(textureCount(), texturesBefore);
         }
     }
-
-    HeadlessGLRenderer renderer;
-    int texturesBefore = 0;
 };
 
 TEST_F(LoaderFailureTest, ArchiveUiSoundsAndPaths) {

@@ -59,25 +59,14 @@ std::u16string text(int id) {
     return t != nullptr ? std::u16string(t).substr(0, kMaxNameLength) : std::u16string();
 }
 
-// The loader over the headless renderer, with the flags clear.
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public LoaderFixture {
 protected:
-    void SetUp() override {
-        gLoaderDone = false;
-        gLoaderFailed = false;
-        texturesBefore = textureCount();
-    }
-    void TearDown() override { unloadResources(); }
-
     // Loads archive; asserts success.
     void load(LoaderArchive& archive) {
         ASSERT_TRUE(archive.packAndLoad()) << "the loader never reported";
         ASSERT_TRUE(gLoaderDone.load(std::memory_order_acquire)) << loaderFailure();
         ASSERT_FALSE(gLoaderFailed.load(std::memory_order_acquire));
     }
-
-    HeadlessGLRenderer renderer;
-    int texturesBefore = 0;
 };
 
 TEST_F(LoaderTest, LoadsEveryResourceAndUnloadsThemAll) {
