@@ -198,6 +198,16 @@ void LoaderArchive::writeModel(const std::string& entry, const GdModel& model) {
     write(entry, writeGd(model));
 }
 
+void LoaderArchive::changeUi(const std::function<void(UieDefinition&)>& change) {
+    UieDefinition ui;
+    std::string error;
+    if (!parseUie(read("ui/ui.uie"), ui, error)) {
+        throw std::runtime_error("ui.uie does not parse: " + error);
+    }
+    change(ui);
+    write("ui/ui.uie", emitUie(ui));
+}
+
 void LoaderArchive::pack() {
     std::string error;
     if (!packArchive(m_data, m_start + "/" + kDataArchiveFile, error)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 struct GdModel;
 struct GdNode;
+struct UieDefinition;
 
 // The renderer of the loader tests: it records every call, as the memory renderer does, but
 // reports the OpenGL kind, because the model reader makes vertex buffers only in the current
@@ -58,6 +60,9 @@ public:
         change(model);
         writeModel(entry, model);
     }
+
+    // Reads, changes and writes back the UI definition.
+    void changeUi(const std::function<void(UieDefinition&)>& change);
 
     // Packs the data folder into the start directory's "data.bwp".
     void pack();

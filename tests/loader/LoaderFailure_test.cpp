@@ -15,7 +15,6 @@
 #include "tests/loader/LoaderResources.h"
 #include "tools/meshlib/GcpWriter.h"
 #include "tools/meshlib/GdWriter.h"
-#include "tools/uic/compiler/UicCompiler.h"
 #include "tools/uic/emit/UieWriter.h"
 #include "ui/UiResources.h"
 
@@ -99,16 +98,6 @@ GdNode& exportChild(GdModel& model, std::uint16_t exportId) {
     throw std::runtime_error("no export " + std::to_string(exportId));
 }
 
-void changeUi(LoaderArchive& archive, const std::function<void(UieDefinition&)>& change) {
-    UieDefinition ui;
-    std::string error;
-    if (!parseUie(archive.read("ui/ui.uie"), ui, error)) {
-        throw std::runtime_error(error);
-    }
-    change(ui);
-    archive.write("ui/ui.uie", emitUie(ui));
-}
-
 class LoaderFailureTest : public LoaderFixture {
 protected:
     // Each row: the load fails naming the entry, keeps what it loaded before, and unloading
@@ -153,7 +142,7 @@ TEST_F(LoaderFailureTest, ArchiveUiSoundsAndPaths) {
          [](LoaderArchive& a) { a.write("ui/ui.uie", halfOf(a.read("ui/ui.uie"))); },
          "ui\\ui.uie: damaged", [] { return gUiResources == nullptr; }},
         {"no cursor image",
-         [](LoaderArchive& a) { changeUi(a, [](UieDefinition& ui) { ui.images.clear(); }); },
+         [](LoaderArchive& a) { a.changeUi([](UieDefinition& ui) { ui.images.clear(); }); },
          "UI image 0", [] { return gUiResources != nullptr; }},
         {"no door sound", [](LoaderArchive& a) { a.remove("sfx/door.wav"); },
          "sfx\\door.wav: missing", [] { return gSfxCrackWood != nullptr && gSfxDoor == nullptr; }},

@@ -20,6 +20,7 @@
 #include "shell/LoaderTask.h"
 #include "tests/loader/LoaderData.h"
 #include "tests/loader/LoaderResources.h"
+#include "tools/uic/emit/UieWriter.h"
 #include "ui/UiResources.h"
 
 namespace {
@@ -314,6 +315,23 @@ TEST_F(LoaderTest, EmptyWorldSlotsBecomeLevelsOfTheWorld) {
         }
     }
     EXPECT_EQ(gWorldLevelCount, 90);
+}
+
+TEST_F(LoaderTest, LevelsWithoutTheirTextsGetEmptyNames) {
+    LoaderArchive archive;
+    archive.changeUi([](UieDefinition& ui) { ui.strings.clear(); });
+    archive.write("world_map/_Sea.plb", testLevelSet(u"Sea", {0, 1}, 9));
+    load(archive);
+
+    for (const LevelSet* set : gWorldSets) {
+        EXPECT_TRUE(set->name.view().empty());
+        ASSERT_EQ(set->count, 10);
+        for (int slot = 0; slot < 10; ++slot) {
+            EXPECT_TRUE(set->levelAt(slot)->name.view().empty()) << "slot " << slot;
+        }
+    }
+    EXPECT_EQ(gThemeNames[0], nullptr);
+    EXPECT_FALSE(gCupSet->name.view().empty());
 }
 
 } // namespace
