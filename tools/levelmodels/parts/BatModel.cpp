@@ -1,6 +1,7 @@
 #include "tools/levelmodels/parts/BatModel.h"
 
 #include "tools/effectassets/parts/PlayModels.h"
+#include "tools/levelmodels/parts/CarModel.h"
 
 #include <cmath>
 
@@ -19,31 +20,6 @@ Mesh placedBox(const Vec3& size, const Vec3& centre) {
     Mesh m = makeBox(size);
     m.transform(Mat3{}, centre);
     return m;
-}
-
-// A torus about the z axis: ring radius R, tube radius r.
-Mesh makeRing(float ringRadius, float tubeRadius, int ringSegments, int tubeSegments) {
-    Mesh mesh;
-    for (int i = 0; i <= ringSegments; ++i) {
-        const float a = 2.0f * kPi * float(i) / float(ringSegments);
-        for (int j = 0; j <= tubeSegments; ++j) {
-            const float b = 2.0f * kPi * float(j) / float(tubeSegments);
-            const Vec3 n{std::cos(a) * std::cos(b), std::sin(a) * std::cos(b), std::sin(b)};
-            const Vec3 p{std::cos(a) * ringRadius + n.x * tubeRadius,
-                         std::sin(a) * ringRadius + n.y * tubeRadius, n.z * tubeRadius};
-            addVertex(mesh, p, n, float(i) / float(ringSegments), float(j) / float(tubeSegments));
-        }
-    }
-    const int row = tubeSegments + 1;
-    for (int i = 0; i < ringSegments; ++i) {
-        std::vector<std::uint16_t> part;
-        for (int j = 0; j <= tubeSegments; ++j) {
-            part.push_back(std::uint16_t(i * row + j));
-            part.push_back(std::uint16_t((i + 1) * row + j));
-        }
-        mesh.appendStrip(part);
-    }
-    return mesh;
 }
 
 } // namespace
@@ -149,7 +125,7 @@ void addHutPart(GdModel& model) {
 void addHoopPart(GdModel& model) {
     // Lit, material colour, two-sided (the ring is seen from both sides along the track).
     const std::uint16_t gold = model.addMaterial(0x31, 0xFFF0C040);
-    Mesh ring = makeRing(0.45f, 0.06f, 32, 8);
+    Mesh ring = makeTorus(0.45f, 0.06f, 32, 8);
     ring.transform(Mat3{}, {0, 0.51f, 0});
     const std::uint16_t ringMesh = model.addMesh(ring);
     const std::uint16_t root =
@@ -163,6 +139,9 @@ const std::vector<BatModelPart>& batModelParts() {
         {"hut", addHutPart},
         {"hoop", addHoopPart},
         {"ball and shots", addShotAndBallModels},
+        {"car, driver and paddle", addCarAndBatParts},
+        {"weapons", addWeaponParts},
+        {"cart", addCartPart},
     };
     return kParts;
 }
