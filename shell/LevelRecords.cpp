@@ -83,9 +83,13 @@ void saveLevelRecords() {
 }
 
 LevelRecordsStatus loadLevelRecords() {
+    RegistryKey key(kAppRegistryKey, true);
+    return loadLevelRecords(key);
+}
+
+LevelRecordsStatus loadLevelRecords(RegistryKey& key) {
     freeLevelRecords();
     gLevelRecordsLoaded = true;
-    RegistryKey key(kAppRegistryKey, true);
     if (key.valueSize(kLevelRecordsValue) < 0) {
         return LevelRecordsStatus::Missing;
     }

@@ -6,6 +6,7 @@
 #include "core/String.h"
 
 class Level;
+class RegistryKey;
 
 // The best time and best score of every level, with the names of the players who set them, keyed
 // by the level id. The records persist as the registry value "scData" under the game's key: a
@@ -58,6 +59,8 @@ enum class LevelRecordsStatus {
 // Replaces the list by the records stored in "scData" (none when the value is missing or fails
 // its check); a block cut inside a record loads no records at all. Marks the records loaded.
 LevelRecordsStatus loadLevelRecords();
+// The same from an open key (which is not created when it is missing).
+LevelRecordsStatus loadLevelRecords(RegistryKey& key);
 // Deletes every record; the list is empty afterwards.
 void freeLevelRecords();
 // The shut-down step: saves, then frees the records.

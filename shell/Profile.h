@@ -219,3 +219,6 @@ protected:
 std::string profileFilePath(std::string_view name);
 // "<start directory>/profiles".
 std::string profileFolder();
+// Reads the value store of a profile file at path into store, refusing a missing or unreadable
+// file, one over Profile::kMaxFileBytes and a store that fails its check (never NameMismatch).
+ProfileFileStatus readProfileStore(const std::string& path, ValueStore& store);

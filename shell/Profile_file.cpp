@@ -152,29 +152,32 @@ bool Profile::load() {
     return !path.empty() && loadFile(path, nullptr) == ProfileFileStatus::Loaded;
 }
 
+ProfileFileStatus readProfileStore(const std::string& path, ValueStore& store) {
+    std::FILE* const file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return ProfileFileStatus::Missing;
+    }
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        size = std::ftell(file);
+    }
+    const bool loaded = size >= 0 && size <= Profile::kMaxFileBytes && store.loadFromFile(file);
+    std::fclose(file);
+    if (size < 0) {
+        return ProfileFileStatus::Missing;
+    }
+    if (size > Profile::kMaxFileBytes) {
+        return ProfileFileStatus::TooLarge;
+    }
+    return loaded ? ProfileFileStatus::Loaded : ProfileFileStatus::Damaged;
+}
+
 ProfileFileStatus Profile::loadFile(const std::string& path,
                                     std::vector<std::string>* corrections) {
     ValueStore store;
-    {
-        std::FILE* const file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr) {
-            return ProfileFileStatus::Missing;
-        }
-        long size = -1;
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            size = std::ftell(file);
-        }
-        const bool loaded = size >= 0 && size <= kMaxFileBytes && store.loadFromFile(file);
-        std::fclose(file);
-        if (size < 0) {
-            return ProfileFileStatus::Missing;
-        }
-        if (size > kMaxFileBytes) {
-            return ProfileFileStatus::TooLarge;
-        }
-        if (!loaded) {
-            return ProfileFileStatus::Damaged;
-        }
+    if (const ProfileFileStatus status = readProfileStore(path, store);
+        status != ProfileFileStatus::Loaded) {
+        return status;
     }
 
     String storedName;
