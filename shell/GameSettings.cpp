@@ -1,5 +1,7 @@
 #include "shell/GameSettings.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "platform/AppSettings.h"
@@ -11,19 +13,6 @@ namespace {
 
 // Characters per colour of the text form: '#', eight hex digits, ';'.
 constexpr std::size_t kColorTextWidth = 10;
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -41,8 +30,7 @@ EditorColors builtInEditorColors() {
         for (int column = 0; column < 8; ++column) {
             const std::uint32_t blue = std::uint32_t(255 * column) >> 3;
             const std::uint32_t red = 255 - blue;
-            colours[std::size_t(row * 8 + column)] =
-                0xFF000000u | red << 16 | green << 8 | blue;
+            colours[std::size_t(row * 8 + column)] = 0xFF000000u | red << 16 | green << 8 | blue;
         }
     }
     return colours;
@@ -66,17 +54,11 @@ int parseEditorColors(std::string_view text, EditorColors& colours) {
         if (text[offset] != '#') {
             break;
         }
+        // Up to eight hex digits, no sign or prefix.
+        const char* const digits = text.data() + offset + 1;
+        const char* const end = digits + std::min<std::size_t>(8, text.size() - offset - 1);
         std::uint32_t value = 0;
-        std::size_t digits = 0;
-        while (digits < 8 && offset + 1 + digits < text.size()) {
-            const int digit = hexDigit(text[offset + 1 + digits]);
-            if (digit < 0) {
-                break;
-            }
-            value = value << 4 | std::uint32_t(digit);
-            ++digits;
-        }
-        if (digits == 0) {
+        if (std::from_chars(digits, end, value, 16).ptr == digits) {
             break;
         }
         colours[std::size_t(count++)] = value;

@@ -133,7 +133,8 @@ void saveAndFreeLevelRecords() {
 
 bool recordCompletion(Level& level, float time, std::uint32_t score) {
     const Profile* const player = gProfileList.current();
-    if (player != nullptr && (gPlayMode == PlayMode::WorldGame || gPlayMode == PlayMode::UserLevel)) {
+    if (player != nullptr &&
+        (gPlayMode == PlayMode::WorldGame || gPlayMode == PlayMode::UserLevel)) {
         return updateLevelRecord(level.id, time, score, player->name.c_str(),
                                  !player->isEditorProfile());
     }

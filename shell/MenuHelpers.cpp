@@ -57,7 +57,8 @@ int formatThousands(std::span<char16_t> out, std::int32_t value) {
     // Built backwards from the last digit; the magnitude is taken in 64 bits so INT32_MIN has one.
     char16_t text[kThousandsTextSize + 8];
     int start = int(std::size(text));
-    std::uint64_t magnitude = value < 0 ? std::uint64_t(-std::int64_t(value)) : std::uint64_t(value);
+    std::uint64_t magnitude =
+        value < 0 ? std::uint64_t(-std::int64_t(value)) : std::uint64_t(value);
     int digits = 0;
     do {
         if (digits > 0 && digits % 3 == 0 && separator != u'\0') {
@@ -111,7 +112,8 @@ void fitTextWidth(int a, int b, bool alignRight) {
         return;
     }
     const UiLabel& label = static_cast<const UiLabel&>(*second);
-    const float textWidth = label.font ? label.font->measureScaled(label.text(), label.scale) : 0.0f;
+    const float textWidth =
+        label.font ? label.font->measureScaled(label.text(), label.scale) : 0.0f;
     const float w = second->w - textWidth;
     if (alignRight) {
         first->w = std::max(w - 2.0f, 0.0f);

@@ -6,17 +6,17 @@ class UiCounter;
 
 // The counters of one half of the play statistics.
 struct PlayCounters {
-    std::int32_t score = 0;           // never below 0
-    float playTime = 0.0f;            // seconds
-    float ballTime = 0.0f;            // seconds with at least one ball in the play field
-    std::int32_t capsulesCaught = 0;  // power-up capsules
+    std::int32_t score = 0;          // never below 0
+    float playTime = 0.0f;           // seconds
+    float ballTime = 0.0f;           // seconds with at least one ball in the play field
+    std::int32_t capsulesCaught = 0; // power-up capsules
     std::int32_t ballsCreated = 0;
-    float batDistance = 0.0f;         // units the bat moved
-    float freeBallDistance = 0.0f;    // units balls moved freely
-    float pathBallDistance = 0.0f;    // units balls were carried along hut paths
+    float batDistance = 0.0f;      // units the bat moved
+    float freeBallDistance = 0.0f; // units balls moved freely
+    float pathBallDistance = 0.0f; // units balls were carried along hut paths
     std::int32_t blocksDestroyed = 0;
     std::int32_t shotsFired = 0;
-    std::int32_t levelsFinished = 0;  // counted for the game only
+    std::int32_t levelsFinished = 0; // counted for the game only
 };
 
 // The play statistics the results panel shows: the game in progress and the level in progress,
@@ -47,8 +47,8 @@ void countNewBall(std::int32_t n);
 void countBlockDestroyed(std::int32_t n);
 void addStatCounter9(std::int32_t n); // shots fired
 void addBatDistance(float d);
-void addStatDistance6(float d);       // free ball distance
-void addBallDistance(float d);        // ball distance along hut paths
+void addStatDistance6(float d);        // free ball distance
+void addBallDistance(float d);         // ball distance along hut paths
 void addStatCounter10(std::int32_t n); // levels finished, the game's half only
 // gLives = n, and the lives counter's target.
 void setLives(std::int32_t n);

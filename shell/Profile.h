@@ -89,9 +89,9 @@ public:
     // level (null) when that slot does not exist.
     virtual void enterCurrentLevel();
     // The next level to play, written to the outputs and made current (returns true): level 0 of
-    // bank 0 when everything or nothing of bank 0 is done; else the first incomplete level of the bank
-    // last played (1..8) when it is incomplete; else of the first incomplete bank 1..8; else of
-    // bank 0; else the last level of bank 8.
+    // bank 0 when everything or nothing of bank 0 is done; else the first incomplete level of the
+    // bank last played (1..8) when it is incomplete; else of the first incomplete bank 1..8; else
+    // of bank 0; else the last level of bank 8.
     virtual bool goToNextIncompleteLevel(int& level, int& bank);
     // The same search without moving, looking only at levels 0..4 of the bank last played.
     virtual bool findNextIncompleteLevel(int& level, int& bank) const;
@@ -174,7 +174,7 @@ public:
     // else 1.
     void updateContinueMode(int mode);
 
-    String name; // at most kMaxNameLength characters
+    String name;                     // at most kMaxNameLength characters
     std::uint32_t skinFlags = 15;    // owned car skins, bit n = skin n
     std::uint32_t helmetFlags = 15;  // owned helmets
     std::uint32_t uniformFlags = 15; // owned uniforms
@@ -188,13 +188,13 @@ public:
     std::int32_t timesPlayed = 0;
     std::int32_t levelsCompleted = 0;
     std::int32_t totalScore = 0;
-    std::uint32_t infoFlags = 0;  // help pages already shown
-    std::int32_t batSpeed = 128;  // bat sensitivity 0..255
-    bool dirty = true;            // changed since the last save
-    std::int32_t camera = 0;      // camera preset 0..8
-    std::int32_t score = 0;       // of the game in progress
+    std::uint32_t infoFlags = 0;    // help pages already shown
+    std::int32_t batSpeed = 128;    // bat sensitivity 0..255
+    bool dirty = true;              // changed since the last save
+    std::int32_t camera = 0;        // camera preset 0..8
+    std::int32_t score = 0;         // of the game in progress
     std::int32_t lives = kNewLives; // of the game in progress; below 0: no game in progress
-    std::int32_t extraLives = 0;  // gained in the game in progress
+    std::int32_t extraLives = 0;    // gained in the game in progress
     std::int32_t currBank = -1;
     std::int32_t currLevel = -1;
     std::int32_t returnBank = -1; // -1: no detour

@@ -86,10 +86,14 @@ void clampWorn(std::int32_t& worn, int count, const char* key,
 
 const char* profileFileStatusText(ProfileFileStatus status) {
     switch (status) {
-    case ProfileFileStatus::Loaded: return "loaded";
-    case ProfileFileStatus::Missing: return "the file is missing or cannot be read";
-    case ProfileFileStatus::TooLarge: return "the file is larger than 1 MiB";
-    case ProfileFileStatus::Damaged: return "the file is damaged (its value store is refused)";
+    case ProfileFileStatus::Loaded:
+        return "loaded";
+    case ProfileFileStatus::Missing:
+        return "the file is missing or cannot be read";
+    case ProfileFileStatus::TooLarge:
+        return "the file is larger than 1 MiB";
+    case ProfileFileStatus::Damaged:
+        return "the file is damaged (its value store is refused)";
     case ProfileFileStatus::NameMismatch:
         return "the stored name is empty or not the name of the file";
     }
@@ -115,9 +119,8 @@ std::string profileFilePath(std::string_view profileName) {
 
 void Profile::writeEntries(ValueStore& store) const {
     store.setString(kNameKey, name.c_str());
-    forEachStoredInt(*this, [&](const char* key, const auto& field, int) {
-        store.setInt(key, int(field));
-    });
+    forEachStoredInt(
+        *this, [&](const char* key, const auto& field, int) { store.setInt(key, int(field)); });
 }
 
 bool Profile::save() {
@@ -205,8 +208,8 @@ ProfileFileStatus Profile::loadFile(const std::string& path,
         if (kept != progress[bank]) {
             char key[16];
             std::snprintf(key, sizeof key, "progress%d", bank);
-            note(corrections, "%s 0x%llX: levels the bank does not hold removed, 0x%llX used",
-                 key, progress[bank], kept);
+            note(corrections, "%s 0x%llX: levels the bank does not hold removed, 0x%llX used", key,
+                 progress[bank], kept);
             progress[bank] = kept;
         }
     }

@@ -46,7 +46,8 @@ bool Profile::jumpToLevel(int level, int bank) {
 }
 
 bool Profile::returnToSavedLevel() {
-    if (returnBank < 0 || returnBank >= kWorldBankCount || !isLoadedLevel(returnLevel, returnBank)) {
+    if (returnBank < 0 || returnBank >= kWorldBankCount ||
+        !isLoadedLevel(returnLevel, returnBank)) {
         return false;
     }
     requestLevelStart(returnBank, currBank);

@@ -186,8 +186,8 @@ TEST_F(LevelRecordsTest, ACompletedLevelUpdatesItsRecordOrItsOwnTimes) {
         SCOPED_TRACE(c.what);
         freeLevelRecords();
         Profile ada("Ada");
-        gProfileList.setCurrent(c.player ? (c.editor ? static_cast<Profile*>(&gEditorProfile) : &ada)
-                                         : nullptr);
+        gProfileList.setCurrent(
+            c.player ? (c.editor ? static_cast<Profile*>(&gEditorProfile) : &ada) : nullptr);
         gPlayMode = c.mode;
         Level level;
         level.id = 31;

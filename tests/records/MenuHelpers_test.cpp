@@ -94,8 +94,8 @@ TEST_F(MenuHelpersTest, FormattingStaysInsideItsBuffer) {
         std::int32_t seconds;
         const char16_t* text;
     };
-    const Case times[] = {{125, u"2:05"}, {0, u"0:00"}, {59, u"0:59"}, {3600, u"60:00"},
-                          {INT_MAX, u"35791394:07"}};
+    const Case times[] = {
+        {125, u"2:05"}, {0, u"0:00"}, {59, u"0:59"}, {3600, u"60:00"}, {INT_MAX, u"35791394:07"}};
     for (const Case& c : times) {
         SCOPED_TRACE(c.seconds);
         char16_t text[16];
@@ -187,7 +187,8 @@ TEST_F(MenuHelpersTest, TheTipLineShowsTipsInTheirOrder) {
         ASSERT_LT(index, 9);
         seen.insert(index);
         showRandomTip();
-        EXPECT_EQ(std::u16string(line->text()), std::u16string(resources.strings.get(tipTexts[index])));
+        EXPECT_EQ(std::u16string(line->text()),
+                  std::u16string(resources.strings.get(tipTexts[index])));
     }
     EXPECT_GT(seen.size(), 4u) << "the next tip is drawn at random";
     EXPECT_EQ(rand15(), expectedDraw);

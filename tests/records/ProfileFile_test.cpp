@@ -74,14 +74,6 @@ void expectSameStoredFields(const Profile& a, const Profile& b) {
     EXPECT_EQ(a.continueMode, b.continueMode);
 }
 
-// Writes a store as a profile file, the way a program that knows the format would.
-void writeStore(const std::string& path, const ValueStore& store) {
-    std::FILE* const f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(store.saveToFile(f), 1);
-    std::fclose(f);
-}
-
 using ProfileFileTest = RecordsTest;
 
 TEST_F(ProfileFileTest, SavedFieldsLoadBack) {
@@ -110,12 +102,12 @@ TEST_F(ProfileFileTest, GoldenBytes) {
     Bytes blob = saved;
     ASSERT_TRUE(store.unprotect(blob));
     const char* const order[] = {
-        "name",        "currUniform", "currHelmet", "currSkin",   "skinFlags",   "helmetFlags",
-        "uniformFlags", "unlockFlags", "camera",     "infoFlags",  "batSpeed",    "score",
-        "lives",       "extraLives",  "currBank",   "currLevel",  "returnBank",  "returnLevel",
-        "continueMode", "progress0",  "progress1",  "progress2",  "progress3",   "progress4",
-        "progress5",   "progress6",   "progress7",  "progress8",  "lastPlayed",  "timePlayed",
-        "timesPlayed", "levelsCompleted", "totalScore"};
+        "name",         "currUniform",     "currHelmet", "currSkin",  "skinFlags",  "helmetFlags",
+        "uniformFlags", "unlockFlags",     "camera",     "infoFlags", "batSpeed",   "score",
+        "lives",        "extraLives",      "currBank",   "currLevel", "returnBank", "returnLevel",
+        "continueMode", "progress0",       "progress1",  "progress2", "progress3",  "progress4",
+        "progress5",    "progress6",       "progress7",  "progress8", "lastPlayed", "timePlayed",
+        "timesPlayed",  "levelsCompleted", "totalScore"};
     const ValueStore::Entry* entry = store.first();
     for (const char* key : order) {
         ASSERT_NE(entry, nullptr) << key;
@@ -237,7 +229,8 @@ TEST_F(ProfileFileTest, HostileValuesAreMadeSafe) {
         {"only helmets that do not exist",
          [](ValueStore& s) { s.setInt("helmetFlags", int(0xFFFF0000u)); },
          [](const Profile& p) { EXPECT_EQ(p.helmetFlags, 15u); }},
-        {"uniforms beyond the 12 that exist", [](ValueStore& s) { s.setInt("uniformFlags", 0x1FFF); },
+        {"uniforms beyond the 12 that exist",
+         [](ValueStore& s) { s.setInt("uniformFlags", 0x1FFF); },
          [](const Profile& p) { EXPECT_EQ(p.uniformFlags, 0xFFFu); }},
         {"no skin 14", [](ValueStore& s) { s.setInt("currSkin", 14); },
          [](const Profile& p) { EXPECT_EQ(p.currSkin, 0); }},
@@ -262,37 +255,49 @@ TEST_F(ProfileFileTest, HostileValuesAreMadeSafe) {
              s.setInt("currBank", 9);
              s.setInt("currLevel", 0);
          },
-         [](const Profile& p) { EXPECT_EQ(std::make_pair(p.currBank, p.currLevel), std::make_pair(-1, -1)); }},
+         [](const Profile& p) {
+             EXPECT_EQ(std::make_pair(p.currBank, p.currLevel), std::make_pair(-1, -1));
+         }},
         {"no level 10 in a bank of 10",
          [](ValueStore& s) {
              s.setInt("currBank", 2);
              s.setInt("currLevel", 10);
          },
-         [](const Profile& p) { EXPECT_EQ(std::make_pair(p.currBank, p.currLevel), std::make_pair(-1, -1)); }},
+         [](const Profile& p) {
+             EXPECT_EQ(std::make_pair(p.currBank, p.currLevel), std::make_pair(-1, -1));
+         }},
         {"no bank -7",
          [](ValueStore& s) {
              s.setInt("currBank", -7);
              s.setInt("currLevel", 3);
          },
-         [](const Profile& p) { EXPECT_EQ(std::make_pair(p.currBank, p.currLevel), std::make_pair(-1, -1)); }},
+         [](const Profile& p) {
+             EXPECT_EQ(std::make_pair(p.currBank, p.currLevel), std::make_pair(-1, -1));
+         }},
         {"a real level is kept",
          [](ValueStore& s) {
              s.setInt("currBank", 2);
              s.setInt("currLevel", 9);
          },
-         [](const Profile& p) { EXPECT_EQ(std::make_pair(p.currBank, p.currLevel), std::make_pair(2, 9)); }},
+         [](const Profile& p) {
+             EXPECT_EQ(std::make_pair(p.currBank, p.currLevel), std::make_pair(2, 9));
+         }},
         {"no return to bank 12",
          [](ValueStore& s) {
              s.setInt("returnBank", 12);
              s.setInt("returnLevel", 1);
          },
-         [](const Profile& p) { EXPECT_EQ(std::make_pair(p.returnBank, p.returnLevel), std::make_pair(-1, -1)); }},
+         [](const Profile& p) {
+             EXPECT_EQ(std::make_pair(p.returnBank, p.returnLevel), std::make_pair(-1, -1));
+         }},
         {"no return to level 99",
          [](ValueStore& s) {
              s.setInt("returnBank", 1);
              s.setInt("returnLevel", 99);
          },
-         [](const Profile& p) { EXPECT_EQ(std::make_pair(p.returnBank, p.returnLevel), std::make_pair(-1, -1)); }},
+         [](const Profile& p) {
+             EXPECT_EQ(std::make_pair(p.returnBank, p.returnLevel), std::make_pair(-1, -1));
+         }},
         {"progress beyond the bank's levels", [](ValueStore& s) { s.setInt("progress3", -1); },
          [](const Profile& p) { EXPECT_EQ(p.progress[3], 0x3FFu); }},
         {"progress of a bank of four levels", [](ValueStore& s) { s.setInt("progress6", 0x3F); },
@@ -303,8 +308,7 @@ TEST_F(ProfileFileTest, HostileValuesAreMadeSafe) {
              s.setBytes("lives", two, 2);
          },
          [](const Profile& p) { EXPECT_EQ(p.lives, 4); }},
-        {"a name without its zero",
-         [](ValueStore& s) { s.setBytes("name", "Ada", 3); },
+        {"a name without its zero", [](ValueStore& s) { s.setBytes("name", "Ada", 3); },
          [](const Profile& p) { EXPECT_EQ(p.name.view(), "Ada"); }},
         {"a bank last played beyond the worlds", [](ValueStore& s) { s.setInt("lastPlayed", 40); },
          [](const Profile& p) { EXPECT_EQ(p.lastPlayed, 40); }},

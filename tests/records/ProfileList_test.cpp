@@ -1,11 +1,13 @@
 // The profile list: what a rescan takes from the folder, its order, lookups, selection, saving,
 // freeing and deleting.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "os/files/Files.h"
-#include "platform/ValueStore.h"
 #include "shell/GameSettings.h"
+#include "shell/NameCharacters.h"
 #include "shell/ProfileList.h"
 #include "tests/records/RecordsTestSupport.h"
 
@@ -26,29 +28,19 @@ protected:
         p.score = score;
         ASSERT_TRUE(p.save());
     }
-    // A well-formed file whose stored name is storedName.
-    void writeProfile(const std::string& file, const char* storedName) {
-        ValueStore store;
-        Profile(storedName).writeEntries(store);
-        store.setString("name", storedName);
-        std::FILE* const f = std::fopen(profilesPath(file).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(store.saveToFile(f), 1);
-        std::fclose(f);
-    }
 };
 
 TEST_F(ProfileListTest, RescanTakesOnlyProfilesTheGameCouldHaveMade) {
     saveProfile("Bob");
     saveProfile("anna");
-    writeFile(profilesPath("Cy.twp"), {1, 2, 3, 4, 5, 6, 7, 8});    // damaged
-    writeProfile("Di.twp", "Bob");                                  // another name inside
-    writeProfile("abcdefghijklmnopq.twp", "abcdefghijklmnopq");     // 17 characters
-    writeProfile("semi;colon.twp", "semi;colon");                   // not a name character
-    writeProfile("..\\..\\up.twp", "..\\..\\up");                   // separators in a listed name
-    writeProfile("notes.txt", "notes");                             // not a profile file
-    std::filesystem::create_directory(profilesPath("Eve.twp"));     // a folder
-    writeProfile("Fay.TWP", "Fay");                                 // the extension in capitals
+    writeFile(profilesPath("Cy.twp"), {1, 2, 3, 4, 5, 6, 7, 8});     // damaged
+    writeNamedProfile("Di.twp", "Bob");                              // another name inside
+    writeNamedProfile("abcdefghijklmnopq.twp", "abcdefghijklmnopq"); // 17 characters
+    writeNamedProfile("semi;colon.twp", "semi;colon");               // not a name character
+    writeNamedProfile("..\\..\\up.twp", "..\\..\\up");               // separators in a listed name
+    writeNamedProfile("notes.txt", "notes");                         // not a profile file
+    std::filesystem::create_directory(profilesPath("Eve.twp"));      // a folder
+    writeNamedProfile("Fay.TWP", "Fay");                             // the extension in capitals
 
     EXPECT_EQ(gProfileList.rescan(), 3);
     EXPECT_EQ(listedNames(), (std::vector<std::string>{"anna", "Bob", "Fay"}));
@@ -73,6 +65,15 @@ TEST_F(ProfileListTest, NamesAreCutTo16Characters) {
     ASSERT_EQ(gProfileList.rescan(), 1);
     EXPECT_EQ(gProfileList.at(0)->name.view(), "ABCDEFGHIJKLMNOP");
     EXPECT_EQ(Profile(nullptr).name.view(), "");
+
+    // The characters a name may hold: 115 of them, each once, none that changes a path.
+    const std::string_view allowed = kNameCharacters;
+    EXPECT_EQ(allowed.size(), 115u);
+    EXPECT_EQ(std::set<char>(allowed.begin(), allowed.end()).size(), 115u);
+    for (const char c : {'/', '\\', '\'', '"', ':', '*', '\n', '\xE6', '\xFD'}) {
+        EXPECT_FALSE(isNameCharacter(c)) << int(c);
+    }
+    EXPECT_TRUE(isPlainName("\xC0ngel \xFC.", 16));
 }
 
 TEST_F(ProfileListTest, LookupsAndSelection) {

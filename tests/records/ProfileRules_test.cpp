@@ -98,17 +98,43 @@ TEST_F(ProfileRulesTest, CompletingALevel) {
         {"level 4 unlocks the next world", 3, 4, {}, 0, 1u << 4, 1u << 4, 0, 0, false, true},
         {"only the first time", 3, 4, {{3, 4}}, 1u << 4, 0, 1u << 4, 0, 0, false, true},
         {"bank 8 has no next world", 8, 4, {}, 0, 0, 0, 0, 0, false, true},
-        {"odd bank: level 2 awards helmet and uniform", 3, 2, {}, 0, kAwardedHelmetAndUniform, 0,
-         0, 1u << 6, true, false},
+        {"odd bank: level 2 awards helmet and uniform",
+         3,
+         2,
+         {},
+         0,
+         kAwardedHelmetAndUniform,
+         0,
+         0,
+         1u << 6,
+         true,
+         false},
         {"once", 3, 2, {{3, 2}}, 0, 0, 0, 0, 0, false, true},
         {"odd bank: level 7 awards a skin", 3, 7, {}, 0, kAwardedSkin, 0, 1u << 7, 0, true, false},
-        {"even bank: level 2 awards a skin", 4, 2, {}, 0, kAwardedSkin, 0, 1u << 8, 0, true,
+        {"even bank: level 2 awards a skin", 4, 2, {}, 0, kAwardedSkin, 0, 1u << 8, 0, true, false},
+        {"even bank: level 7 awards helmet and uniform",
+         4,
+         7,
+         {},
+         0,
+         kAwardedHelmetAndUniform,
+         0,
+         0,
+         1u << 7,
+         true,
          false},
-        {"even bank: level 7 awards helmet and uniform", 4, 7, {}, 0, kAwardedHelmetAndUniform, 0,
-         0, 1u << 7, true, false},
         {"a finale", 5, 9, {}, 0, kCompletedLevelNine, kCompletedLevelNine, 0, 0, false, true},
-        {"a finale again", 5, 9, {{5, 9}}, kCompletedLevelNine, 0, kCompletedLevelNine, 0, 0,
-         false, false},
+        {"a finale again",
+         5,
+         9,
+         {{5, 9}},
+         kCompletedLevelNine,
+         0,
+         kCompletedLevelNine,
+         0,
+         0,
+         false,
+         false},
         {"a plain level", 1, 5, {}, 0, 0, 0, 0, 0, false, true},
         {"the first level awards skin 4", 0, 0, {}, 0, kAwardedSkin, 0, 1u << 4, 0, true, false},
         {"the first level again", 0, 0, {{0, 0}}, 0, 0, 0, 0, 0, false, true},
@@ -234,7 +260,10 @@ TEST_F(ProfileRulesTest, AdvancingInContinueMode) {
         {"into the next world", join({{0, 0}}, firstLevels(1, 10)), {1, 9}, true, {2, 0}},
         {"from bank 8 round to bank 1", join({{0, 0}}, allButWestern5), {8, 9}, true, {1, 5}},
         {"past locked levels of bank 0", {{0, 0}, {1, 0}}, {0, 0}, true, {1, 1}},
-        {"bank 0 when the worlds are done", join(allWorlds, firstLevels(0, 3)), {8, 9}, true,
+        {"bank 0 when the worlds are done",
+         join(allWorlds, firstLevels(0, 3)),
+         {8, 9},
+         true,
          {0, 3}},
     };
     for (const Case& c : cases) {
@@ -279,10 +308,12 @@ TEST_F(ProfileRulesTest, AdvancingInOrder) {
     const Levels westernStarted = {{0, 0}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}};
     const Case cases[] = {
         {"the end of the game", everything, {8, 9}, {8, 9}, 1},
-        {"bank 0's finale after its levels", join(firstLevels(0, 9), {{1, 0}}), {0, 8}, {0, 9},
+        {"bank 0's finale after its levels", join(firstLevels(0, 9), {{1, 0}}), {0, 8}, {0, 9}, 0},
+        {"bank 0's next reward level",
+         join(join({{0, 0}}, firstLevels(5, 10)), {{1, 0}}),
+         {0, 2},
+         {0, 5},
          0},
-        {"bank 0's next reward level", join(join({{0, 0}}, firstLevels(5, 10)), {{1, 0}}), {0, 2},
-         {0, 5}, 0},
         {"from bank 0 on to the first world", {{0, 0}, {1, 0}, {1, 1}}, {0, 2}, {1, 0}, 0},
         {"the next level of a world", westernStarted, {2, 3}, {2, 4}, 0},
         {"past a world's last level", westernStarted, {2, 9}, {3, 0}, 0},
@@ -373,13 +404,10 @@ TEST_F(ProfileRulesTest, ItemsStepThroughWhatIsOwned) {
         int position; // owned items below the worn one afterwards
     };
     const Case cases[] = {
-        {15, 0, 1, 1, 1},
-        {15, 0, -1, 3, 3},
-        {0x91, 4, 1, 7, 2},  // items 0, 4, 7
-        {0x91, 7, 1, 0, 0},  // wraps after 31
-        {0x91, 0, -1, 7, 2}, // wraps before 0
-        {1u << 31, 3, 1, 31, 0},
-        {0, 5, 1, 5, 0}, // nothing owned: stays
+        {15, 0, 1, 1, 1},        {15, 0, -1, 3, 3}, {0x91, 4, 1, 7, 2}, // items 0, 4, 7
+        {0x91, 7, 1, 0, 0},                                             // wraps after 31
+        {0x91, 0, -1, 7, 2},                                            // wraps before 0
+        {1u << 31, 3, 1, 31, 0}, {0, 5, 1, 5, 0},                       // nothing owned: stays
         {15, 40, 1, 1, 1}, // a worn index outside 0..31 starts from 0
     };
     for (const Case& c : cases) {

@@ -55,10 +55,10 @@ TEST_F(RecordToolTest, ProfilePrintsEveryStoredEntry) {
     const ToolRun printed = runTool("profile '" + path + "'");
     EXPECT_EQ(printed.status, 0) << printed.output;
     EXPECT_TRUE(contains(printed.output, ": 33 entries")) << printed.output;
-    for (const char* line : {"name             \"Ada\"", "score            12345",
-                             "skinFlags        0x00003005", "currBank         4",
-                             "currLevel        6", "lives            4", "progress8        0x00000000",
-                             "totalScore       0"}) {
+    for (const char* line :
+         {"name             \"Ada\"", "score            12345", "skinFlags        0x00003005",
+          "currBank         4", "currLevel        6", "lives            4",
+          "progress8        0x00000000", "totalScore       0"}) {
         EXPECT_TRUE(contains(printed.output, line)) << line << "\n" << printed.output;
     }
     const ToolRun checked = runTool("check '" + path + "'");
@@ -78,20 +78,13 @@ TEST_F(RecordToolTest, ProfilePrintsEveryStoredEntry) {
 }
 
 TEST_F(RecordToolTest, CheckNamesWhatTheGameWouldRefuseOrCorrect) {
-    const auto writeProfile = [&](const std::string& file, const char* storedName,
-                                  int skinFlags) {
-        ValueStore store;
-        Profile(storedName).writeEntries(store);
-        store.setInt("skinFlags", skinFlags);
-        std::FILE* const f = std::fopen(profilesPath(file).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(store.saveToFile(f), 1);
-        std::fclose(f);
-    };
-    writeProfile("Ada.twp", "Ada", -1);
-    writeProfile("Bob.twp", "Ada", 15);
-    writeProfile("semi;colon.twp", "semi;colon", 15);
-    writeProfile("Cy.txt", "Cy", 15);
+    ValueStore store;
+    Profile("Ada").writeEntries(store);
+    store.setInt("skinFlags", -1);
+    writeStore(profilesPath("Ada.twp"), store);
+    writeNamedProfile("Bob.twp", "Ada");
+    writeNamedProfile("semi;colon.twp", "semi;colon");
+    writeNamedProfile("Cy.txt", "Cy");
 
     struct Case {
         const char* file;

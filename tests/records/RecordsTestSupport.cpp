@@ -7,6 +7,7 @@
 #include "game/PlayState.h"
 #include "level/Level.h"
 #include "os/files/Files.h"
+#include "platform/ValueStore.h"
 #include "shell/GameSettings.h"
 #include "shell/HighScoreTable.h"
 #include "shell/LevelRecords.h"
@@ -124,6 +125,20 @@ void RecordsTest::writeFile(const std::string& path, const std::vector<std::uint
         ASSERT_EQ(std::fwrite(bytes.data(), bytes.size(), 1, f), 1u);
     }
     std::fclose(f);
+}
+
+void RecordsTest::writeStore(const std::string& path, const ValueStore& store) {
+    std::FILE* const f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    EXPECT_EQ(store.saveToFile(f), 1);
+    std::fclose(f);
+}
+
+void RecordsTest::writeNamedProfile(const std::string& file, const char* storedName) {
+    ValueStore store;
+    Profile(storedName).writeEntries(store);
+    store.setString("name", storedName);
+    writeStore(profilesPath(file), store);
 }
 
 void completeBanks(Profile& p, int first, int last) {

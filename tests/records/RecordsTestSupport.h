@@ -15,6 +15,8 @@
 // (profile list, settings, high scores, level records, statistics, world banks) are put back to
 // their start values before and after. The nine world banks hold ten levels each, as the loader
 // makes them, unless a case changes one.
+class ValueStore;
+
 class RecordsTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -29,6 +31,10 @@ protected:
     // The bytes of a file, empty when it cannot be read.
     static std::vector<std::uint8_t> readFile(const std::string& path);
     static void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    // Writes a store as a profile file, the way any program that knows the format could.
+    static void writeStore(const std::string& path, const ValueStore& store);
+    // A well-formed profile file of default values whose stored name is storedName.
+    void writeNamedProfile(const std::string& file, const char* storedName);
 
     std::string startDir;
     std::string configDir;

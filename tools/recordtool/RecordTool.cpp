@@ -160,7 +160,9 @@ int printScores(std::FILE* out, std::FILE* err) {
     const HighScoreStatus status = table.load(key);
     const std::string file = os::registryFileForKey(kAppRegistryKey);
     switch (status) {
-    case HighScoreStatus::Loaded: std::fprintf(out, "%s: hsData\n", file.c_str()); break;
+    case HighScoreStatus::Loaded:
+        std::fprintf(out, "%s: hsData\n", file.c_str());
+        break;
     case HighScoreStatus::Missing:
         std::fprintf(out, "%s: no hsData, the default table\n", file.c_str());
         break;
@@ -169,8 +171,9 @@ int printScores(std::FILE* out, std::FILE* err) {
                      file.c_str());
         break;
     case HighScoreStatus::Damaged:
-        std::fprintf(err, "%s: hsData damaged (a cut row or more than ten), the game shows the "
-                          "default table\n",
+        std::fprintf(err,
+                     "%s: hsData damaged (a cut row or more than ten), the game shows the "
+                     "default table\n",
                      file.c_str());
         break;
     }
@@ -197,7 +200,9 @@ int printRecords(std::FILE* out, std::FILE* err) {
     case LevelRecordsStatus::Loaded:
         std::fprintf(out, "%s: scData, %zu records\n", file.c_str(), records.size());
         break;
-    case LevelRecordsStatus::Missing: std::fprintf(out, "%s: no scData\n", file.c_str()); break;
+    case LevelRecordsStatus::Missing:
+        std::fprintf(out, "%s: no scData\n", file.c_str());
+        break;
     case LevelRecordsStatus::Refused:
         std::fprintf(err, "%s: scData refused (check word), the game starts without records\n",
                      file.c_str());
