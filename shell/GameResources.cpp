@@ -16,8 +16,6 @@
 #include "sound/SoundSample.h"
 #include "ui/UiResources.h"
 
-int gWorldBankCount = 0;
-
 const char16_t* gThemeNames[kThemeCount + 1] = {};
 const char16_t* gBackdropNames[kBackdropNameCount + 1] = {};
 UiElement* gEditorTrees[3] = {};
@@ -48,7 +46,7 @@ SoundSample* gBreakSounds[3] = {};
 SoundSample* gPowerUpSounds[kPowerUpTypeCount] = {};
 
 MidiSong* gTitleSong = nullptr;
-MidiSong* gThemeSongs[kWorldBanks] = {};
+MidiSong* gThemeSongs[kWorldBankCount] = {};
 CameraPath* gCameraPaths[kCameraPathCount] = {};
 Geometry2D* gWipeShape = nullptr;
 
@@ -70,7 +68,7 @@ RenderMaterial* gBallMaterial = nullptr;
 
 ModelTexture* gBallTextures[kBallTextureCount] = {};
 ModelTexture* gEnv1Texture = nullptr;
-ModelTexture* gHutTextures[kWorldBanks] = {};
+ModelTexture* gHutTextures[kWorldBankCount] = {};
 
 SceneNode* gCapsuleModels[kPowerUpTypeCount] = {};
 SceneNode* gWorldMapModel = nullptr;
@@ -85,17 +83,15 @@ ModelTexture* gScrollyWaterTexture = nullptr;
 
 ModelTexture* gCarEnvTexture = nullptr;
 ModelTexture* gCarSkins[kCarSkinCount] = {};
-TexCoordEnvMapper* gEnvMapper = nullptr;
 ModelTexture* gUniformTextures[kUniformTextureCount] = {};
 
 ModelTexture* gBlockTextures[kBlockTextureCount] = {};
 BlockCatalogue* gBlockCatalogue = nullptr;
 
-Texture* gBankImages[kWorldBanks] = {};
-PixelImage* gBankPictures[kWorldBanks] = {};
+Texture* gBankImages[kWorldBankCount] = {};
+PixelImage* gBankPictures[kWorldBankCount] = {};
 PixelImage* gDefaultPreview = nullptr;
 
-LevelSet* gWorldSets[kWorldBanks] = {};
 LevelSet* gCupSet = nullptr;
 int gWorldLevelCount = 0;
 
@@ -240,7 +236,6 @@ void releaseGameResources() {
     }
     deleteOne(gWipeShape);
     releaseUi();
-    gWorldBankCount = 0;
 }
 
 void unloadResources() {

@@ -7,6 +7,7 @@
 #include "game/PowerUp.h"
 #include "level/Level.h"
 #include "level/draw/BlockCatalogue.h"
+#include "shell/WorldBanks.h"
 
 class LevelSet;
 class LocalTransformNode;
@@ -18,7 +19,6 @@ class PixelImage;
 class RenderMaterial;
 class SceneNode;
 class SoundSample;
-class TexCoordEnvMapper;
 class Texture;
 class UiElement;
 struct Geometry2D;
@@ -42,9 +42,6 @@ constexpr int kBankEgypt = 5;
 constexpr int kBankGhost = 6;
 constexpr int kBankMedieval = 7;
 constexpr int kBankSea = 8;
-constexpr int kWorldBanks = 9;
-// The number of world banks, 9 once the loader has started.
-extern int gWorldBankCount;
 
 // UI texts naming themes 0..9 and backdrop styles 0..6, each list ended by null.
 constexpr int kBackdropNameCount = 7;
@@ -87,7 +84,7 @@ extern SoundSample* gPowerUpSounds[kPowerUpTypeCount];
 
 // "Music\theme.mid" and the songs of the nine worlds by bank.
 extern MidiSong* gTitleSong;
-extern MidiSong* gThemeSongs[kWorldBanks];
+extern MidiSong* gThemeSongs[kWorldBankCount];
 // The play camera's nine flights ("camera\*.gcp"), each of at least three keys.
 extern CameraPath* gCameraPaths[kCameraPathCount];
 // The screen-change wipe's iris, "2dgeom\circle.2dg".
@@ -119,7 +116,7 @@ extern ModelTexture* gBallTextures[kBallTextureCount];
 // "images\env1.png", the environment map (also ball texture 7 and uniform texture 10).
 extern ModelTexture* gEnv1Texture;
 // Hut textures by bank.
-extern ModelTexture* gHutTextures[kWorldBanks];
+extern ModelTexture* gHutTextures[kWorldBankCount];
 
 // Exports of "models\themes.gd": capsules by power-up type (0x600..), the world-map globe (0x500),
 // the sky and six backdrops (0x510..0x516), the ground of each level theme (0x520..0x529) and the
@@ -151,13 +148,12 @@ extern ModelTexture* gWaterTexture;
 extern ModelTexture* gScrollyWaterTexture;
 
 // Car looks: the car's environment map, the 14 skins (0-3 blue, green, red, yellow; 4 flames;
-// 5-12 the worlds of banks 1 to 8; 13 tiger), the environment mapper of shiny looks and the 12
-// uniforms (0-3 the four colours; 4-9 and 11 the worlds; 10 is gEnv1Texture).
+// 5-12 the worlds of banks 1 to 8; 13 tiger) and the 12 uniforms (0-3 the four colours; 4-9 and 11
+// the worlds; 10 is gEnv1Texture). gEnvMapper (shell/WorldBanks.h) maps the shiny looks.
 constexpr int kCarSkinCount = 14;
 constexpr int kUniformTextureCount = 12;
 extern ModelTexture* gCarEnvTexture;
 extern ModelTexture* gCarSkins[kCarSkinCount];
-extern TexCoordEnvMapper* gEnvMapper;
 extern ModelTexture* gUniformTextures[kUniformTextureCount];
 
 // The block textures in catalogue order (blockTextureNames()), and the catalogue built on them
@@ -167,15 +163,14 @@ extern BlockCatalogue* gBlockCatalogue;
 
 // World pictures by bank: UI images 13, 15, 11, 14, 7, 8, 9, 10, 12 (borrowed; null for one the
 // UI definition lacks), and the same pictures as images for the level sets (LevelSet::image).
-extern Texture* gBankImages[kWorldBanks];
-extern PixelImage* gBankPictures[kWorldBanks];
+extern Texture* gBankImages[kWorldBankCount];
+extern PixelImage* gBankPictures[kWorldBankCount];
 // UI image 6 as an image: the preview a new level starts with (installed with
 // setDefaultLevelPreview); null when the UI definition lacks it.
 extern PixelImage* gDefaultPreview;
 
-// The nine world level sets by bank, each of ten levels in slots 0..9, the final set, and the
-// number of levels of the nine worlds.
-extern LevelSet* gWorldSets[kWorldBanks];
+// gWorldSets (shell/WorldBanks.h) holds the nine world level sets by bank, each of ten levels in
+// slots 0..9. The final set, and the number of levels of the nine worlds:
 extern LevelSet* gCupSet;
 extern int gWorldLevelCount;
 

@@ -293,7 +293,6 @@ bool LoaderTask::run() {
 
 void LoaderTask::clearResources() {
     releaseGameResources();
-    gWorldBankCount = kWorldBanks;
 }
 
 void LoaderTask::loadArchive() {
@@ -685,8 +684,8 @@ void LoaderTask::buildCatalogue() {
 }
 
 void LoaderTask::takeBankImages() {
-    const int images[kWorldBanks] = {13, 15, 11, 14, 7, 8, 9, 10, 12};
-    for (int bank = 0; bank < kWorldBanks; ++bank) {
+    const int images[kWorldBankCount] = {13, 15, 11, 14, 7, 8, 9, 10, 12};
+    for (int bank = 0; bank < kWorldBankCount; ++bank) {
         gBankImages[bank] = gUiResources->images.get(images[bank]);
         gBankPictures[bank] = pictureOf(gBankImages[bank]);
     }
@@ -752,7 +751,7 @@ void LoaderTask::nameLevelSets() {
 
 void LoaderTask::fillWorldSlots() {
     gWorldLevelCount = 0;
-    for (int bank = 0; bank < kWorldBanks; ++bank) {
+    for (int bank = 0; bank < kWorldBankCount; ++bank) {
         LevelSet& set = *gWorldSets[bank];
         set.compact();
         for (int slot = 0; slot < 10; ++slot) {

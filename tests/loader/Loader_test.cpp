@@ -79,7 +79,6 @@ TEST_F(LoaderTest, LoadsEveryResourceAndUnloadsThemAll) {
         EXPECT_NE(entry.pointer, nullptr) << entry.name;
     }
     EXPECT_EQ(shapeMeshCount(), 77);
-    EXPECT_EQ(gWorldBankCount, 9);
     EXPECT_TRUE(loaderFailure().empty());
     // The worker left the process's folder and the renderer alone.
     EXPECT_EQ(os::currentDirectory(), workingFolder);
