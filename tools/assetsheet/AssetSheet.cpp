@@ -22,6 +22,8 @@
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
+#include "tools/blockmodels/parts/ThemeGrounds.h"
+#include "tools/blockmodels/parts/WorldModels.h"
 #include "tools/probe_support/FrameGrab.h"
 
 namespace {
@@ -410,19 +412,8 @@ void drawDriverPage(Sheet& s) {
 
 // --- Page 3: the globe and the backdrops ---
 
-// The world targets of the globe (turn x, turn y, one unit a whole turn), by bank.
-constexpr float kWorldTurns[9][2] = {{-0.18f, -0.09f}, {-0.10f, -0.19f}, {-0.25f, -0.29f},
-                                     {-0.03f, -0.26f}, {-0.42f, -0.26f}, {-0.06f, -0.40f},
-                                     {-0.73f, -0.28f}, {-0.74f, -0.47f}, {-0.61f, -0.09f}};
-
-Mat3 globeRotation(float turnX, float turnY) {
-    Mat3 m = rotationX(turnX * 2.0f * kPi);
-    mat3RotateY(m, (turnY * 360.0f + 90.0f) * kDegrees);
-    return m;
-}
-
 void drawGlobe(Sheet& s, const Cell& cell, int bank, bool flight) {
-    SceneNode* const globe = s.themes.findExport(0x500, false);
+    SceneNode* const globe = s.themes.findExport(kGlobeExport, false);
     Camera& camera = *s.camera;
     drawCell(camera, cell, 0.785f, [&] {
         // The world map's backdrop around the camera at the origin first, then the globe.
@@ -436,7 +427,7 @@ void drawGlobe(Sheet& s, const Cell& cell, int bank, bool flight) {
         auto* const node = static_cast<TransformNode*>(globe);
         node->transform.rotation = globeRotation(kWorldTurns[bank][0], kWorldTurns[bank][1]);
         if (flight) {
-            camera.transform.translation = Vec3{0.0f, -1.3856908f, -0.98045498f};
+            camera.transform.translation = kGlobeFlightEye;
             camera.transform.rotation = rotationX(-70.0f * kDegrees);
         } else {
             camera.transform.translation = Vec3{0.0f, 0.3f, -3.0f};
@@ -498,15 +489,11 @@ void drawThemePage(Sheet& s) {
     // The backdrop each theme's world uses (theme 1 belongs to no world: the space one).
     const int backdropOfTheme[10] = {1, 5, 5, 2, 1, 4, 4, 1, 1, 6};
     for (int theme = 0; theme < 10; ++theme) {
-        const std::uint16_t id = theme == 2   ? 0x520
-                                 : theme == 0 ? 0x521
-                                 : theme == 1 ? 0x522
-                                              : std::uint16_t(0x523 + theme - 3);
-        SceneNode* const ground = s.themes.findExport(id, false);
-        drawCell(camera, gridCell(theme, 4, 3), 0.5235834f, [&] {
-            camera.transform.translation = Vec3{1.8f, 19.4f, -27.0f};
-            camera.transform.rotation = rotationX(34.0f * kDegrees);
-            camera.nearClip = 8.0f;
+        SceneNode* const ground = s.themes.findExport(themeGroundExport(theme), false);
+        drawCell(camera, gridCell(theme, 4, 3), 0.8f, [&] {
+            // From behind and above the play camera, to take in the surroundings too.
+            aimCamera(camera, {0.0f, 26.0f, -36.0f}, {0.0f, 0.0f, 6.0f});
+            camera.nearClip = 4.0f;
             camera.updateProjection();
             setBackdropMode(backdropOfTheme[theme]);
             drawBackdrop();
@@ -518,13 +505,14 @@ void drawThemePage(Sheet& s) {
             camera.nearClip = 0.1f;
         });
     }
-    // Two wide views of the far ends: the Western town and the Oriental garden.
+    // Two grounds as play shows them, from the play camera's first preset.
     for (int k = 0; k < 2; ++k) {
         const int theme = k == 0 ? 5 : 8;
-        SceneNode* const ground = s.themes.findExport(std::uint16_t(0x523 + theme - 3), false);
-        drawCell(camera, gridCell(10 + k, 4, 3), 0.9f, [&] {
-            aimCamera(camera, {k == 0 ? -14.0f : 14.0f, 9.0f, -20.0f}, {0.0f, 2.0f, 10.0f});
-            camera.nearClip = 1.0f;
+        SceneNode* const ground = s.themes.findExport(themeGroundExport(theme), false);
+        drawCell(camera, gridCell(10 + k, 4, 3), 0.5235834f, [&] {
+            camera.transform.translation = Vec3{1.8f, 19.4f, -27.0f};
+            camera.transform.rotation = rotationX(34.0f * kDegrees);
+            camera.nearClip = 8.0f;
             camera.updateProjection();
             setBackdropMode(backdropOfTheme[theme]);
             drawBackdrop();

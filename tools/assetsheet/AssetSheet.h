@@ -13,8 +13,9 @@
 //   the gun, the missile, the cart with a ball, the nine balls and the driver in the car.
 // - Bottom left, the globe as the front end shows it, the globe at the end of a flight to each
 //   of banks 1 and 5, and the six backdrops (modes 1 to 6) seen from the play field.
-// - Bottom right, the ten theme grounds in theme order, each under its world's backdrop from
-//   the play camera's first preset, with the water of the water themes.
+// - Bottom right, the ten theme grounds in theme order, each under its world's backdrop seen
+//   from behind and above the field, with the water of the water themes; then the Western and
+//   Oriental grounds as the play camera's first preset shows them.
 struct AssetSheetRequest {
     std::string dataDir; // the built data folder ("models\bat.gd", "cars\", ...)
 };

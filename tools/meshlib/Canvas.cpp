@@ -67,6 +67,41 @@ float fbm(float x, float y, int period, std::uint32_t seed, int octaves) {
     return sum / total;
 }
 
+float spaceNoise(float x, float y, float z, std::uint32_t seed) {
+    const int x0 = int(std::floor(x));
+    const int y0 = int(std::floor(y));
+    const int z0 = int(std::floor(z));
+    const float fx = x - float(x0);
+    const float fy = y - float(y0);
+    const float fz = z - float(z0);
+    auto corner = [&](int i, int j, int k) {
+        return hash01(x0 + i, y0 + j, seed + std::uint32_t(z0 + k) * 977u);
+    };
+    auto ease = [](float t) { return t * t * (3.0f - 2.0f * t); };
+    const float sx = ease(fx), sy = ease(fy), sz = ease(fz);
+    float layer[2];
+    for (int k = 0; k < 2; ++k) {
+        const float a = corner(0, 0, k) + (corner(1, 0, k) - corner(0, 0, k)) * sx;
+        const float b = corner(0, 1, k) + (corner(1, 1, k) - corner(0, 1, k)) * sx;
+        layer[k] = a + (b - a) * sy;
+    }
+    return layer[0] + (layer[1] - layer[0]) * sz;
+}
+
+float spaceFbm(float x, float y, float z, std::uint32_t seed, int octaves) {
+    float sum = 0.0f;
+    float amplitude = 0.5f;
+    float total = 0.0f;
+    float scale = 1.0f;
+    for (int i = 0; i < octaves; ++i) {
+        sum += amplitude * spaceNoise(x * scale, y * scale, z * scale, seed + std::uint32_t(i) * 31u);
+        total += amplitude;
+        amplitude *= 0.5f;
+        scale *= 2.0f;
+    }
+    return sum / total;
+}
+
 Canvas::Canvas(int width, int height)
     : m_width(width), m_height(height), m_colours(std::size_t(width * height)),
       m_alpha(std::size_t(width * height), 1.0f) {}
@@ -117,6 +152,14 @@ std::vector<std::uint32_t> Canvas::pixels() const {
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = byte(m_alpha[i]) << 24 | byte(m_colours[i].b) << 16 | byte(m_colours[i].g) << 8 |
                  byte(m_colours[i].r);
+    return out;
+}
+
+Canvas cropped(const Canvas& source, int x, int y, int w, int h) {
+    Canvas out(w, h);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            out.set(i, j, source.at(x + i, y + j), source.alphaAt(x + i, y + j));
     return out;
 }
 

@@ -29,6 +29,9 @@ float hash01(int x, int y, std::uint32_t seed);
 // Value noise in [0, 1] that repeats every `period` units in x and y; fbm adds octaves.
 float tileNoise(float x, float y, int period, std::uint32_t seed);
 float fbm(float x, float y, int period, std::uint32_t seed, int octaves);
+// Value noise in [0, 1] over space (no period), for shapes and pictures on spheres.
+float spaceNoise(float x, float y, float z, std::uint32_t seed);
+float spaceFbm(float x, float y, float z, std::uint32_t seed, int octaves);
 
 class Canvas {
 public:
@@ -59,6 +62,9 @@ private:
     std::vector<Rgb> m_colours;
     std::vector<float> m_alpha;
 };
+
+// The w x h part of a canvas whose top-left pixel is (x, y).
+Canvas cropped(const Canvas& source, int x, int y, int w, int h);
 
 // Signed distances in the canvas's pixel units, negative inside.
 float circleDistance(float x, float y, float cx, float cy, float radius);

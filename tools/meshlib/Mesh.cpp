@@ -162,22 +162,29 @@ Mesh makeWedge(const Vec3& size) {
 
 namespace {
 
-// A disc of the given radius at height y facing up (+1) or down (-1), one triangle per segment.
+// A disc of the given radius at height y facing up (+1) or down (-1): one triangle per
+// segment around a shared centre.
 void addCap(Mesh& mesh, float radius, float y, float facing, int segments) {
     const Vec3 normal{0.0f, facing, 0.0f};
-    for (int i = 0; i < segments; ++i) {
-        const float a0 = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        const float a1 = 2.0f * kPi * static_cast<float>(i + 1) / static_cast<float>(segments);
-        addFlatTriangle(mesh, {0.0f, y, 0.0f},
-                        {radius * std::cos(a0), y, radius * std::sin(a0)},
-                        {radius * std::cos(a1), y, radius * std::sin(a1)}, normal);
+    // Texture coordinates map the disc onto the square.
+    auto add = [&](float x, float z) {
+        return addVertex(mesh, {x, y, z}, normal, 0.5f + 0.5f * x / radius, 0.5f - 0.5f * z / radius);
+    };
+    const std::uint16_t centre = add(0.0f, 0.0f);
+    std::vector<std::uint16_t> rim;
+    for (int i = 0; i <= segments; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        rim.push_back(add(radius * std::cos(a), radius * std::sin(a)));
     }
-    // Cap texture coordinates map the disc onto the square.
-    for (std::size_t i = mesh.vertices.size() - static_cast<std::size_t>(segments) * 3;
-         i < mesh.vertices.size(); ++i) {
-        MeshVertex& vertex = mesh.vertices[i];
-        vertex.u = 0.5f + 0.5f * vertex.position.x / radius;
-        vertex.v = 0.5f - 0.5f * vertex.position.z / radius;
+    // As addFlatTriangle decides: (a, b, c) is a front face when (b - a) x (c - a) points along
+    // the normal. Around +y a growing angle turns that cross product down.
+    const bool forward = facing < 0.0f;
+    for (int i = 0; i < segments; ++i) {
+        if (forward) {
+            mesh.appendTriangle(centre, rim[std::size_t(i)], rim[std::size_t(i + 1)]);
+        } else {
+            mesh.appendTriangle(centre, rim[std::size_t(i + 1)], rim[std::size_t(i)]);
+        }
     }
 }
 

@@ -665,6 +665,8 @@ Canvas slats() {
 
 } // namespace
 
+Canvas paintBlockTexture(const std::string& name) { return blockTexture(name); }
+
 std::vector<NamedTexture> paintAllTextures() {
     std::vector<NamedTexture> out;
     for (const char* name : blockTextureNames())

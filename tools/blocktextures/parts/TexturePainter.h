@@ -14,6 +14,10 @@ struct NamedTexture {
     Canvas canvas;
 };
 
+// One block texture by name (as blockTextureNames lists them); a magenta square for an unknown
+// name. The theme grounds dress their floors and walls in the blocks' own pictures.
+Canvas paintBlockTexture(const std::string& name);
+
 // The 54 block textures ("block_textures/<name>.png", two-texture ones 128 x 64 with the side
 // picture on the left and the top picture on the right) and the shared images
 // "images/env1.png", "images/scrolly_water.png" and "images/slats.png".
