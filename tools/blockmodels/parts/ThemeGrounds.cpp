@@ -238,9 +238,18 @@ void addField(GroundBuilder& g, const Canvas& floor, ColorRGBA floorTint, const 
     g.item(g.material(kLitColour, 0xFFFFFFFF, g.texture(walls)), worldUv(fieldWalls(wallHeight, 0.5f, backHeight), 0.5f));
 }
 
+// How far a prop reaches out from its vertical axis.
+float reachOf(const Prop& prop) {
+    float reach = 0.0f;
+    for (const Mesh* mesh : {&prop.solid, &prop.glow})
+        for (const MeshVertex& v : mesh->vertices)
+            reach = std::max(reach, std::hypot(v.position.x, v.position.z));
+    return reach;
+}
+
 // Props scattered over a band around the field: n of them between the distances near and far
-// from the field's edge, none in front of the camera's view of the field (z < -14 near the
-// middle), placed by the hash of (i, seed).
+// from the field's edge (and never reaching over it), none in front of the camera's view of the
+// field (z < -13 near the middle), placed by the hash of (i, seed).
 template <typename Make>
 void scatter(PropSet& set, int n, float near, float far, std::uint32_t seed, Make make,
              const std::function<float(float, float)>& groundAt) {
@@ -252,7 +261,10 @@ void scatter(PropSet& set, int n, float near, float far, std::uint32_t seed, Mak
         if (d < near || d > far || (z < -13.0f && std::fabs(x) < 20.0f))
             continue;
         const float scale = 0.75f + 0.5f * jitter(i, 2, seed);
-        set.add(make(i), {x, groundAt(x, z) - 0.05f, z}, jitter(i, 3, seed) * 6.2831853f, scale);
+        const Prop prop = make(i);
+        if (d < reachOf(prop) * scale + 0.3f)
+            continue;
+        set.add(prop, {x, groundAt(x, z) - 0.05f, z}, jitter(i, 3, seed) * 6.2831853f, scale);
         ++placedCount;
     }
 }
@@ -414,8 +426,10 @@ void sideshowGround(GdModel& model) {
         }
     for (int i = 0; i <= 4; ++i) {
         props.add(flag(3.2f, i % 2 ? 0xFF2A5AD0u : 0xFFE8C020u), {-8.8f + float(i) * 4.4f, 0.0f, 9.0f});
+        // The side flags fly outwards, away from the field.
         for (const float side : {-1.0f, 1.0f})
-            props.add(flag(2.7f, i % 2 ? 0xFFE02A2Au : 0xFF2AA050u), {side * 8.8f, 0.0f, -8.0f + float(i) * 4.0f});
+            props.add(flag(2.7f, i % 2 ? 0xFFE02A2Au : 0xFF2AA050u), {side * 8.8f, 0.0f, -8.0f + float(i) * 4.0f},
+                      side < 0.0f ? kPi : 0.0f);
     }
     scatter(props, 12, 6.0f, 40.0f, 381, [](int i) { return leafyTree(5.0f, 0xFF2E5A2Au, std::uint32_t(i)); }, groundAt);
     props.add(woodenFront(4.0f, 4.0f, 3.0f, 0xFFE0B040u, 0xFFE02A2Au, 7), {-16.0f, groundAt(-16.0f, 14.0f), 14.0f}, 1.2f);
@@ -599,7 +613,7 @@ void orientalGround(GdModel& model) {
     // Paper lanterns hung along the railings.
     for (const float side : {-1.0f, 1.0f})
         for (int i = 0; i < 5; ++i) {
-            const Vec3 at{side * (kField + 0.15f), 0.9f, -6.0f + float(i) * 3.5f};
+            const Vec3 at{side * (kField + 0.4f), 0.9f, -6.0f + float(i) * 3.5f};
             props.add(paperLantern(0.22f, i % 2 ? 0xFFFF5030u : 0xFFFFB040u), at);
         }
     scatter(props, 16, 7.0f, 35.0f, 463, [](int i) { return bonsai(2.5f + float(i % 2), std::uint32_t(i)); }, groundAt);
