@@ -24,6 +24,7 @@
 #include "scene/SceneNode.h"
 #include "tools/blockmodels/parts/ThemeGrounds.h"
 #include "tools/blockmodels/parts/WorldModels.h"
+#include "tools/meshlib/Mesh.h"
 #include "tools/probe_support/FrameGrab.h"
 
 namespace {
@@ -87,17 +88,7 @@ RenderMaterial* itemMaterial(SceneNode* node, int item) {
     return item < geometry->itemCount() ? geometry->item(item).material : nullptr;
 }
 
-Mat3 rotationX(float a) {
-    Mat3 m;
-    mat3RotationX(m, a);
-    return m;
-}
 
-Mat3 rotationY(float a) {
-    Mat3 m;
-    mat3RotationY(m, a);
-    return m;
-}
 
 Ref<TransformNode> placement(SceneNode* child, const Vec3& at, const Mat3& rotation, float scale) {
     Ref<TransformNode> node(new TransformNode);
@@ -484,46 +475,42 @@ void drawWater(Sheet& s, int theme) {
     r->setDepthMode(20);
 }
 
-void drawThemePage(Sheet& s) {
-    Camera& camera = *s.camera;
+// One theme's ground under its world's backdrop, with its water, from a camera placed by
+// `aim` (which also sets the near plane).
+void drawGround(Sheet& s, int theme, const Cell& cell, float fov, const std::function<void()>& aim) {
     // The backdrop each theme's world uses (theme 1 belongs to no world: the space one).
     const int backdropOfTheme[10] = {1, 5, 5, 2, 1, 4, 4, 1, 1, 6};
-    for (int theme = 0; theme < 10; ++theme) {
-        SceneNode* const ground = s.themes.findExport(themeGroundExport(theme), false);
-        drawCell(camera, gridCell(theme, 4, 3), 0.8f, [&] {
-            // From behind and above the play camera, to take in the surroundings too.
+    SceneNode* const ground = s.themes.findExport(themeGroundExport(theme), false);
+    Camera& camera = *s.camera;
+    drawCell(camera, cell, fov, [&] {
+        aim();
+        camera.updateProjection();
+        setBackdropMode(backdropOfTheme[theme]);
+        drawBackdrop();
+        if (ground) {
+            ground->draw(kDrawQueue);
+            RenderQueue::flushFrame();
+        }
+        drawWater(s, theme);
+        camera.nearClip = 0.1f;
+    });
+}
+
+void drawThemePage(Sheet& s) {
+    Camera& camera = *s.camera;
+    // From behind and above the play camera, to take in the surroundings too.
+    for (int theme = 0; theme < 10; ++theme)
+        drawGround(s, theme, gridCell(theme, 4, 3), 0.8f, [&camera] {
             aimCamera(camera, {0.0f, 26.0f, -36.0f}, {0.0f, 0.0f, 6.0f});
             camera.nearClip = 4.0f;
-            camera.updateProjection();
-            setBackdropMode(backdropOfTheme[theme]);
-            drawBackdrop();
-            if (ground) {
-                ground->draw(kDrawQueue);
-                RenderQueue::flushFrame();
-            }
-            drawWater(s, theme);
-            camera.nearClip = 0.1f;
         });
-    }
     // Two grounds as play shows them, from the play camera's first preset.
-    for (int k = 0; k < 2; ++k) {
-        const int theme = k == 0 ? 5 : 8;
-        SceneNode* const ground = s.themes.findExport(themeGroundExport(theme), false);
-        drawCell(camera, gridCell(10 + k, 4, 3), 0.5235834f, [&] {
+    for (int k = 0; k < 2; ++k)
+        drawGround(s, k == 0 ? 5 : 8, gridCell(10 + k, 4, 3), 0.5235834f, [&camera] {
             camera.transform.translation = Vec3{1.8f, 19.4f, -27.0f};
             camera.transform.rotation = rotationX(34.0f * kDegrees);
             camera.nearClip = 8.0f;
-            camera.updateProjection();
-            setBackdropMode(backdropOfTheme[theme]);
-            drawBackdrop();
-            if (ground) {
-                ground->draw(kDrawQueue);
-                RenderQueue::flushFrame();
-            }
-            drawWater(s, theme);
-            camera.nearClip = 0.1f;
         });
-    }
 }
 
 } // namespace

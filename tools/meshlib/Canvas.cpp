@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-
-} // namespace
-
 Rgb rgb(std::uint32_t hex) {
     return Rgb{float(hex >> 16 & 0xFF) / 255.0f, float(hex >> 8 & 0xFF) / 255.0f,
                float(hex & 0xFF) / 255.0f};
@@ -21,6 +15,11 @@ Rgb mix(const Rgb& a, const Rgb& b, float t) {
 Rgb scaled(const Rgb& c, float k) { return Rgb{c.r * k, c.g * k, c.b * k}; }
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+ColorRGBA packedColour(const Rgb& c, float alpha) {
+    auto byte = [](float v) { return std::uint32_t(std::lround(clamp01(v) * 255.0f)); };
+    return byte(alpha) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+}
 
 float smooth(float e0, float e1, float x) {
     const float t = clamp01((x - e0) / (e1 - e0));

@@ -87,6 +87,31 @@ int Mesh::triangleCount() const {
     return count;
 }
 
+Vec3 normalised(const Vec3& v) { return unit(v); }
+
+Mat3 rotationX(float angle) {
+    Mat3 m;
+    mat3RotationX(m, angle);
+    return m;
+}
+
+Mat3 rotationY(float angle) {
+    Mat3 m;
+    mat3RotationY(m, angle);
+    return m;
+}
+
+Mat3 rotationZ(float angle) {
+    Mat3 m;
+    mat3RotationZ(m, angle);
+    return m;
+}
+
+Mesh placed(Mesh mesh, const Vec3& at, const Mat3& rotation, const Vec3& scale) {
+    mesh.transform(rotation, at, scale);
+    return mesh;
+}
+
 std::uint16_t addVertex(Mesh& mesh, const Vec3& position, const Vec3& normal, float u, float v) {
     assert(mesh.vertices.size() < 65536);
     MeshVertex vertex;
@@ -139,6 +164,10 @@ Mesh makeBox(const Vec3& size) {
     addQuad(mesh, {0, hy, 0}, {0, 1, 0}, {0, 0, 1}, hx, hz);
     addQuad(mesh, {0, -hy, 0}, {0, -1, 0}, {0, 0, -1}, hx, hz);
     return mesh;
+}
+
+Mesh makeBoxBetween(const Vec3& lo, const Vec3& hi) {
+    return placed(makeBox(vec3Sub(hi, lo)), vec3Scaled(vec3Add(lo, hi), 0.5f));
 }
 
 Mesh makeWedge(const Vec3& size) {

@@ -11,34 +11,6 @@ namespace {
 constexpr std::size_t kChunkVertices = 60000;
 constexpr std::size_t kChunkIndices = 60000;
 
-Mat3 rotationY(float a) {
-    Mat3 m;
-    mat3RotationY(m, a);
-    return m;
-}
-
-Mat3 rotationZ(float a) {
-    Mat3 m;
-    mat3RotationZ(m, a);
-    return m;
-}
-
-Mat3 rotationX(float a) {
-    Mat3 m;
-    mat3RotationX(m, a);
-    return m;
-}
-
-Mesh placed(Mesh mesh, const Vec3& at, const Mat3& rotation = Mat3{},
-            const Vec3& scale = {1.0f, 1.0f, 1.0f}) {
-    mesh.transform(rotation, at, scale);
-    return mesh;
-}
-
-Mesh boxAt(const Vec3& lo, const Vec3& hi) {
-    return placed(makeBox(vec3Sub(hi, lo)), vec3Scaled(vec3Add(lo, hi), 0.5f));
-}
-
 // A frustum about the y axis from y0 (radius r0) to y1 (radius r1), closed at both ends.
 Mesh frustum(float r0, float r1, float y0, float y1, int segments) {
     return makeLathe({{0.0f, y0}, {r0, y0}, {r0, y0}, {r1, y1}, {r1, y1}, {0.0f, y1}}, segments);
@@ -338,7 +310,7 @@ Prop starfish(float radius, ColorRGBA colour) {
 
 Prop bonsai(float height, std::uint32_t seed) {
     Prop p;
-    p.solid.append(tinted(boxAt({-0.4f * height, 0.0f, -0.25f * height}, {0.4f * height, 0.15f * height, 0.25f * height}), 0xFF3A4A6Au));
+    p.solid.append(tinted(makeBoxBetween({-0.4f * height, 0.0f, -0.25f * height}, {0.4f * height, 0.15f * height, 0.25f * height}), 0xFF3A4A6Au));
     const Vec3 bend{0.12f * height, 0.55f * height, 0.0f};
     p.solid.append(tinted(rod({0.0f, 0.1f * height, 0.0f}, bend, 0.05f * height, 7), 0xFF5A3E28u));
     p.solid.append(tinted(rod(bend, {-0.15f * height, 0.85f * height, 0.0f}, 0.035f * height, 7), 0xFF5A3E28u));
@@ -464,20 +436,20 @@ Prop woodenFront(float width, float height, float depth, ColorRGBA wall, ColorRG
     // The building behind a false front taller than its roof, with a porch roof, windows and a
     // door facing -z.
     const float roof = height * 0.72f;
-    p.solid.append(tinted(boxAt({-width * 0.5f, 0.0f, 0.0f}, {width * 0.5f, roof, depth}), wall));
-    p.solid.append(tinted(boxAt({-width * 0.52f, roof, 0.05f}, {width * 0.52f, roof + 0.12f, depth}), shade(wall, 0.7f)));
-    p.solid.append(tinted(boxAt({-width * 0.5f, 0.0f, -0.12f}, {width * 0.5f, height, 0.0f}), shade(wall, 1.1f)));
-    p.solid.append(tinted(boxAt({-width * 0.52f, height - 0.15f, -0.16f}, {width * 0.52f, height, 0.02f}), trim));
-    p.solid.append(tinted(boxAt({-width * 0.5f, roof * 0.55f, -1.2f}, {width * 0.5f, roof * 0.55f + 0.08f, -0.1f}), shade(trim, 0.8f)));
+    p.solid.append(tinted(makeBoxBetween({-width * 0.5f, 0.0f, 0.0f}, {width * 0.5f, roof, depth}), wall));
+    p.solid.append(tinted(makeBoxBetween({-width * 0.52f, roof, 0.05f}, {width * 0.52f, roof + 0.12f, depth}), shade(wall, 0.7f)));
+    p.solid.append(tinted(makeBoxBetween({-width * 0.5f, 0.0f, -0.12f}, {width * 0.5f, height, 0.0f}), shade(wall, 1.1f)));
+    p.solid.append(tinted(makeBoxBetween({-width * 0.52f, height - 0.15f, -0.16f}, {width * 0.52f, height, 0.02f}), trim));
+    p.solid.append(tinted(makeBoxBetween({-width * 0.5f, roof * 0.55f, -1.2f}, {width * 0.5f, roof * 0.55f + 0.08f, -0.1f}), shade(trim, 0.8f)));
     for (const float x : {-width * 0.45f, width * 0.45f})
         p.solid.append(tinted(rod({x, 0.0f, -1.15f}, {x, roof * 0.55f, -1.15f}, 0.05f, 6), shade(trim, 0.8f)));
-    p.solid.append(tinted(boxAt({-0.35f, 0.0f, -0.14f}, {0.35f, 1.4f, -0.12f}), 0xFF3A2412u));
+    p.solid.append(tinted(makeBoxBetween({-0.35f, 0.0f, -0.14f}, {0.35f, 1.4f, -0.12f}), 0xFF3A2412u));
     const int windows = jitter(0, 0, seed) > 0.5f ? 2 : 1;
     for (int i = 0; i < windows * 2; ++i) {
         const float x = (float(i) - float(windows * 2 - 1) * 0.5f) * width * 0.28f;
         if (std::fabs(x) < 0.5f)
             continue;
-        p.glow.append(tinted(boxAt({x - 0.25f, roof * 0.62f, -0.14f}, {x + 0.25f, roof * 0.62f + 0.6f, -0.12f}), 0xFFF0D088u));
+        p.glow.append(tinted(makeBoxBetween({x - 0.25f, roof * 0.62f, -0.14f}, {x + 0.25f, roof * 0.62f + 0.6f, -0.12f}), 0xFFF0D088u));
     }
     return p;
 }
@@ -524,10 +496,10 @@ Prop barrel(float height) {
 
 Prop crate(float size) {
     Prop p;
-    p.solid.append(tinted(boxAt({-size * 0.5f, 0.0f, -size * 0.5f}, {size * 0.5f, size, size * 0.5f}), 0xFFA07440u));
+    p.solid.append(tinted(makeBoxBetween({-size * 0.5f, 0.0f, -size * 0.5f}, {size * 0.5f, size, size * 0.5f}), 0xFFA07440u));
     for (const float s : {-1.0f, 1.0f}) {
-        p.solid.append(tinted(boxAt({-size * 0.52f, 0.0f, s * size * 0.5f - 0.02f}, {size * 0.52f, size * 0.1f, s * size * 0.5f + 0.02f}), 0xFF6A4A24u));
-        p.solid.append(tinted(boxAt({-size * 0.52f, size * 0.9f, s * size * 0.5f - 0.02f}, {size * 0.52f, size, s * size * 0.5f + 0.02f}), 0xFF6A4A24u));
+        p.solid.append(tinted(makeBoxBetween({-size * 0.52f, 0.0f, s * size * 0.5f - 0.02f}, {size * 0.52f, size * 0.1f, s * size * 0.5f + 0.02f}), 0xFF6A4A24u));
+        p.solid.append(tinted(makeBoxBetween({-size * 0.52f, size * 0.9f, s * size * 0.5f - 0.02f}, {size * 0.52f, size, s * size * 0.5f + 0.02f}), 0xFF6A4A24u));
     }
     return p;
 }
@@ -564,14 +536,14 @@ Prop obelisk(float height) {
                             {0.0f, height}}, 4);
     shaft.transform(rotationY(kPi * 0.25f), {});
     p.solid.append(tinted(shaft, 0xFFC8A868u));
-    p.solid.append(tinted(boxAt({-w * 1.8f, 0.0f, -w * 1.8f}, {w * 1.8f, height * 0.05f, w * 1.8f}), 0xFFB89858u));
+    p.solid.append(tinted(makeBoxBetween({-w * 1.8f, 0.0f, -w * 1.8f}, {w * 1.8f, height * 0.05f, w * 1.8f}), 0xFFB89858u));
     return p;
 }
 
 Prop column(float height) {
     Prop p;
     const float r = height * 0.08f;
-    p.solid.append(tinted(boxAt({-r * 1.5f, 0.0f, -r * 1.5f}, {r * 1.5f, height * 0.06f, r * 1.5f}), 0xFFE8E4DCu));
+    p.solid.append(tinted(makeBoxBetween({-r * 1.5f, 0.0f, -r * 1.5f}, {r * 1.5f, height * 0.06f, r * 1.5f}), 0xFFE8E4DCu));
     Mesh shaft = makeLathe({{r * 1.05f, height * 0.06f}, {r, height * 0.5f}, {r * 0.9f, height * 0.9f}}, 16);
     for (MeshVertex& v : shaft.vertices) {
         const float a = std::atan2(v.position.z, v.position.x);
@@ -579,7 +551,7 @@ Prop column(float height) {
     }
     p.solid.append(shaft);
     p.solid.append(tinted(frustum(r * 0.95f, r * 1.5f, height * 0.9f, height * 0.96f, 16), 0xFFE0D8C8u));
-    p.solid.append(tinted(boxAt({-r * 1.6f, height * 0.96f, -r * 1.6f}, {r * 1.6f, height, r * 1.6f}), 0xFFE8E4DCu));
+    p.solid.append(tinted(makeBoxBetween({-r * 1.6f, height * 0.96f, -r * 1.6f}, {r * 1.6f, height, r * 1.6f}), 0xFFE8E4DCu));
     return p;
 }
 
@@ -587,10 +559,10 @@ Prop gravestone(std::uint32_t seed) {
     Prop p;
     const ColorRGBA stone = shade(0xFF7A7A84u, 0.8f + 0.3f * jitter(0, 0, seed));
     if (jitter(0, 1, seed) < 0.4f) {
-        p.solid.append(tinted(boxAt({-0.08f, 0.0f, -0.08f}, {0.08f, 1.1f, 0.08f}), stone));
-        p.solid.append(tinted(boxAt({-0.35f, 0.65f, -0.08f}, {0.35f, 0.8f, 0.08f}), stone));
+        p.solid.append(tinted(makeBoxBetween({-0.08f, 0.0f, -0.08f}, {0.08f, 1.1f, 0.08f}), stone));
+        p.solid.append(tinted(makeBoxBetween({-0.35f, 0.65f, -0.08f}, {0.35f, 0.8f, 0.08f}), stone));
     } else {
-        p.solid.append(tinted(boxAt({-0.35f, 0.0f, -0.1f}, {0.35f, 0.75f, 0.1f}), stone));
+        p.solid.append(tinted(makeBoxBetween({-0.35f, 0.0f, -0.1f}, {0.35f, 0.75f, 0.1f}), stone));
         p.solid.append(tinted(placed(makeCylinder(0.35f, 0.2f, 14), {0.0f, 0.75f, 0.0f}, rotationX(0.5f * kPi)), stone));
     }
     const float tilt = (jitter(0, 2, seed) - 0.5f) * 0.3f;
@@ -601,17 +573,17 @@ Prop gravestone(std::uint32_t seed) {
 Prop hauntedHouse(float size) {
     Prop p;
     const ColorRGBA wall = 0xFF3A3444u;
-    p.solid.append(tinted(boxAt({-size * 0.5f, 0.0f, -size * 0.35f}, {size * 0.5f, size * 0.7f, size * 0.35f}), wall));
+    p.solid.append(tinted(makeBoxBetween({-size * 0.5f, 0.0f, -size * 0.35f}, {size * 0.5f, size * 0.7f, size * 0.35f}), wall));
     Mesh roof = makeWedge({size * 1.1f, size * 0.45f, size * 0.4f});
     p.solid.append(tinted(placed(roof, {0.0f, size * 0.92f, size * 0.2f}), 0xFF22202Au));
     p.solid.append(tinted(placed(makeWedge({size * 1.1f, size * 0.45f, size * 0.4f}), {0.0f, size * 0.92f, -size * 0.2f}, rotationY(kPi)), 0xFF22202Au));
     // A crooked tower with a spire.
-    p.solid.append(tinted(boxAt({size * 0.2f, 0.0f, -size * 0.2f}, {size * 0.5f, size * 1.3f, size * 0.1f}), shade(wall, 0.9f)));
+    p.solid.append(tinted(makeBoxBetween({size * 0.2f, 0.0f, -size * 0.2f}, {size * 0.5f, size * 1.3f, size * 0.1f}), shade(wall, 0.9f)));
     p.solid.append(tinted(frustum(size * 0.24f, 0.0f, size * 1.3f, size * 1.8f, 4), 0xFF22202Au));
     for (int i = 0; i < 3; ++i)
-        p.glow.append(tinted(boxAt({-size * 0.4f + float(i) * size * 0.25f, size * 0.35f, -size * 0.36f},
+        p.glow.append(tinted(makeBoxBetween({-size * 0.4f + float(i) * size * 0.25f, size * 0.35f, -size * 0.36f},
                                    {-size * 0.3f + float(i) * size * 0.25f, size * 0.5f, -size * 0.35f}), 0xFFE8D060u));
-    p.glow.append(tinted(boxAt({size * 0.3f, size * 1.0f, -size * 0.21f}, {size * 0.4f, size * 1.12f, -size * 0.2f}), 0xFF90F0A0u));
+    p.glow.append(tinted(makeBoxBetween({size * 0.3f, size * 1.0f, -size * 0.21f}, {size * 0.4f, size * 1.12f, -size * 0.2f}), 0xFF90F0A0u));
     return p;
 }
 
@@ -648,7 +620,7 @@ Prop castleTower(float radius, float height, ColorRGBA roof) {
     p.solid.append(tinted(frustum(radius * 0.9f, 0.0f, height, height + radius * 2.2f, 16), roof));
     p.solid.append(tinted(frustum(radius * 0.92f, radius * 0.5f, height + 0.01f, height + radius * 0.3f, 16), 0xFFF4F8FFu));
     for (const float y : {height * 0.45f, height * 0.75f})
-        p.glow.append(tinted(boxAt({-radius * 0.12f, y, -radius * 1.02f}, {radius * 0.12f, y + radius * 0.4f, -radius * 0.98f}), 0xFFF0C870u));
+        p.glow.append(tinted(makeBoxBetween({-radius * 0.12f, y, -radius * 1.02f}, {radius * 0.12f, y + radius * 0.4f, -radius * 0.98f}), 0xFFF0C870u));
     return p;
 }
 
@@ -657,30 +629,30 @@ Prop castleWall(const Vec3& from, const Vec3& to, float height, float thickness)
     const Vec3 d = vec3Sub(to, from);
     const float length = vec3Length(d);
     const float turn = std::atan2(d.x, d.z);
-    Mesh wall = boxAt({-thickness * 0.5f, 0.0f, 0.0f}, {thickness * 0.5f, height, length});
+    Mesh wall = makeBoxBetween({-thickness * 0.5f, 0.0f, 0.0f}, {thickness * 0.5f, height, length});
     const int merlons = std::max(1, int(length / 0.9f));
     for (int i = 0; i < merlons; ++i) {
         const float z = (float(i) + 0.25f) * length / float(merlons);
-        wall.append(boxAt({-thickness * 0.5f, height, z}, {thickness * 0.5f, height + 0.45f, z + 0.5f * length / float(merlons)}));
+        wall.append(makeBoxBetween({-thickness * 0.5f, height, z}, {thickness * 0.5f, height + 0.45f, z + 0.5f * length / float(merlons)}));
     }
     for (MeshVertex& v : wall.vertices)
         v.colour = shade(0xFF9494A0u, 0.88f + 0.12f * spaceNoise(v.position.x, v.position.y * 2.0f, v.position.z * 0.7f, 5));
     p.solid = placed(wall, from, rotationY(turn));
     // Snow on the walk.
-    p.solid.append(tinted(placed(boxAt({-thickness * 0.5f, height, 0.0f}, {thickness * 0.5f, height + 0.06f, length}), from, rotationY(turn)), 0xFFF2F6FFu));
+    p.solid.append(tinted(placed(makeBoxBetween({-thickness * 0.5f, height, 0.0f}, {thickness * 0.5f, height + 0.06f, length}), from, rotationY(turn)), 0xFFF2F6FFu));
     return p;
 }
 
 Prop pagoda(float size, int levels) {
     Prop p;
     float y = 0.0f;
-    p.solid.append(tinted(boxAt({-size * 0.7f, 0.0f, -size * 0.7f}, {size * 0.7f, size * 0.15f, size * 0.7f}), 0xFF8A8A84u));
+    p.solid.append(tinted(makeBoxBetween({-size * 0.7f, 0.0f, -size * 0.7f}, {size * 0.7f, size * 0.15f, size * 0.7f}), 0xFF8A8A84u));
     y = size * 0.15f;
     for (int i = 0; i < levels; ++i) {
         const float w = size * (0.5f - 0.07f * float(i));
         const float h = size * 0.45f;
-        p.solid.append(tinted(boxAt({-w, y, -w}, {w, y + h, w}), 0xFFB82A22u));
-        p.glow.append(tinted(boxAt({-w * 0.4f, y + h * 0.25f, -w - 0.01f}, {w * 0.4f, y + h * 0.75f, -w}), 0xFFF8D888u));
+        p.solid.append(tinted(makeBoxBetween({-w, y, -w}, {w, y + h, w}), 0xFFB82A22u));
+        p.glow.append(tinted(makeBoxBetween({-w * 0.4f, y + h * 0.25f, -w - 0.01f}, {w * 0.4f, y + h * 0.75f, -w}), 0xFFF8D888u));
         // A flared roof: a wide low four-sided frustum turned to square, its rim turned up.
         Mesh roof = frustum(w * 2.2f, w * 0.4f, y + h, y + h + size * 0.28f, 4);
         roof.transform(rotationY(kPi * 0.25f), {});
@@ -703,8 +675,8 @@ Prop stoneLantern(float height) {
     const ColorRGBA stone = 0xFF9A968Cu;
     p.solid.append(tinted(frustum(height * 0.2f, height * 0.16f, 0.0f, height * 0.1f, 6), stone));
     p.solid.append(tinted(frustum(height * 0.07f, height * 0.06f, height * 0.1f, height * 0.5f, 8), stone));
-    p.solid.append(tinted(boxAt({-height * 0.16f, height * 0.5f, -height * 0.16f}, {height * 0.16f, height * 0.56f, height * 0.16f}), stone));
-    p.glow.append(tinted(boxAt({-height * 0.11f, height * 0.56f, -height * 0.11f}, {height * 0.11f, height * 0.76f, height * 0.11f}), 0xFFFFD890u));
+    p.solid.append(tinted(makeBoxBetween({-height * 0.16f, height * 0.5f, -height * 0.16f}, {height * 0.16f, height * 0.56f, height * 0.16f}), stone));
+    p.glow.append(tinted(makeBoxBetween({-height * 0.11f, height * 0.56f, -height * 0.11f}, {height * 0.11f, height * 0.76f, height * 0.11f}), 0xFFFFD890u));
     Mesh roof = frustum(height * 0.3f, height * 0.05f, height * 0.76f, height * 0.92f, 6);
     p.solid.append(tinted(roof, shade(stone, 0.85f)));
     p.solid.append(tinted(placed(makeSphere(height * 0.05f, 6, 4), {0.0f, height * 0.95f, 0.0f}), stone));
@@ -730,7 +702,7 @@ Prop archBridge(float length, float width) {
         const float z1 = -length * 0.5f + length * t1;
         const float y0 = rise * std::sin(kPi * t0);
         const float y1 = rise * std::sin(kPi * t1);
-        Mesh deck = boxAt({-width * 0.5f, -0.12f, 0.0f}, {width * 0.5f, 0.0f, std::hypot(z1 - z0, y1 - y0)});
+        Mesh deck = makeBoxBetween({-width * 0.5f, -0.12f, 0.0f}, {width * 0.5f, 0.0f, std::hypot(z1 - z0, y1 - y0)});
         deck.transform(rotationX(-std::atan2(y1 - y0, z1 - z0)), {0.0f, y0, z0});
         p.solid.append(tinted(deck, 0xFF8A5A34u));
         for (const float side : {-1.0f, 1.0f}) {
@@ -748,8 +720,8 @@ Prop shrineGate(float width, float height) {
         p.solid.append(tinted(placed(frustum(width * 0.05f, width * 0.04f, 0.0f, height * 0.92f, 10),
                                      {side * width, 0.0f, 0.0f}),
                               lacquer));
-    p.solid.append(tinted(boxAt({-width * 0.62f, height * 0.72f, -width * 0.04f}, {width * 0.62f, height * 0.78f, width * 0.04f}), lacquer));
-    Mesh top = boxAt({-width * 0.72f, height * 0.9f, -width * 0.06f}, {width * 0.72f, height, width * 0.06f});
+    p.solid.append(tinted(makeBoxBetween({-width * 0.62f, height * 0.72f, -width * 0.04f}, {width * 0.62f, height * 0.78f, width * 0.04f}), lacquer));
+    Mesh top = makeBoxBetween({-width * 0.72f, height * 0.9f, -width * 0.06f}, {width * 0.72f, height, width * 0.06f});
     for (MeshVertex& v : top.vertices)
         v.position.y += 0.08f * height * (v.position.x / width) * (v.position.x / width);
     p.solid.append(tinted(top, 0xFF202024u));
@@ -766,7 +738,7 @@ Prop dome(float radius) {
     }
     p.solid.append(shell);
     p.glow.append(tinted(frustum(radius * 1.005f, radius * 1.0f, radius * 0.16f, radius * 0.26f, 24), 0xFF70D0FFu));
-    p.solid.append(tinted(boxAt({-radius * 0.25f, 0.0f, -radius * 1.25f}, {radius * 0.25f, radius * 0.4f, -radius * 0.8f}), 0xFFB8C0CCu));
+    p.solid.append(tinted(makeBoxBetween({-radius * 0.25f, 0.0f, -radius * 1.25f}, {radius * 0.25f, radius * 0.4f, -radius * 0.8f}), 0xFFB8C0CCu));
     return p;
 }
 
@@ -799,7 +771,7 @@ Prop rocket(float height) {
     p.solid.append(tinted(frustum(r * 1.01f, r * 1.01f, height * 0.45f, height * 0.55f, 16), 0xFFD02A2Au));
     for (int i = 0; i < 4; ++i) {
         const float a = float(i) * kPi * 0.5f;
-        Mesh fin = boxAt({r * 0.8f, height * 0.06f, -0.02f * height}, {r * 2.0f, height * 0.28f, 0.02f * height});
+        Mesh fin = makeBoxBetween({r * 0.8f, height * 0.06f, -0.02f * height}, {r * 2.0f, height * 0.28f, 0.02f * height});
         for (MeshVertex& v : fin.vertices)
             if (v.position.y > height * 0.2f)
                 v.position.x = std::min(v.position.x, r * 1.1f);
@@ -872,13 +844,13 @@ Prop shipwreck(float length) {
 
 Prop treasureChest(float size) {
     Prop p;
-    p.solid.append(tinted(boxAt({-size * 0.5f, 0.0f, -size * 0.32f}, {size * 0.5f, size * 0.5f, size * 0.32f}), 0xFF7A4A24u));
+    p.solid.append(tinted(makeBoxBetween({-size * 0.5f, 0.0f, -size * 0.32f}, {size * 0.5f, size * 0.5f, size * 0.32f}), 0xFF7A4A24u));
     Mesh lid = placed(makeCylinder(size * 0.32f, size, 12), {0.0f, size * 0.5f, 0.0f}, rotationZ(0.5f * kPi), {1.0f, 1.0f, 1.0f});
     for (MeshVertex& v : lid.vertices)
         v.position.y = std::max(v.position.y, size * 0.5f);
     p.solid.append(tinted(lid, 0xFF6A3A1Cu));
     for (const float x : {-0.3f, 0.3f})
-        p.solid.append(tinted(boxAt({x * size - 0.04f * size, 0.0f, -size * 0.33f}, {x * size + 0.04f * size, size * 0.82f, size * 0.33f}), 0xFFD8B040u));
-    p.glow.append(tinted(boxAt({-size * 0.45f, size * 0.5f, -size * 0.3f}, {size * 0.45f, size * 0.56f, size * 0.3f}), 0xFFFFD040u));
+        p.solid.append(tinted(makeBoxBetween({x * size - 0.04f * size, 0.0f, -size * 0.33f}, {x * size + 0.04f * size, size * 0.82f, size * 0.33f}), 0xFFD8B040u));
+    p.glow.append(tinted(makeBoxBetween({-size * 0.45f, size * 0.5f, -size * 0.3f}, {size * 0.45f, size * 0.56f, size * 0.3f}), 0xFFFFD040u));
     return p;
 }

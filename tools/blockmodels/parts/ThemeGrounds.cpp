@@ -23,16 +23,6 @@ constexpr std::uint32_t kBlendedVertex = 0x03; // lit, vertex colours with their
 constexpr float kField = 8.0f;       // half width of the field; the back wall stands at z = 8
 constexpr float kApronNear = -11.0f; // the near edge of the car's strip
 
-Mesh placed(Mesh mesh, const Vec3& at, const Mat3& rotation = Mat3{},
-            const Vec3& scale = {1.0f, 1.0f, 1.0f}) {
-    mesh.transform(rotation, at, scale);
-    return mesh;
-}
-
-Mesh boxAt(const Vec3& lo, const Vec3& hi) {
-    return placed(makeBox(vec3Sub(hi, lo)), vec3Scaled(vec3Add(lo, hi), 0.5f));
-}
-
 // Texture coordinates from world positions, k texture repeats per unit, projected along each
 // vertex's main normal axis (so long walls and wide floors tile instead of stretching).
 Mesh worldUv(Mesh mesh, float k) {
@@ -68,10 +58,10 @@ Mesh fieldWalls(float height, float thickness, float backHeight) {
     for (const float side : {-1.0f, 1.0f}) {
         const float inner = side * kField;
         const float outer = side * (kField + thickness);
-        m.append(boxAt({std::min(inner, outer), 0.0f, kApronNear + 2.2f},
+        m.append(makeBoxBetween({std::min(inner, outer), 0.0f, kApronNear + 2.2f},
                        {std::max(inner, outer), height, kField + thickness}));
     }
-    m.append(boxAt({-kField, 0.0f, kField}, {kField, backHeight, kField + thickness}));
+    m.append(makeBoxBetween({-kField, 0.0f, kField}, {kField, backHeight, kField + thickness}));
     return m;
 }
 
@@ -80,11 +70,6 @@ float outsideField(float x, float z) {
     const float dx = std::max(0.0f, std::fabs(x) - (kField + 0.6f));
     const float dz = std::max({0.0f, z - (kField + 0.6f), (kApronNear - 0.4f) - z});
     return std::sqrt(dx * dx + dz * dz);
-}
-
-ColorRGBA colourOf(const Rgb& c, float alpha = 1.0f) {
-    auto byte = [](float v) { return std::uint32_t(std::lround(clamp01(v) * 255.0f)); };
-    return byte(alpha) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
 }
 
 // The height of a ground's terrain: height(x, z) outside the field, sunk to `inside` under it
@@ -101,7 +86,7 @@ Mesh terrain(const std::function<float(float x, float z)>& height,
              float z1 = 90.0f, int nx = 70, int nz = 60) {
     return makeHeightField(
         x0, z0, x1, z1, nx, nz, [&](float x, float z) { return terrainHeight(height, x, z, inside); },
-        [&](float x, float z, float y) { return colourOf(colour(x, z, y)); }, uvPerUnit);
+        [&](float x, float z, float y) { return packedColour(colour(x, z, y)); }, uvPerUnit);
 }
 
 // --- Pictures of the grounds ---
@@ -338,7 +323,7 @@ void spaceGround(GdModel& model) {
         if (v.position.y < 0.01f)
             v.position.y = -1.0f;
     // The pool's near side under the car's strip.
-    walls.append(boxAt({-kField, -1.0f, -kField - 0.3f}, {kField, 0.0f, -kField}));
+    walls.append(makeBoxBetween({-kField, -1.0f, -kField - 0.3f}, {kField, 0.0f, -kField}));
     g.item(g.material(kLitColour, 0xFFFFFFFF, g.texture(paintBlockTexture("framework"))), worldUv(walls, 0.5f));
     auto height = [](float x, float z) {
         float h = 3.0f * fbm(x * 0.04f, z * 0.04f, 64, 331, 4);
@@ -450,9 +435,9 @@ void westernGround(GdModel& model) {
     // From here the order of the items is fixed up to the billboard's picture (item 6): the
     // billboard's frame and posts (4), the town (5), the picture (6), then the desert.
     const float bx = 0.0f, by = 4.0f, bz = 24.0f, hw = 6.0f, hh = 3.4f;
-    Mesh frame = boxAt({bx - hw - 0.3f, by - 0.3f, bz - 0.2f}, {bx + hw + 0.3f, by + 2.0f * hh + 0.3f, bz + 0.2f});
+    Mesh frame = makeBoxBetween({bx - hw - 0.3f, by - 0.3f, bz - 0.2f}, {bx + hw + 0.3f, by + 2.0f * hh + 0.3f, bz + 0.2f});
     for (const float x : {bx - hw + 1.0f, bx + hw - 1.0f})
-        frame.append(boxAt({x - 0.25f, groundAt(x, bz) - 0.5f, bz - 0.1f}, {x + 0.25f, by, bz + 0.3f}));
+        frame.append(makeBoxBetween({x - 0.25f, groundAt(x, bz) - 0.5f, bz - 0.1f}, {x + 0.25f, by, bz + 0.3f}));
     g.item(g.material(kLitColour, 0xFF6A4A2C), frame, false);
     // Main street: wooden fronts on both sides facing the field, a water tower, wheels, barrels.
     PropSet town;
@@ -556,18 +541,18 @@ void orientalGround(GdModel& model) {
     g.item(g.material(kLitColour, 0xFFD0A080, g.texture(wood)), deck(-kField - 1.5f, kApronNear, kField + 1.5f, -kField, 0.0f, 0.25f));
     Mesh rails;
     for (const float side : {-1.0f, 1.0f}) {
-        rails.append(boxAt({side > 0 ? kField : -kField - 0.3f, 0.0f, -kField - 1.0f}, {side > 0 ? kField + 0.3f : -kField, 0.25f, kField + 0.3f}));
-        rails.append(boxAt({side > 0 ? kField + 0.05f : -kField - 0.25f, 0.75f, -kField - 1.0f}, {side > 0 ? kField + 0.25f : -kField - 0.05f, 0.9f, kField + 0.3f}));
+        rails.append(makeBoxBetween({side > 0 ? kField : -kField - 0.3f, 0.0f, -kField - 1.0f}, {side > 0 ? kField + 0.3f : -kField, 0.25f, kField + 0.3f}));
+        rails.append(makeBoxBetween({side > 0 ? kField + 0.05f : -kField - 0.25f, 0.75f, -kField - 1.0f}, {side > 0 ? kField + 0.25f : -kField - 0.05f, 0.9f, kField + 0.3f}));
         for (int i = 0; i <= 8; ++i)
-            rails.append(boxAt({side * (kField + 0.15f) - 0.08f, 0.0f, -kField - 1.0f + float(i) * 2.15f - 0.08f},
+            rails.append(makeBoxBetween({side * (kField + 0.15f) - 0.08f, 0.0f, -kField - 1.0f + float(i) * 2.15f - 0.08f},
                                {side * (kField + 0.15f) + 0.08f, 0.9f, -kField - 1.0f + float(i) * 2.15f + 0.08f}));
     }
-    rails.append(boxAt({-kField, 0.0f, kField}, {kField, 0.3f, kField + 0.3f}));
-    rails.append(boxAt({-kField, 0.85f, kField + 0.05f}, {kField, 1.0f, kField + 0.25f}));
+    rails.append(makeBoxBetween({-kField, 0.0f, kField}, {kField, 0.3f, kField + 0.3f}));
+    rails.append(makeBoxBetween({-kField, 0.85f, kField + 0.05f}, {kField, 1.0f, kField + 0.25f}));
     // Posts under the deck, down into the pond.
     for (int i = 0; i < 5; ++i)
         for (const float side : {-1.0f, 1.0f})
-            rails.append(boxAt({side * (kField - 0.5f) - 0.15f, -1.4f, -kField + float(i) * 4.0f - 0.15f},
+            rails.append(makeBoxBetween({side * (kField - 0.5f) - 0.15f, -1.4f, -kField + float(i) * 4.0f - 0.15f},
                                {side * (kField - 0.5f) + 0.15f, 0.0f, -kField + float(i) * 4.0f + 0.15f}));
     g.item(g.material(kLitColour, 0xFFD02A1E), rails, false);
     // The pond: a basin under the water square (26.4 units around (0, -0.75)), banks of stones,
@@ -585,7 +570,7 @@ void orientalGround(GdModel& model) {
            makeHeightField(-70.0f, -30.0f, 70.0f, 90.0f, 70, 60, height,
                            [&](float x, float z, float y) {
                                const Rgb moss = mix(rgb(0x7AB060), rgb(0x4A8040), fbm(x * 0.1f, z * 0.1f, 64, 453, 3));
-                               return colourOf(y < -0.5f ? rgb(0x3A4A40) : mix(rgb(0x9A9890), moss, smooth(0.0f, 0.35f, y)));
+                               return packedColour(y < -0.5f ? rgb(0x3A4A40) : mix(rgb(0x9A9890), moss, smooth(0.0f, 0.35f, y)));
                            },
                            0.25f));
     PropSet props;
@@ -638,7 +623,7 @@ void seaGround(GdModel& model) {
     Mesh sea = makeHeightField(-90.0f, -40.0f, 90.0f, 120.0f, 30, 26, [](float, float) { return -0.35f; },
                                [](float x, float z, float) {
                                    const float d = outsideField(x, z);
-                                   return colourOf(mix(rgb(0x40C8D8), rgb(0x1A6AB0), smooth(6.0f, 40.0f, d)), 0.55f + 0.35f * smooth(4.0f, 30.0f, d));
+                                   return packedColour(mix(rgb(0x40C8D8), rgb(0x1A6AB0), smooth(6.0f, 40.0f, d)), 0.55f + 0.35f * smooth(4.0f, 30.0f, d));
                                }, 0.05f);
     g.item(g.material(kBlendedVertex, 0xFFFFFFFF), sea, false);
     PropSet props;

@@ -17,16 +17,6 @@ constexpr std::uint32_t kSkyVertex = 0x20;      // unlit, vertex colours, both s
 constexpr std::uint32_t kSkyBlended = 0x22;     // the same, blended by vertex and picture alpha
 constexpr std::uint32_t kSkyAdditive = 0x122;   // the same, added to what is behind
 
-ColorRGBA colourOf(const Rgb& c, float alpha = 1.0f) {
-    auto byte = [](float v) { return std::uint32_t(std::lround(clamp01(v) * 255.0f)); };
-    return byte(alpha) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-}
-
-Vec3 unit(const Vec3& v) {
-    const float k = vec3Length(v);
-    return k > 0.0f ? vec3Scaled(v, 1.0f / k) : v;
-}
-
 // --- The globe ---
 
 // The point of the globe the camera looks at when a flight ends (world frame).
@@ -37,7 +27,7 @@ Vec3 flightTarget() {
     const float b = vec3Dot(c, d);
     const float k = vec3Dot(c, c) - kGlobeRadius * kGlobeRadius;
     const float t = -b - std::sqrt(std::max(0.0f, b * b - k));
-    return unit(vec3Add(c, vec3Scaled(d, t)));
+    return normalised(vec3Add(c, vec3Scaled(d, t)));
 }
 
 struct Biome {
@@ -182,7 +172,7 @@ Mesh skySphere(float radius, const std::function<Rgb(float elevation, float azim
     for (MeshVertex& v : m.vertices) {
         const float elevation = std::asin(std::clamp(v.position.y / radius, -1.0f, 1.0f));
         const float azimuth = std::atan2(v.position.z, v.position.x);
-        v.colour = colourOf(colour(elevation, azimuth));
+        v.colour = packedColour(colour(elevation, azimuth));
     }
     return m;
 }
@@ -200,7 +190,7 @@ Mesh stars(float radius, int count, float minElevation, std::uint32_t seed, floa
         const std::size_t first = m.vertices.size();
         addQuad(m, vec3Scaled(d, radius), vec3Scaled(d, -1.0f), up, s * radius, s * radius);
         const float warm = hash01(i, 3, seed);
-        const ColorRGBA c = colourOf(mix(rgb(0xC8D8FF), rgb(0xFFF0C8), warm), 1.0f);
+        const ColorRGBA c = packedColour(mix(rgb(0xC8D8FF), rgb(0xFFF0C8), warm), 1.0f);
         for (std::size_t k = first; k < m.vertices.size(); ++k)
             m.vertices[k].colour = c;
     }
@@ -226,9 +216,9 @@ Mesh horizonBand(float radius, const std::function<float(float azimuth)>& top, C
 // A flat disc facing the origin at direction d and distance r, of angular radius `size`.
 Mesh disc(const Vec3& direction, float distance, float size, ColorRGBA centre, ColorRGBA rim) {
     Mesh m;
-    const Vec3 d = unit(direction);
+    const Vec3 d = normalised(direction);
     const Vec3 up = std::fabs(d.y) > 0.9f ? Vec3{1.0f, 0.0f, 0.0f} : Vec3{0.0f, 1.0f, 0.0f};
-    const Vec3 right = unit(vec3Cross(up, d));
+    const Vec3 right = normalised(vec3Cross(up, d));
     const Vec3 upward = vec3Cross(d, right);
     const Vec3 c = vec3Scaled(d, distance);
     const float r = distance * std::tan(size);
@@ -302,7 +292,7 @@ void addMoonBackdrop(GdModel& model) {
     const Vec3 moonDir{0.3f, 0.32f, 1.0f};
     Mesh dome = skySphere(r, [&](float e, float a) {
         const Vec3 d{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)};
-        const float halo = std::pow(std::max(0.0f, vec3Dot(d, unit(moonDir))), 24.0f);
+        const float halo = std::pow(std::max(0.0f, vec3Dot(d, normalised(moonDir))), 24.0f);
         return mix(gradient(e, rgb(0x10101C), rgb(0x2A3A5A), rgb(0x182440), rgb(0x080A18)), rgb(0x8A9AC0), halo * 0.6f);
     });
     Mesh ridge = horizonBand(r * 0.85f, [](float a) {
@@ -349,7 +339,7 @@ void addDesertBackdrop(GdModel& model) {
     const Vec3 sunDir{-0.4f, 0.9f, 1.0f};
     Mesh dome = skySphere(r, [&](float e, float a) {
         const Vec3 d{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)};
-        const float glare = std::pow(std::max(0.0f, vec3Dot(d, unit(sunDir))), 16.0f);
+        const float glare = std::pow(std::max(0.0f, vec3Dot(d, normalised(sunDir))), 16.0f);
         return mix(gradient(e, rgb(0xC89A60), rgb(0xF4E0B0), rgb(0x8AC0F0), rgb(0x3A7AD8)), rgb(0xFFF8E0), glare * 0.7f);
     });
     Mesh mesas = horizonBand(r * 0.8f, [](float a) {
@@ -377,28 +367,28 @@ void addSpaceBackdrop(GdModel& model) {
     const Vec3 planetAt{3000.0f, 3500.0f, 14000.0f};
     const float planetRadius = 3000.0f;
     Mesh planet = makeSphere(planetRadius, 40, 24);
-    const Vec3 light = unit({-1.0f, 0.3f, -0.4f});
+    const Vec3 light = normalised({-1.0f, 0.3f, -0.4f});
     for (MeshVertex& v : planet.vertices) {
-        const Vec3 d = unit(v.position);
+        const Vec3 d = normalised(v.position);
         const float land = spaceFbm(d.x * 2.5f, d.y * 2.5f, d.z * 2.5f, 643, 5);
         const float cloud = smooth(0.55f, 0.7f, spaceFbm(d.x * 4.0f, d.y * 8.0f, d.z * 4.0f, 645, 4));
         Rgb c = land > 0.55f ? mix(rgb(0x4A8A3A), rgb(0xB0A070), (land - 0.55f) * 4.0f) : mix(rgb(0x1A4AA0), rgb(0x2A7AD0), land);
         c = mix(c, rgb(0xF4F8FF), cloud * 0.8f);
         const float lit = 0.12f + 0.88f * clamp01(vec3Dot(d, light) * 1.2f + 0.1f);
-        v.colour = colourOf(scaled(c, lit));
+        v.colour = packedColour(scaled(c, lit));
     }
     planet.transform(Mat3{}, planetAt);
     Mesh atmosphere = makeSphere(planetRadius * 1.04f, 40, 24);
     for (MeshVertex& v : atmosphere.vertices) {
-        const Vec3 d = unit(v.position);
-        v.colour = colourOf(scaled(rgb(0x3A7AF0), 0.35f * clamp01(vec3Dot(d, light) + 0.4f)));
+        const Vec3 d = normalised(v.position);
+        v.colour = packedColour(scaled(rgb(0x3A7AF0), 0.35f * clamp01(vec3Dot(d, light) + 0.4f)));
     }
     atmosphere.transform(Mat3{}, planetAt);
     Mesh moon = makeSphere(700.0f, 20, 12);
     for (MeshVertex& v : moon.vertices) {
-        const Vec3 d = unit(v.position);
+        const Vec3 d = normalised(v.position);
         const float n = spaceFbm(d.x * 4.0f, d.y * 4.0f, d.z * 4.0f, 647, 4);
-        v.colour = colourOf(scaled(rgb(0xC8C4BC), (0.6f + 0.5f * n) * (0.1f + 0.9f * clamp01(vec3Dot(d, light)))));
+        v.colour = packedColour(scaled(rgb(0xC8C4BC), (0.6f + 0.5f * n) * (0.1f + 0.9f * clamp01(vec3Dot(d, light)))));
     }
     moon.transform(Mat3{}, {-6000.0f, 6000.0f, 13000.0f});
     b.model.addGeometryNode({{b.sky, b.mesh(dome)}, {b.additive, b.mesh(twinkles)}, {b.sky, b.mesh(planet)},
@@ -443,7 +433,7 @@ void addSeaBackdrop(GdModel& model) {
         });
         for (MeshVertex& v : sheet.vertices) {
             const float rr = std::hypot(v.position.x, v.position.z) / reach;
-            v.colour = colourOf(rgb(0xFFFFFF), 1.0f - smooth(0.55f, 1.0f, rr));
+            v.colour = packedColour(rgb(0xFFFFFF), 1.0f - smooth(0.55f, 1.0f, rr));
         }
         cloudItems.push_back({material, model.addMesh(b.frame.toModel(sheet))});
     }
@@ -460,7 +450,7 @@ void addSeaBackdrop(GdModel& model) {
     });
     for (MeshVertex& v : ocean.vertices) {
         const float k = std::hypot(v.position.x, v.position.z) / r;
-        v.colour = colourOf(mix(rgb(0x1A6AB0), rgb(0x8AC8E8), smooth(0.3f, 1.0f, k)));
+        v.colour = packedColour(mix(rgb(0x1A6AB0), rgb(0x8AC8E8), smooth(0.3f, 1.0f, k)));
     }
     const Vec3 sunDir{0.6f, 0.7f, 1.0f};
     Mesh sun = disc(sunDir, r * 0.9f, 0.04f, 0xFFFFFFF0u, 0xFFFFF4C8u);

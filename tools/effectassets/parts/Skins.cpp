@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 
 EffectImage imageOf(const std::string& name, const Canvas& canvas) {
     EffectImage image;

@@ -15,24 +15,6 @@ constexpr std::uint32_t kLitColour = 0x11;
 constexpr std::uint32_t kChrome = 0x51;
 constexpr std::uint32_t kGlow = 0x10; // unlit: it shines by itself
 
-Mat3 rotationX(float a) {
-    Mat3 m;
-    mat3RotationX(m, a);
-    return m;
-}
-
-Mat3 rotationZ(float a) {
-    Mat3 m;
-    mat3RotationZ(m, a);
-    return m;
-}
-
-Mesh placed(Mesh mesh, const Vec3& offset, const Mat3& rotation = Mat3{},
-            const Vec3& scale = {1.0f, 1.0f, 1.0f}) {
-    mesh.transform(rotation, offset, scale);
-    return mesh;
-}
-
 Mesh box(const Vec3& size, const Vec3& centre) { return placed(makeBox(size), centre); }
 
 Mesh sphere(float radius, const Vec3& centre, int segments = 10) {
