@@ -280,13 +280,13 @@ void drawCarPage(Sheet& s) {
             if (body)
                 body->setTexture(s.skins[std::size_t(i)].get());
             s.weaponMounts->flags |= kNodeHidden;
-            // The profile page's view: from above the front quarter, a little turned.
-            drawCell(camera, cell, 0.62f, [&] {
+            // The profile page's view, turned to show the front quarter.
+            drawCell(camera, cell, 0.8f, [&] {
                 camera.transform.translation = Vec3{0.0f, 1.2f, 0.0f};
                 camera.transform.rotation = rotationX(22.0f * kDegrees);
                 camera.updateProjection();
                 const Ref<TransformNode> at =
-                    placement(s.car, {0.0f, 0.35f, 1.75f}, rotationY(2.45f), 1.0f);
+                    placement(s.car, {0.0f, 0.35f, 1.75f}, rotationY(0.8f), 1.0f);
                 at->draw(kDrawQueue);
                 RenderQueue::flushFrame();
                 at->removeChild(s.car);
@@ -335,8 +335,8 @@ void drawDriverPage(Sheet& s) {
             unlockView();
             SceneNode* const helmetCopy = helmet ? helmet->clone() : nullptr;
             SceneNode* const suitCopy = suit ? suit->clone() : nullptr;
-            const Ref<TransformNode> h = placement(helmetCopy, {0.0f, 1.0f, -1.5f}, rotationY(2.6f), 2.0f);
-            const Ref<TransformNode> u = placement(suitCopy, {0.0f, 0.5f, -1.5f}, rotationY(2.6f), 2.0f);
+            const Ref<TransformNode> h = placement(helmetCopy, {0.0f, 1.0f, -1.5f}, rotationY(0.6f), 2.0f);
+            const Ref<TransformNode> u = placement(suitCopy, {0.0f, 0.5f, -1.5f}, rotationY(0.6f), 2.0f);
             h->draw(kDrawQueue);
             u->draw(kDrawQueue);
             RenderQueue::flushFrame();
@@ -351,7 +351,7 @@ void drawDriverPage(Sheet& s) {
         SceneNode* const mesh = s.bat->findMesh(single[i]);
         drawCell(camera, gridCell(12 + i, 6, 3), 0.785f, [&] {
             const bool cart = i == 3;
-            aimCamera(camera, cart ? Vec3{1.6f, 0.8f, -1.8f} : Vec3{1.2f, 1.1f, -1.8f},
+            aimCamera(camera, cart ? Vec3{2.4f, 1.4f, -2.6f} : Vec3{1.2f, 1.1f, -1.8f},
                       cart ? Vec3{0.0f, -0.6f, -0.1f} : Vec3{i == 2 ? 0.0f : 0.5f, 0.0f, -0.1f});
             camera.updateProjection();
             const Ref<TransformNode> at = placement(mesh, {}, Mat3{}, 1.0f);

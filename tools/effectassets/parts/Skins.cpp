@@ -588,7 +588,7 @@ Canvas egyptUniform() {
 Canvas ghostUniform() {
     Canvas c(kUniformSize, kUniformSize);
     c.fill([](float u, float v, int, int) {
-        return mix(rgb(0x0E0C14), rgb(0x221C30), fbm(u * 6.0f, v * 6.0f, 6, 141, 3));
+        return mix(rgb(0x1E1A2A), rgb(0x3A3050), fbm(u * 6.0f, v * 6.0f, 6, 141, 3));
     });
     // Bones: a spine down the front, ribs curving to the sides, and a skull's eye holes up top.
     c.paint([](float x, float y) { return std::max(aroundDistance(x, kFront) - 1.6f, std::fabs(y - 40.0f) - 14.0f); },
