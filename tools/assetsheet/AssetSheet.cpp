@@ -167,6 +167,7 @@ struct Sheet {
     Ref<ModelTexture> water;
     Ref<TexCoordEnvMapper> envMapper;
     Ref<Camera> camera;
+    GameLights lights;
 };
 
 bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
@@ -425,8 +426,17 @@ void drawGlobe(Sheet& s, const Cell& cell, int bank, bool flight) {
             camera.transform.rotation = Mat3{};
         }
         camera.updateProjection();
+        // The world map lights the globe from beside its camera: the key along
+        // 2 right - 3 up + forward of the camera's rows, the fill mirrored in x and y.
+        const Mat3& r = camera.transform.rotation;
+        const Vec3 d{2.0f * r.m[0] - 3.0f * r.m[3] + r.m[6], 2.0f * r.m[1] - 3.0f * r.m[4] + r.m[7],
+                     2.0f * r.m[2] - 3.0f * r.m[5] + r.m[8]};
+        s.lights.key.setDirection(d.x, d.y, d.z);
+        s.lights.fill.setDirection(-d.x, -d.y, d.z);
         globe->draw(kDrawQueue);
         RenderQueue::flushFrame();
+        s.lights.key.setDirection(2.0f, -3.0f, 1.0f);
+        s.lights.fill.setDirection(-2.0f, 3.0f, 1.0f);
     });
 }
 
@@ -540,7 +550,6 @@ bool renderAssetSheet(const AssetSheetRequest& request, golden::Image& out, std:
         const std::function<void(Sheet&)> pages[4] = {drawCarPage, drawDriverPage,
                                                       drawBackdropPage, drawThemePage};
         for (int page = 0; page < 4 && ok; ++page) {
-            const GameLights lights;
             // Two passes: the first uploads every texture the page shows.
             for (int pass = 0; pass < 2 && ok; ++pass) {
                 if (pass > 0)

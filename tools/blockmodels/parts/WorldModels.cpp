@@ -67,7 +67,7 @@ Canvas globePicture() {
             const float closeness = vec3Dot(p, worlds[b]);
             // Every world stands on land; the Sea's is a small island.
             land += (b == 8 ? 0.35f : 0.55f) * smooth(0.93f, 0.99f, closeness);
-            const float w = std::exp(closeness * 14.0f);
+            const float w = std::exp(closeness * 40.0f);
             const float n = spaceFbm(p.x * 6.0f, p.y * 6.0f, p.z * 6.0f, 503 + std::uint32_t(b), 3);
             const Rgb c0 = mix(kBiomes[b].low, kBiomes[b].high, n);
             biome.r += c0.r * w;
@@ -82,7 +82,7 @@ Canvas globePicture() {
         if (land > 0.0f && land < 0.02f)
             out = mix(rgb(0xE8DCA8), biome, land / 0.02f);
         // Ice at the poles.
-        out = mix(out, rgb(0xF4F8FF), smooth(0.93f, 0.96f, std::fabs(p.y)));
+        out = mix(out, rgb(0xDCE6F2), smooth(0.95f, 0.97f, std::fabs(p.y)));
         return out;
     });
     return c;
@@ -482,7 +482,10 @@ void addGlobe(GdModel& model) {
     const Canvas picture = globePicture();
     const std::vector<std::uint32_t> pixels = picture.pixels();
     const std::uint16_t texture = model.addTexture(picture.width(), picture.height(), pixels.data());
-    const std::uint16_t surface = model.addMaterial(kLitColour, 0xFFFFFFFF, texture);
+    // A matt surface: with the specular fields present and a power of 0, no highlight glares
+    // over the picture.
+    const std::uint16_t surface = model.addMaterial(kLitColour | 0x800, 0xFFFFFFFF, texture);
+    model.materials.back().specularByte = 0;
     model.addGeometryNode({{surface, model.addMesh(makeSphere(kGlobeRadius, 48, 32))}}, "globe_surface", root);
     const std::uint16_t solid = model.addMaterial(kLitVertex, 0xFFFFFFFF);
     const std::uint16_t glow = model.addMaterial(0x00, 0xFFFFFFFF);
