@@ -263,7 +263,8 @@ void dinoGround(GdModel& model) {
     // A valley: hills rising to steep green slopes, a river bed of mud behind the field.
     auto height = [](float x, float z) {
         const float hills = 6.0f * fbm(x * 0.03f + 5.0f, z * 0.03f, 64, 301, 4) - 2.0f;
-        const float valley = 0.02f * x * x + std::max(0.0f, z - 20.0f) * 0.25f;
+        const float side = std::max(0.0f, std::fabs(x) - 12.0f);
+        const float valley = 0.02f * side * side + std::max(0.0f, z - 20.0f) * 0.25f;
         return std::max(0.0f, hills + std::min(valley, 18.0f) * 0.6f);
     };
     g.item(g.material(kLitVertex, 0xFFFFFFFF, g.texture(grass)),

@@ -135,7 +135,8 @@ Mesh hub(float radius, float width, const Vec3& at, float side) {
 
 LoftShape carBodyShape() {
     LoftShape s;
-    s.z0 = -0.6f;
+    // The nose ends inside the paddle, which the profile page holds at z -0.5 and play at -0.6.
+    s.z0 = -0.55f;
     s.z1 = 0.52f;
     s.halfWidth = {{0.0f, 0.015f}, {0.06f, 0.05f},  {0.2f, 0.085f}, {0.36f, 0.13f},
                    {0.46f, 0.25f}, {0.7f, 0.27f},   {0.86f, 0.19f}, {0.97f, 0.12f},
