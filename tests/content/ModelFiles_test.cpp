@@ -105,8 +105,8 @@ std::vector<std::uint8_t>* ModelFilesTest::themeBytes = nullptr;
 
 TEST_F(ModelFilesTest, TheBatFileHoldsEveryPartTheGameReachesFor) {
     ASSERT_TRUE(bat);
-    for (const char* name : {"car", "bat", "bloke", "missile", "bullet", "1", "car_laser", "car_gun",
-                             "cart", "hut", "hoop"})
+    for (const char* name : {"car", "bat", "bloke", "missile", "bullet", "1", "car_laser",
+                             "car_gun", "cart", "hut", "hoop"})
         EXPECT_NE(bat->findMesh(name), nullptr) << name;
     SceneNode* const car = bat->findMesh("car");
     SceneNode* const paddle = bat->findMesh("bat");
@@ -152,7 +152,8 @@ TEST_F(ModelFilesTest, SkinAndSuitCoordinatesStayOnTheirPictures) {
     SceneNode* const car = bat->findMesh("car");
     SceneNode* const bloke = bat->findMesh("bloke");
     ASSERT_TRUE(car && bloke);
-    RenderMaterial* const worn[3] = {material(child(car, 1), 0), material(child(child(bloke, 0), 0), 0),
+    RenderMaterial* const worn[3] = {material(child(car, 1), 0),
+                                     material(child(child(bloke, 0), 0), 0),
                                      material(child(bloke, 1), 0)};
     int checked = 0;
     for (SceneNode* root : {car, bat->findMesh("bat")}) {
@@ -194,8 +195,8 @@ TEST_F(ModelFilesTest, TheThemesFileHoldsEveryExportTheLoaderTakes) {
         ids.push_back(id);
     for (std::uint16_t id = 0x100; id <= 0x12B; ++id)
         ids.push_back(id);
-    for (const auto& [first, last] : {std::pair{0x200, 0x203}, {0x208, 0x20A}, {0x213, 0x220},
-                                      {0x300, 0x309}, {0x400, 0x401}})
+    for (const auto& [first, last] :
+         {std::pair{0x200, 0x203}, {0x208, 0x20A}, {0x213, 0x220}, {0x300, 0x309}, {0x400, 0x401}})
         for (int id = first; id <= last; ++id)
             ids.push_back(std::uint16_t(id));
     ASSERT_EQ(ids.size(), 115u);
@@ -249,7 +250,8 @@ TEST_F(ModelFilesTest, EachWorldStandsWhereTheMapsFlightEnds) {
         Mat3 turn;
         mat3RotationX(turn, turns[bank][0] * 2.0f * kPi);
         mat3RotateY(turn, (turns[bank][1] * 360.0f + 90.0f) * kPi / 180.0f);
-        const Vec3 at = mat3MulVec(turn, static_cast<LocalTransformNode*>(mark)->transform.translation);
+        const Vec3 at =
+            mat3MulVec(turn, static_cast<LocalTransformNode*>(mark)->transform.translation);
         Vec3 toMark = vec3Sub(at, eye);
         vec3Normalize(toMark);
         EXPECT_GT(vec3Dot(toMark, forward), std::cos(2.0f * kPi / 180.0f)) << names[bank];

@@ -12,14 +12,17 @@
 
 namespace {
 
-bool powerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+bool powerOfTwo(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
 
 // The mean difference of two pictures of the same size, per channel in 0..255, over R, G and B.
 double meanDifference(const EffectImage& a, const EffectImage& b) {
     double sum = 0.0;
     for (std::size_t i = 0; i < a.pixels.size(); ++i)
         for (int shift : {0, 8, 16})
-            sum += std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF));
+            sum +=
+                std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF));
     return sum / double(a.pixels.size() * 3);
 }
 
@@ -31,17 +34,23 @@ struct Family {
 
 TEST(PlayerPictures, CarryTheLoadersNamesInPowerOfTwoSizes) {
     const Family families[] = {
-        {"cars", makeCarPictures,
+        {"cars",
+         makeCarPictures,
          {"cars\\_car_env.png", "cars\\_car_blue.png", "cars\\_car_green.png", "cars\\_car_red.png",
           "cars\\_car_yellow.png", "cars\\_car_flame1.png", "cars\\car_western.png",
-          "cars\\car_oriental.png", "cars\\car_space.png", "cars\\car_dino.png", "cars\\car_egypt.png",
-          "cars\\car_ghost.png", "cars\\car_medieval.png", "cars\\car_sea.png", "cars\\_car_tiger.png"}},
-        {"uniforms", makeUniformPictures,
-         {"uniforms\\_uniform_blue.png", "uniforms\\_uniform_green.png", "uniforms\\_uniform_red.png",
-          "uniforms\\_uniform_yellow.png", "uniforms\\uniform_western.png",
-          "uniforms\\uniform_oriental.png", "uniforms\\uniform_space.png", "uniforms\\uniform_dino.png",
-          "uniforms\\uniform_egypt.png", "uniforms\\uniform_ghost.png", "uniforms\\uniform_sea.png"}},
-        {"balls", makeBallPictures,
+          "cars\\car_oriental.png", "cars\\car_space.png", "cars\\car_dino.png",
+          "cars\\car_egypt.png", "cars\\car_ghost.png", "cars\\car_medieval.png",
+          "cars\\car_sea.png", "cars\\_car_tiger.png"}},
+        {"uniforms",
+         makeUniformPictures,
+         {"uniforms\\_uniform_blue.png", "uniforms\\_uniform_green.png",
+          "uniforms\\_uniform_red.png", "uniforms\\_uniform_yellow.png",
+          "uniforms\\uniform_western.png", "uniforms\\uniform_oriental.png",
+          "uniforms\\uniform_space.png", "uniforms\\uniform_dino.png",
+          "uniforms\\uniform_egypt.png", "uniforms\\uniform_ghost.png",
+          "uniforms\\uniform_sea.png"}},
+        {"balls",
+         makeBallPictures,
          {"Balls\\ball_sideshow.png", "Balls\\ball_western.png", "Balls\\ball_oriental.png",
           "Balls\\ball_space.png", "Balls\\ball_dino.png", "Balls\\ball_egypt.png",
           "Balls\\ball_sea.png"}},
@@ -83,11 +92,13 @@ TEST(PlayerPictures, CarryTheLoadersNamesInPowerOfTwoSizes) {
 }
 
 TEST(PlayerPictures, EveryOneTellsItselfApart) {
-    for (std::vector<EffectImage> (*make)() : {&makeCarPictures, &makeUniformPictures, &makeBallPictures}) {
+    for (std::vector<EffectImage> (*make)() :
+         {&makeCarPictures, &makeUniformPictures, &makeBallPictures}) {
         const std::vector<EffectImage> pictures = make();
         for (std::size_t i = 0; i < pictures.size(); ++i)
             for (std::size_t j = i + 1; j < pictures.size(); ++j) {
-                if (pictures[i].width != pictures[j].width || pictures[i].height != pictures[j].height)
+                if (pictures[i].width != pictures[j].width ||
+                    pictures[i].height != pictures[j].height)
                     continue;
                 EXPECT_GT(meanDifference(pictures[i], pictures[j]), 20.0)
                     << pictures[i].name << " and " << pictures[j].name;

@@ -88,8 +88,6 @@ RenderMaterial* itemMaterial(SceneNode* node, int item) {
     return item < geometry->itemCount() ? geometry->item(item).material : nullptr;
 }
 
-
-
 Ref<TransformNode> placement(SceneNode* child, const Vec3& at, const Mat3& rotation, float scale) {
     Ref<TransformNode> node(new TransformNode);
     node->transform.translation = at;
@@ -201,12 +199,13 @@ bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
         sheet.skins.push_back(loadTexture(dir + "/cars/" + name + ".png"));
     const Ref<ModelTexture> env1 = loadTexture(dir + "/images/env1.png");
     for (const char* name : {"_uniform_blue", "_uniform_green", "_uniform_red", "_uniform_yellow",
-                             "uniform_western", "uniform_oriental", "uniform_space",
-                             "uniform_dino", "uniform_egypt", "uniform_ghost", "", "uniform_sea"})
+                             "uniform_western", "uniform_oriental", "uniform_space", "uniform_dino",
+                             "uniform_egypt", "uniform_ghost", "", "uniform_sea"})
         sheet.uniforms.push_back(*name ? loadTexture(dir + "/uniforms/" + name + ".png") : env1);
     for (const char* name : {"ball_sideshow", "ball_western", "ball_oriental", "ball_space",
                              "ball_dino", "ball_egypt", "", "", "ball_sea"})
-        sheet.balls.push_back(*name ? loadTexture(dir + "/Balls/" + name + ".png") : Ref<ModelTexture>{});
+        sheet.balls.push_back(*name ? loadTexture(dir + "/Balls/" + name + ".png")
+                                    : Ref<ModelTexture>{});
     if (RenderMaterial* own = itemMaterial(childAt(sheet.bat->findMesh("1"), 0), 0))
         sheet.balls[6] = Ref<ModelTexture>(own->texture);
     sheet.balls[7] = env1;
@@ -300,7 +299,8 @@ void drawCarPage(Sheet& s) {
             drawCell(camera, cell, 0.62f, [&] {
                 aimCamera(camera, {1.6f, 2.4f, -4.2f}, {0.0f, 0.4f, 0.3f});
                 camera.updateProjection();
-                const Ref<TransformNode> at = placement(s.car, {0.0f, 0.05f, 0.0f}, rotationY(kPi), 1.5f);
+                const Ref<TransformNode> at =
+                    placement(s.car, {0.0f, 0.05f, 0.0f}, rotationY(kPi), 1.5f);
                 at->draw(kDrawQueue);
                 RenderQueue::flushFrame();
                 at->removeChild(s.car);
@@ -336,8 +336,10 @@ void drawDriverPage(Sheet& s) {
             unlockView();
             SceneNode* const helmetCopy = helmet ? helmet->clone() : nullptr;
             SceneNode* const suitCopy = suit ? suit->clone() : nullptr;
-            const Ref<TransformNode> h = placement(helmetCopy, {0.0f, 1.0f, -1.5f}, rotationY(0.6f), 2.0f);
-            const Ref<TransformNode> u = placement(suitCopy, {0.0f, 0.5f, -1.5f}, rotationY(0.6f), 2.0f);
+            const Ref<TransformNode> h =
+                placement(helmetCopy, {0.0f, 1.0f, -1.5f}, rotationY(0.6f), 2.0f);
+            const Ref<TransformNode> u =
+                placement(suitCopy, {0.0f, 0.5f, -1.5f}, rotationY(0.6f), 2.0f);
             h->draw(kDrawQueue);
             u->draw(kDrawQueue);
             RenderQueue::flushFrame();
@@ -380,8 +382,9 @@ void drawDriverPage(Sheet& s) {
         for (int i = 0; i < 9; ++i) {
             ballMaterial->setTexture(s.balls[std::size_t(i)].get());
             setEnvironment(ballMaterial.get(), i == 7 ? s.envMapper.get() : nullptr);
-            const Ref<TransformNode> at = placement(
-                ball, {0.7f * float(i % 3 - 1), 0.7f * float(1 - i / 3), 0.0f}, rotationY(0.5f), 0.3f);
+            const Ref<TransformNode> at =
+                placement(ball, {0.7f * float(i % 3 - 1), 0.7f * float(1 - i / 3), 0.0f},
+                          rotationY(0.5f), 0.3f);
             RenderQueue::setOverrideMaterial(ballMaterial.get());
             at->draw(kDrawQueue);
             RenderQueue::flushFrame();
@@ -487,7 +490,8 @@ void drawWater(Sheet& s, int theme) {
 
 // One theme's ground under its world's backdrop, with its water, from a camera placed by
 // `aim` (which also sets the near plane).
-void drawGround(Sheet& s, int theme, const Cell& cell, float fov, const std::function<void()>& aim) {
+void drawGround(Sheet& s, int theme, const Cell& cell, float fov,
+                const std::function<void()>& aim) {
     // The backdrop each theme's world uses (theme 1 belongs to no world: the space one).
     const int backdropOfTheme[10] = {1, 5, 5, 2, 1, 4, 4, 1, 1, 6};
     SceneNode* const ground = s.themes.findExport(themeGroundExport(theme), false);
@@ -547,8 +551,8 @@ bool renderAssetSheet(const AssetSheetRequest& request, golden::Image& out, std:
             setBackdropModels(sheet.themes.findExport(0x510, false), backdrops);
             initBackdrop();
         }
-        const std::function<void(Sheet&)> pages[4] = {drawCarPage, drawDriverPage,
-                                                      drawBackdropPage, drawThemePage};
+        const std::function<void(Sheet&)> pages[4] = {drawCarPage, drawDriverPage, drawBackdropPage,
+                                                      drawThemePage};
         for (int page = 0; page < 4 && ok; ++page) {
             // Two passes: the first uploads every texture the page shows.
             for (int pass = 0; pass < 2 && ok; ++pass) {
@@ -572,8 +576,10 @@ bool renderAssetSheet(const AssetSheetRequest& request, golden::Image& out, std:
             const int ox = (page % 2) * kPageWidth;
             const int oy = (page / 2) * kPageHeight;
             for (int y = 0; y < kPageHeight; ++y)
-                std::copy_n(&grabbed.rgba[std::size_t(y) * kPageWidth * 4], kPageWidth * 4,
-                            &out.rgba[(std::size_t(oy + y) * std::size_t(out.width) + std::size_t(ox)) * 4]);
+                std::copy_n(
+                    &grabbed.rgba[std::size_t(y) * kPageWidth * 4], kPageWidth * 4,
+                    &out.rgba[(std::size_t(oy + y) * std::size_t(out.width) + std::size_t(ox)) *
+                              4]);
         }
         releaseBackdrop();
         forgetSheet(sheet);

@@ -87,7 +87,9 @@ int Mesh::triangleCount() const {
     return count;
 }
 
-Vec3 normalised(const Vec3& v) { return unit(v); }
+Vec3 normalised(const Vec3& v) {
+    return unit(v);
+}
 
 Mat3 rotationX(float angle) {
     Mat3 m;
@@ -197,7 +199,8 @@ void addCap(Mesh& mesh, float radius, float y, float facing, int segments) {
     const Vec3 normal{0.0f, facing, 0.0f};
     // Texture coordinates map the disc onto the square.
     auto add = [&](float x, float z) {
-        return addVertex(mesh, {x, y, z}, normal, 0.5f + 0.5f * x / radius, 0.5f - 0.5f * z / radius);
+        return addVertex(mesh, {x, y, z}, normal, 0.5f + 0.5f * x / radius,
+                         0.5f - 0.5f * z / radius);
     };
     const std::uint16_t centre = add(0.0f, 0.0f);
     std::vector<std::uint16_t> rim;

@@ -48,8 +48,6 @@ std::vector<std::uint32_t> skyPixels() {
     return pixels;
 }
 
-
-
 // The colour of a power-up type's capsule: by group (ball size and mode, bat size, weapons,
 // speed, shield and lives), lighter for the later members of a group.
 ColorRGBA capsuleColour(int type) {
