@@ -24,6 +24,7 @@
 #include "scene/SceneNode.h"
 #include "tools/blockmodels/parts/ThemeGrounds.h"
 #include "tools/blockmodels/parts/WorldModels.h"
+#include "tools/meshlib/Mesh.h"
 #include "tools/probe_support/FrameGrab.h"
 
 namespace {
@@ -85,18 +86,6 @@ RenderMaterial* itemMaterial(SceneNode* node, int item) {
         return nullptr;
     auto* geometry = static_cast<GeometryNode*>(node);
     return item < geometry->itemCount() ? geometry->item(item).material : nullptr;
-}
-
-Mat3 rotationX(float a) {
-    Mat3 m;
-    mat3RotationX(m, a);
-    return m;
-}
-
-Mat3 rotationY(float a) {
-    Mat3 m;
-    mat3RotationY(m, a);
-    return m;
 }
 
 Ref<TransformNode> placement(SceneNode* child, const Vec3& at, const Mat3& rotation, float scale) {
@@ -176,6 +165,7 @@ struct Sheet {
     Ref<ModelTexture> water;
     Ref<TexCoordEnvMapper> envMapper;
     Ref<Camera> camera;
+    GameLights lights;
 };
 
 bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
@@ -209,12 +199,13 @@ bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
         sheet.skins.push_back(loadTexture(dir + "/cars/" + name + ".png"));
     const Ref<ModelTexture> env1 = loadTexture(dir + "/images/env1.png");
     for (const char* name : {"_uniform_blue", "_uniform_green", "_uniform_red", "_uniform_yellow",
-                             "uniform_western", "uniform_oriental", "uniform_space",
-                             "uniform_dino", "uniform_egypt", "uniform_ghost", "", "uniform_sea"})
+                             "uniform_western", "uniform_oriental", "uniform_space", "uniform_dino",
+                             "uniform_egypt", "uniform_ghost", "", "uniform_sea"})
         sheet.uniforms.push_back(*name ? loadTexture(dir + "/uniforms/" + name + ".png") : env1);
     for (const char* name : {"ball_sideshow", "ball_western", "ball_oriental", "ball_space",
                              "ball_dino", "ball_egypt", "", "", "ball_sea"})
-        sheet.balls.push_back(*name ? loadTexture(dir + "/Balls/" + name + ".png") : Ref<ModelTexture>{});
+        sheet.balls.push_back(*name ? loadTexture(dir + "/Balls/" + name + ".png")
+                                    : Ref<ModelTexture>{});
     if (RenderMaterial* own = itemMaterial(childAt(sheet.bat->findMesh("1"), 0), 0))
         sheet.balls[6] = Ref<ModelTexture>(own->texture);
     sheet.balls[7] = env1;
@@ -289,13 +280,13 @@ void drawCarPage(Sheet& s) {
             if (body)
                 body->setTexture(s.skins[std::size_t(i)].get());
             s.weaponMounts->flags |= kNodeHidden;
-            // The profile page's view: from above the front quarter, a little turned.
-            drawCell(camera, cell, 0.62f, [&] {
+            // The profile page's view, turned to show the front quarter.
+            drawCell(camera, cell, 0.8f, [&] {
                 camera.transform.translation = Vec3{0.0f, 1.2f, 0.0f};
                 camera.transform.rotation = rotationX(22.0f * kDegrees);
                 camera.updateProjection();
                 const Ref<TransformNode> at =
-                    placement(s.car, {0.0f, 0.35f, 1.75f}, rotationY(2.45f), 1.0f);
+                    placement(s.car, {0.0f, 0.35f, 1.75f}, rotationY(0.8f), 1.0f);
                 at->draw(kDrawQueue);
                 RenderQueue::flushFrame();
                 at->removeChild(s.car);
@@ -308,7 +299,8 @@ void drawCarPage(Sheet& s) {
             drawCell(camera, cell, 0.62f, [&] {
                 aimCamera(camera, {1.6f, 2.4f, -4.2f}, {0.0f, 0.4f, 0.3f});
                 camera.updateProjection();
-                const Ref<TransformNode> at = placement(s.car, {0.0f, 0.05f, 0.0f}, rotationY(kPi), 1.5f);
+                const Ref<TransformNode> at =
+                    placement(s.car, {0.0f, 0.05f, 0.0f}, rotationY(kPi), 1.5f);
                 at->draw(kDrawQueue);
                 RenderQueue::flushFrame();
                 at->removeChild(s.car);
@@ -344,8 +336,10 @@ void drawDriverPage(Sheet& s) {
             unlockView();
             SceneNode* const helmetCopy = helmet ? helmet->clone() : nullptr;
             SceneNode* const suitCopy = suit ? suit->clone() : nullptr;
-            const Ref<TransformNode> h = placement(helmetCopy, {0.0f, 1.0f, -1.5f}, rotationY(2.6f), 2.0f);
-            const Ref<TransformNode> u = placement(suitCopy, {0.0f, 0.5f, -1.5f}, rotationY(2.6f), 2.0f);
+            const Ref<TransformNode> h =
+                placement(helmetCopy, {0.0f, 1.0f, -1.5f}, rotationY(0.6f), 2.0f);
+            const Ref<TransformNode> u =
+                placement(suitCopy, {0.0f, 0.5f, -1.5f}, rotationY(0.6f), 2.0f);
             h->draw(kDrawQueue);
             u->draw(kDrawQueue);
             RenderQueue::flushFrame();
@@ -360,7 +354,7 @@ void drawDriverPage(Sheet& s) {
         SceneNode* const mesh = s.bat->findMesh(single[i]);
         drawCell(camera, gridCell(12 + i, 6, 3), 0.785f, [&] {
             const bool cart = i == 3;
-            aimCamera(camera, cart ? Vec3{1.6f, 0.8f, -1.8f} : Vec3{1.2f, 1.1f, -1.8f},
+            aimCamera(camera, cart ? Vec3{2.4f, 1.4f, -2.6f} : Vec3{1.2f, 1.1f, -1.8f},
                       cart ? Vec3{0.0f, -0.6f, -0.1f} : Vec3{i == 2 ? 0.0f : 0.5f, 0.0f, -0.1f});
             camera.updateProjection();
             const Ref<TransformNode> at = placement(mesh, {}, Mat3{}, 1.0f);
@@ -388,8 +382,9 @@ void drawDriverPage(Sheet& s) {
         for (int i = 0; i < 9; ++i) {
             ballMaterial->setTexture(s.balls[std::size_t(i)].get());
             setEnvironment(ballMaterial.get(), i == 7 ? s.envMapper.get() : nullptr);
-            const Ref<TransformNode> at = placement(
-                ball, {0.7f * float(i % 3 - 1), 0.7f * float(1 - i / 3), 0.0f}, rotationY(0.5f), 0.3f);
+            const Ref<TransformNode> at =
+                placement(ball, {0.7f * float(i % 3 - 1), 0.7f * float(1 - i / 3), 0.0f},
+                          rotationY(0.5f), 0.3f);
             RenderQueue::setOverrideMaterial(ballMaterial.get());
             at->draw(kDrawQueue);
             RenderQueue::flushFrame();
@@ -434,8 +429,17 @@ void drawGlobe(Sheet& s, const Cell& cell, int bank, bool flight) {
             camera.transform.rotation = Mat3{};
         }
         camera.updateProjection();
+        // The world map lights the globe from beside its camera: the key along
+        // 2 right - 3 up + forward of the camera's rows, the fill mirrored in x and y.
+        const Mat3& r = camera.transform.rotation;
+        const Vec3 d{2.0f * r.m[0] - 3.0f * r.m[3] + r.m[6], 2.0f * r.m[1] - 3.0f * r.m[4] + r.m[7],
+                     2.0f * r.m[2] - 3.0f * r.m[5] + r.m[8]};
+        s.lights.key.setDirection(d.x, d.y, d.z);
+        s.lights.fill.setDirection(-d.x, -d.y, d.z);
         globe->draw(kDrawQueue);
         RenderQueue::flushFrame();
+        s.lights.key.setDirection(2.0f, -3.0f, 1.0f);
+        s.lights.fill.setDirection(-2.0f, 3.0f, 1.0f);
     });
 }
 
@@ -484,46 +488,43 @@ void drawWater(Sheet& s, int theme) {
     r->setDepthMode(20);
 }
 
-void drawThemePage(Sheet& s) {
-    Camera& camera = *s.camera;
+// One theme's ground under its world's backdrop, with its water, from a camera placed by
+// `aim` (which also sets the near plane).
+void drawGround(Sheet& s, int theme, const Cell& cell, float fov,
+                const std::function<void()>& aim) {
     // The backdrop each theme's world uses (theme 1 belongs to no world: the space one).
     const int backdropOfTheme[10] = {1, 5, 5, 2, 1, 4, 4, 1, 1, 6};
-    for (int theme = 0; theme < 10; ++theme) {
-        SceneNode* const ground = s.themes.findExport(themeGroundExport(theme), false);
-        drawCell(camera, gridCell(theme, 4, 3), 0.8f, [&] {
-            // From behind and above the play camera, to take in the surroundings too.
+    SceneNode* const ground = s.themes.findExport(themeGroundExport(theme), false);
+    Camera& camera = *s.camera;
+    drawCell(camera, cell, fov, [&] {
+        aim();
+        camera.updateProjection();
+        setBackdropMode(backdropOfTheme[theme]);
+        drawBackdrop();
+        if (ground) {
+            ground->draw(kDrawQueue);
+            RenderQueue::flushFrame();
+        }
+        drawWater(s, theme);
+        camera.nearClip = 0.1f;
+    });
+}
+
+void drawThemePage(Sheet& s) {
+    Camera& camera = *s.camera;
+    // From behind and above the play camera, to take in the surroundings too.
+    for (int theme = 0; theme < 10; ++theme)
+        drawGround(s, theme, gridCell(theme, 4, 3), 0.8f, [&camera] {
             aimCamera(camera, {0.0f, 26.0f, -36.0f}, {0.0f, 0.0f, 6.0f});
             camera.nearClip = 4.0f;
-            camera.updateProjection();
-            setBackdropMode(backdropOfTheme[theme]);
-            drawBackdrop();
-            if (ground) {
-                ground->draw(kDrawQueue);
-                RenderQueue::flushFrame();
-            }
-            drawWater(s, theme);
-            camera.nearClip = 0.1f;
         });
-    }
     // Two grounds as play shows them, from the play camera's first preset.
-    for (int k = 0; k < 2; ++k) {
-        const int theme = k == 0 ? 5 : 8;
-        SceneNode* const ground = s.themes.findExport(themeGroundExport(theme), false);
-        drawCell(camera, gridCell(10 + k, 4, 3), 0.5235834f, [&] {
+    for (int k = 0; k < 2; ++k)
+        drawGround(s, k == 0 ? 5 : 8, gridCell(10 + k, 4, 3), 0.5235834f, [&camera] {
             camera.transform.translation = Vec3{1.8f, 19.4f, -27.0f};
             camera.transform.rotation = rotationX(34.0f * kDegrees);
             camera.nearClip = 8.0f;
-            camera.updateProjection();
-            setBackdropMode(backdropOfTheme[theme]);
-            drawBackdrop();
-            if (ground) {
-                ground->draw(kDrawQueue);
-                RenderQueue::flushFrame();
-            }
-            drawWater(s, theme);
-            camera.nearClip = 0.1f;
         });
-    }
 }
 
 } // namespace
@@ -550,10 +551,9 @@ bool renderAssetSheet(const AssetSheetRequest& request, golden::Image& out, std:
             setBackdropModels(sheet.themes.findExport(0x510, false), backdrops);
             initBackdrop();
         }
-        const std::function<void(Sheet&)> pages[4] = {drawCarPage, drawDriverPage,
-                                                      drawBackdropPage, drawThemePage};
+        const std::function<void(Sheet&)> pages[4] = {drawCarPage, drawDriverPage, drawBackdropPage,
+                                                      drawThemePage};
         for (int page = 0; page < 4 && ok; ++page) {
-            const GameLights lights;
             // Two passes: the first uploads every texture the page shows.
             for (int pass = 0; pass < 2 && ok; ++pass) {
                 if (pass > 0)
@@ -576,8 +576,10 @@ bool renderAssetSheet(const AssetSheetRequest& request, golden::Image& out, std:
             const int ox = (page % 2) * kPageWidth;
             const int oy = (page / 2) * kPageHeight;
             for (int y = 0; y < kPageHeight; ++y)
-                std::copy_n(&grabbed.rgba[std::size_t(y) * kPageWidth * 4], kPageWidth * 4,
-                            &out.rgba[(std::size_t(oy + y) * std::size_t(out.width) + std::size_t(ox)) * 4]);
+                std::copy_n(
+                    &grabbed.rgba[std::size_t(y) * kPageWidth * 4], kPageWidth * 4,
+                    &out.rgba[(std::size_t(oy + y) * std::size_t(out.width) + std::size_t(ox)) *
+                              4]);
         }
         releaseBackdrop();
         forgetSheet(sheet);

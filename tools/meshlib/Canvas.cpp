@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-
-} // namespace
-
 Rgb rgb(std::uint32_t hex) {
     return Rgb{float(hex >> 16 & 0xFF) / 255.0f, float(hex >> 8 & 0xFF) / 255.0f,
                float(hex & 0xFF) / 255.0f};
@@ -18,9 +12,18 @@ Rgb mix(const Rgb& a, const Rgb& b, float t) {
     return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-Rgb scaled(const Rgb& c, float k) { return Rgb{c.r * k, c.g * k, c.b * k}; }
+Rgb scaled(const Rgb& c, float k) {
+    return Rgb{c.r * k, c.g * k, c.b * k};
+}
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+ColorRGBA packedColour(const Rgb& c, float alpha) {
+    auto byte = [](float v) { return std::uint32_t(std::lround(clamp01(v) * 255.0f)); };
+    return byte(alpha) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+}
 
 float smooth(float e0, float e1, float x) {
     const float t = clamp01((x - e0) / (e1 - e0));
@@ -94,7 +97,8 @@ float spaceFbm(float x, float y, float z, std::uint32_t seed, int octaves) {
     float total = 0.0f;
     float scale = 1.0f;
     for (int i = 0; i < octaves; ++i) {
-        sum += amplitude * spaceNoise(x * scale, y * scale, z * scale, seed + std::uint32_t(i) * 31u);
+        sum +=
+            amplitude * spaceNoise(x * scale, y * scale, z * scale, seed + std::uint32_t(i) * 31u);
         total += amplitude;
         amplitude *= 0.5f;
         scale *= 2.0f;
@@ -113,8 +117,12 @@ void Canvas::set(int x, int y, const Rgb& c, float alpha) {
     m_alpha[std::size_t(y * m_width + x)] = alpha;
 }
 
-Rgb Canvas::at(int x, int y) const { return m_colours[std::size_t(y * m_width + x)]; }
-float Canvas::alphaAt(int x, int y) const { return m_alpha[std::size_t(y * m_width + x)]; }
+Rgb Canvas::at(int x, int y) const {
+    return m_colours[std::size_t(y * m_width + x)];
+}
+float Canvas::alphaAt(int x, int y) const {
+    return m_alpha[std::size_t(y * m_width + x)];
+}
 
 void Canvas::fill(const std::function<Rgb(float u, float v, int x, int y)>& f) {
     for (int y = 0; y < m_height; ++y)

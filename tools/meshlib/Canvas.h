@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/Math.h"
+
 // Procedural pictures for the content generators: a canvas of float colours with alpha,
 // tileable value noise, and anti-aliased shapes drawn from signed distances. Everything is
 // deterministic: the same calls paint the same pixels on every run.
@@ -17,6 +19,8 @@ struct Rgb {
 Rgb rgb(std::uint32_t hex); // 0xRRGGBB
 Rgb mix(const Rgb& a, const Rgb& b, float t);
 Rgb scaled(const Rgb& c, float k);
+// The colour as a vertex colour 0xAARRGGBB, channels clamped to 0..1.
+ColorRGBA packedColour(const Rgb& c, float alpha = 1.0f);
 
 float clamp01(float v);
 // 0 below e0, 1 above e1 (or the reverse when e0 > e1), smooth in between.

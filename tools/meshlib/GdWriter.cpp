@@ -106,46 +106,39 @@ void writeTrackSet(ByteWriter& out, const GdTrackSet& set) {
 
 } // namespace
 
-GdVertexBuffer gdVertexBufferFromMesh(std::uint16_t id, const Mesh& mesh) {
+namespace {
+
+// The words of a mesh's vertices: texture coordinates first when wanted, then the packed colour,
+// the normal and the position.
+GdVertexBuffer vertexWords(std::uint16_t id, const Mesh& mesh, bool texCoords) {
     GdVertexBuffer buffer;
     buffer.id = id;
     buffer.count = static_cast<std::uint16_t>(mesh.vertices.size());
-    buffer.strideWords = 9;
-    buffer.flags = kGdPosition3 | kGdColour4F | kGdNormal | kGdTexCoord;
-    buffer.offsets = 0x0236;
-    buffer.words.reserve(mesh.vertices.size() * 9);
+    buffer.strideWords = texCoords ? 9 : 7;
+    buffer.flags = kGdPosition3 | kGdColour4F | kGdNormal | (texCoords ? kGdTexCoord : 0);
+    buffer.offsets = texCoords ? 0x0236 : 0x0014;
+    buffer.words.reserve(mesh.vertices.size() * buffer.strideWords);
     for (const MeshVertex& vertex : mesh.vertices) {
-        buffer.words.push_back(floatBits(vertex.u));
-        buffer.words.push_back(floatBits(vertex.v));
+        if (texCoords) {
+            buffer.words.push_back(floatBits(vertex.u));
+            buffer.words.push_back(floatBits(vertex.v));
+        }
         buffer.words.push_back(vertex.colour);
-        buffer.words.push_back(floatBits(vertex.normal.x));
-        buffer.words.push_back(floatBits(vertex.normal.y));
-        buffer.words.push_back(floatBits(vertex.normal.z));
-        buffer.words.push_back(floatBits(vertex.position.x));
-        buffer.words.push_back(floatBits(vertex.position.y));
-        buffer.words.push_back(floatBits(vertex.position.z));
+        for (const float value : {vertex.normal.x, vertex.normal.y, vertex.normal.z,
+                                  vertex.position.x, vertex.position.y, vertex.position.z})
+            buffer.words.push_back(floatBits(value));
     }
     return buffer;
 }
 
+} // namespace
+
+GdVertexBuffer gdVertexBufferFromMesh(std::uint16_t id, const Mesh& mesh) {
+    return vertexWords(id, mesh, true);
+}
+
 GdVertexBuffer gdUntexturedVertexBufferFromMesh(std::uint16_t id, const Mesh& mesh) {
-    GdVertexBuffer buffer;
-    buffer.id = id;
-    buffer.count = static_cast<std::uint16_t>(mesh.vertices.size());
-    buffer.strideWords = 7;
-    buffer.flags = kGdPosition3 | kGdColour4F | kGdNormal;
-    buffer.offsets = 0x0014;
-    buffer.words.reserve(mesh.vertices.size() * 7);
-    for (const MeshVertex& vertex : mesh.vertices) {
-        buffer.words.push_back(vertex.colour);
-        buffer.words.push_back(floatBits(vertex.normal.x));
-        buffer.words.push_back(floatBits(vertex.normal.y));
-        buffer.words.push_back(floatBits(vertex.normal.z));
-        buffer.words.push_back(floatBits(vertex.position.x));
-        buffer.words.push_back(floatBits(vertex.position.y));
-        buffer.words.push_back(floatBits(vertex.position.z));
-    }
-    return buffer;
+    return vertexWords(id, mesh, false);
 }
 
 Vec3 gdVertexPosition(const GdVertexBuffer& buffer, int i) {

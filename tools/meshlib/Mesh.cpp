@@ -87,6 +87,33 @@ int Mesh::triangleCount() const {
     return count;
 }
 
+Vec3 normalised(const Vec3& v) {
+    return unit(v);
+}
+
+Mat3 rotationX(float angle) {
+    Mat3 m;
+    mat3RotationX(m, angle);
+    return m;
+}
+
+Mat3 rotationY(float angle) {
+    Mat3 m;
+    mat3RotationY(m, angle);
+    return m;
+}
+
+Mat3 rotationZ(float angle) {
+    Mat3 m;
+    mat3RotationZ(m, angle);
+    return m;
+}
+
+Mesh placed(Mesh mesh, const Vec3& at, const Mat3& rotation, const Vec3& scale) {
+    mesh.transform(rotation, at, scale);
+    return mesh;
+}
+
 std::uint16_t addVertex(Mesh& mesh, const Vec3& position, const Vec3& normal, float u, float v) {
     assert(mesh.vertices.size() < 65536);
     MeshVertex vertex;
@@ -141,6 +168,10 @@ Mesh makeBox(const Vec3& size) {
     return mesh;
 }
 
+Mesh makeBoxBetween(const Vec3& lo, const Vec3& hi) {
+    return placed(makeBox(vec3Sub(hi, lo)), vec3Scaled(vec3Add(lo, hi), 0.5f));
+}
+
 Mesh makeWedge(const Vec3& size) {
     Mesh mesh;
     const float hx = size.x * 0.5f;
@@ -168,7 +199,8 @@ void addCap(Mesh& mesh, float radius, float y, float facing, int segments) {
     const Vec3 normal{0.0f, facing, 0.0f};
     // Texture coordinates map the disc onto the square.
     auto add = [&](float x, float z) {
-        return addVertex(mesh, {x, y, z}, normal, 0.5f + 0.5f * x / radius, 0.5f - 0.5f * z / radius);
+        return addVertex(mesh, {x, y, z}, normal, 0.5f + 0.5f * x / radius,
+                         0.5f - 0.5f * z / radius);
     };
     const std::uint16_t centre = add(0.0f, 0.0f);
     std::vector<std::uint16_t> rim;

@@ -40,6 +40,16 @@ struct Mesh {
     int triangleCount() const;
 };
 
+// v scaled to unit length; a zero vector stays zero.
+Vec3 normalised(const Vec3& v);
+// Rotations as values (core's mat3RotationX and its kin).
+Mat3 rotationX(float angle);
+Mat3 rotationY(float angle);
+Mat3 rotationZ(float angle);
+// The mesh scaled, turned, then moved (Mesh::transform as a value).
+Mesh placed(Mesh mesh, const Vec3& at, const Mat3& rotation = Mat3{},
+            const Vec3& scale = {1.0f, 1.0f, 1.0f});
+
 // Adds a vertex and returns its index.
 std::uint16_t addVertex(Mesh& mesh, const Vec3& position, const Vec3& normal, float u, float v);
 // A flat rectangle centred at centre facing outward along normal, with up giving its vertical
@@ -53,6 +63,8 @@ void addFlatTriangle(Mesh& mesh, const Vec3& a, const Vec3& b, const Vec3& c,
 
 // Closed bodies centred on the origin; size in model units.
 Mesh makeBox(const Vec3& size);
+// The axis-aligned box between two corners.
+Mesh makeBoxBetween(const Vec3& lo, const Vec3& hi);
 // A ramp: full height size.y along the back (-z) face, falling to 0 at the front (+z) edge.
 Mesh makeWedge(const Vec3& size);
 // Axis along y; segments >= 3 around.

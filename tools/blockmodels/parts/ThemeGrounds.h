@@ -12,9 +12,9 @@
 //
 // Exports by theme: 0x520 theme 2 (Space), 0x521 theme 0 (Dino), 0x522 theme 1 (the station
 // deck, no world), 0x523..0x529 themes 3..9 (Ghost, Sideshow, Western, Egypt, Medieval,
-// Oriental, Sea). Each root is a LocalTransformNode named "theme_<n>" whose first child is a
-// geometry node with at least seven items; in the Western ground (0x525) item 6 is the town's
-// billboard, whose material the game gives the Western world's picture.
+// Oriental, Sea). Each root is a LocalTransformNode named "theme_<n>" whose first child is its
+// geometry node; in the Western ground (0x525) item 6 is the town's billboard, a quad with a
+// material of its own that the game gives the Western world's picture.
 //
 // The water themes leave room for the game's water surface: Space (a pool under the field,
 // surface at -0.15), Sea (a shallow film over the sand floor at 0.05) and Oriental (a pond of

@@ -13,19 +13,9 @@ namespace {
 
 constexpr std::uint32_t kLitVertex = 0x01;
 constexpr std::uint32_t kLitColour = 0x11;
-constexpr std::uint32_t kSkyVertex = 0x20;      // unlit, vertex colours, both sides
-constexpr std::uint32_t kSkyBlended = 0x22;     // the same, blended by vertex and picture alpha
-constexpr std::uint32_t kSkyAdditive = 0x122;   // the same, added to what is behind
-
-ColorRGBA colourOf(const Rgb& c, float alpha = 1.0f) {
-    auto byte = [](float v) { return std::uint32_t(std::lround(clamp01(v) * 255.0f)); };
-    return byte(alpha) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-}
-
-Vec3 unit(const Vec3& v) {
-    const float k = vec3Length(v);
-    return k > 0.0f ? vec3Scaled(v, 1.0f / k) : v;
-}
+constexpr std::uint32_t kSkyVertex = 0x20;    // unlit, vertex colours, both sides
+constexpr std::uint32_t kSkyBlended = 0x22;   // the same, blended by vertex and picture alpha
+constexpr std::uint32_t kSkyAdditive = 0x122; // the same, added to what is behind
 
 // --- The globe ---
 
@@ -37,7 +27,7 @@ Vec3 flightTarget() {
     const float b = vec3Dot(c, d);
     const float k = vec3Dot(c, c) - kGlobeRadius * kGlobeRadius;
     const float t = -b - std::sqrt(std::max(0.0f, b * b - k));
-    return unit(vec3Add(c, vec3Scaled(d, t)));
+    return normalised(vec3Add(c, vec3Scaled(d, t)));
 }
 
 struct Biome {
@@ -77,7 +67,7 @@ Canvas globePicture() {
             const float closeness = vec3Dot(p, worlds[b]);
             // Every world stands on land; the Sea's is a small island.
             land += (b == 8 ? 0.35f : 0.55f) * smooth(0.93f, 0.99f, closeness);
-            const float w = std::exp(closeness * 14.0f);
+            const float w = std::exp(closeness * 40.0f);
             const float n = spaceFbm(p.x * 6.0f, p.y * 6.0f, p.z * 6.0f, 503 + std::uint32_t(b), 3);
             const Rgb c0 = mix(kBiomes[b].low, kBiomes[b].high, n);
             biome.r += c0.r * w;
@@ -92,7 +82,7 @@ Canvas globePicture() {
         if (land > 0.0f && land < 0.02f)
             out = mix(rgb(0xE8DCA8), biome, land / 0.02f);
         // Ice at the poles.
-        out = mix(out, rgb(0xF4F8FF), smooth(0.93f, 0.96f, std::fabs(p.y)));
+        out = mix(out, rgb(0xDCE6F2), smooth(0.95f, 0.97f, std::fabs(p.y)));
         return out;
     });
     return c;
@@ -109,7 +99,8 @@ Prop landmark(int bank) {
         break;
     case 1:
         set.add(cactus(1.0f, 3), {});
-        set.add(woodenFront(0.9f, 0.8f, 0.7f, 0xFFB07A48u, 0xFF5A3A20u, 1), {0.5f, 0.0f, 0.2f}, 0.0f, 0.6f);
+        set.add(woodenFront(0.9f, 0.8f, 0.7f, 0xFFB07A48u, 0xFF5A3A20u, 1), {0.5f, 0.0f, 0.2f},
+                0.0f, 0.6f);
         break;
     case 2:
         set.add(pagoda(0.45f, 3), {});
@@ -173,8 +164,9 @@ Mesh skySphere(float radius, const std::function<Rgb(float elevation, float azim
         const float k = 2.0f * t - 1.0f;
         const float elevation = -0.5f * kPi * k * std::fabs(k);
         SurfacePoint p;
-        p.position = Vec3{radius * std::cos(elevation) * std::cos(azimuth), radius * std::sin(elevation),
-                          radius * std::cos(elevation) * std::sin(azimuth)};
+        p.position =
+            Vec3{radius * std::cos(elevation) * std::cos(azimuth), radius * std::sin(elevation),
+                 radius * std::cos(elevation) * std::sin(azimuth)};
         p.u = s;
         p.v = t;
         return p;
@@ -182,7 +174,7 @@ Mesh skySphere(float radius, const std::function<Rgb(float elevation, float azim
     for (MeshVertex& v : m.vertices) {
         const float elevation = std::asin(std::clamp(v.position.y / radius, -1.0f, 1.0f));
         const float azimuth = std::atan2(v.position.z, v.position.x);
-        v.colour = colourOf(colour(elevation, azimuth));
+        v.colour = packedColour(colour(elevation, azimuth));
     }
     return m;
 }
@@ -192,7 +184,8 @@ Mesh stars(float radius, int count, float minElevation, std::uint32_t seed, floa
     Mesh m;
     for (int i = 0; i < count; ++i) {
         const float azimuth = 2.0f * kPi * hash01(i, 0, seed);
-        const float y = std::sin(minElevation) + (1.0f - std::sin(minElevation)) * hash01(i, 1, seed);
+        const float y =
+            std::sin(minElevation) + (1.0f - std::sin(minElevation)) * hash01(i, 1, seed);
         const float ring = std::sqrt(std::max(0.0f, 1.0f - y * y));
         const Vec3 d{ring * std::cos(azimuth), y, ring * std::sin(azimuth)};
         const float s = size * (0.5f + hash01(i, 2, seed));
@@ -200,7 +193,7 @@ Mesh stars(float radius, int count, float minElevation, std::uint32_t seed, floa
         const std::size_t first = m.vertices.size();
         addQuad(m, vec3Scaled(d, radius), vec3Scaled(d, -1.0f), up, s * radius, s * radius);
         const float warm = hash01(i, 3, seed);
-        const ColorRGBA c = colourOf(mix(rgb(0xC8D8FF), rgb(0xFFF0C8), warm), 1.0f);
+        const ColorRGBA c = packedColour(mix(rgb(0xC8D8FF), rgb(0xFFF0C8), warm), 1.0f);
         for (std::size_t k = first; k < m.vertices.size(); ++k)
             m.vertices[k].colour = c;
     }
@@ -214,7 +207,8 @@ Mesh horizonBand(float radius, const std::function<float(float azimuth)>& top, C
         const float azimuth = 2.0f * kPi * s;
         const float e = t < 0.5f ? top(azimuth) : -0.05f;
         SurfacePoint p;
-        p.position = Vec3{radius * std::cos(azimuth), radius * std::tan(e), radius * std::sin(azimuth)};
+        p.position =
+            Vec3{radius * std::cos(azimuth), radius * std::tan(e), radius * std::sin(azimuth)};
         p.u = s;
         p.v = t;
         return p;
@@ -226,9 +220,9 @@ Mesh horizonBand(float radius, const std::function<float(float azimuth)>& top, C
 // A flat disc facing the origin at direction d and distance r, of angular radius `size`.
 Mesh disc(const Vec3& direction, float distance, float size, ColorRGBA centre, ColorRGBA rim) {
     Mesh m;
-    const Vec3 d = unit(direction);
+    const Vec3 d = normalised(direction);
     const Vec3 up = std::fabs(d.y) > 0.9f ? Vec3{1.0f, 0.0f, 0.0f} : Vec3{0.0f, 1.0f, 0.0f};
-    const Vec3 right = unit(vec3Cross(up, d));
+    const Vec3 right = normalised(vec3Cross(up, d));
     const Vec3 upward = vec3Cross(d, right);
     const Vec3 c = vec3Scaled(d, distance);
     const float r = distance * std::tan(size);
@@ -236,8 +230,10 @@ Mesh disc(const Vec3& direction, float distance, float size, ColorRGBA centre, C
     for (int i = 0; i < n; ++i) {
         const float a0 = 2.0f * kPi * float(i) / float(n);
         const float a1 = 2.0f * kPi * float(i + 1) / float(n);
-        const Vec3 p0 = vec3Add(c, vec3Add(vec3Scaled(right, r * std::cos(a0)), vec3Scaled(upward, r * std::sin(a0))));
-        const Vec3 p1 = vec3Add(c, vec3Add(vec3Scaled(right, r * std::cos(a1)), vec3Scaled(upward, r * std::sin(a1))));
+        const Vec3 p0 = vec3Add(
+            c, vec3Add(vec3Scaled(right, r * std::cos(a0)), vec3Scaled(upward, r * std::sin(a0))));
+        const Vec3 p1 = vec3Add(
+            c, vec3Add(vec3Scaled(right, r * std::cos(a1)), vec3Scaled(upward, r * std::sin(a1))));
         const std::size_t first = m.vertices.size();
         addFlatTriangle(m, c, p0, p1, vec3Scaled(d, -1.0f));
         m.vertices[first].colour = centre;
@@ -252,7 +248,8 @@ Rgb gradient(float elevation, const Rgb& ground, const Rgb& horizon, const Rgb& 
     if (elevation < 0.0f)
         return mix(horizon, ground, smooth(0.0f, 0.12f, -elevation));
     const float k = elevation / (0.5f * kPi);
-    return k < 0.25f ? mix(horizon, middle, smooth(0.0f, 0.25f, k)) : mix(middle, zenith, smooth(0.25f, 1.0f, k));
+    return k < 0.25f ? mix(horizon, middle, smooth(0.0f, 0.25f, k))
+                     : mix(middle, zenith, smooth(0.25f, 1.0f, k));
 }
 
 struct BackdropBuilder {
@@ -272,7 +269,9 @@ struct BackdropBuilder {
         additive = model.addMaterial(kSkyAdditive, 0xFFFFFFFF);
     }
     // An untextured mesh given in world units.
-    std::uint16_t mesh(const Mesh& worldMesh) { return model.addUntexturedMesh(frame.toModel(worldMesh)); }
+    std::uint16_t mesh(const Mesh& worldMesh) {
+        return model.addUntexturedMesh(frame.toModel(worldMesh));
+    }
 };
 
 void addDuskBackdrop(GdModel& model) {
@@ -283,14 +282,23 @@ void addDuskBackdrop(GdModel& model) {
         const Rgb horizon = mix(rgb(0xE08A60), rgb(0xF8C070), glow);
         return gradient(e, rgb(0x2A2A48), horizon, rgb(0x8A5A90), rgb(0x1A2258));
     });
-    Mesh hills = horizonBand(r * 0.9f, [](float a) {
-        return 0.03f + 0.05f * spaceFbm(std::cos(a) * 3.0f, std::sin(a) * 3.0f, 0.0f, 601, 4);
-    }, 0xFF3A3A62u);
-    Mesh far = horizonBand(r * 0.95f, [](float a) {
-        return 0.06f + 0.06f * spaceFbm(std::cos(a) * 2.0f + 5.0f, std::sin(a) * 2.0f, 1.0f, 603, 4);
-    }, 0xFF5A4A7Au);
+    Mesh hills = horizonBand(
+        r * 0.9f,
+        [](float a) {
+            return 0.03f + 0.05f * spaceFbm(std::cos(a) * 3.0f, std::sin(a) * 3.0f, 0.0f, 601, 4);
+        },
+        0xFF3A3A62u);
+    Mesh far = horizonBand(
+        r * 0.95f,
+        [](float a) {
+            return 0.06f +
+                   0.06f * spaceFbm(std::cos(a) * 2.0f + 5.0f, std::sin(a) * 2.0f, 1.0f, 603, 4);
+        },
+        0xFF5A4A7Au);
     Mesh twinkles = stars(r * 0.98f, 160, 0.5f, 605, 0.0025f);
-    b.model.addGeometryNode({{b.sky, b.mesh(dome)}, {b.sky, b.mesh(far)}, {b.sky, b.mesh(hills)},
+    b.model.addGeometryNode({{b.sky, b.mesh(dome)},
+                             {b.sky, b.mesh(far)},
+                             {b.sky, b.mesh(hills)},
                              {b.additive, b.mesh(twinkles)}},
                             "backdrop_dusk_sky", b.root);
     b.model.addExport(0x512, b.root);
@@ -302,19 +310,26 @@ void addMoonBackdrop(GdModel& model) {
     const Vec3 moonDir{0.3f, 0.32f, 1.0f};
     Mesh dome = skySphere(r, [&](float e, float a) {
         const Vec3 d{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)};
-        const float halo = std::pow(std::max(0.0f, vec3Dot(d, unit(moonDir))), 24.0f);
-        return mix(gradient(e, rgb(0x10101C), rgb(0x2A3A5A), rgb(0x182440), rgb(0x080A18)), rgb(0x8A9AC0), halo * 0.6f);
+        const float halo = std::pow(std::max(0.0f, vec3Dot(d, normalised(moonDir))), 24.0f);
+        return mix(gradient(e, rgb(0x10101C), rgb(0x2A3A5A), rgb(0x182440), rgb(0x080A18)),
+                   rgb(0x8A9AC0), halo * 0.6f);
     });
-    Mesh ridge = horizonBand(r * 0.85f, [](float a) {
-        const float hill = 0.04f + 0.04f * spaceFbm(std::cos(a) * 3.0f, std::sin(a) * 3.0f, 2.0f, 611, 3);
-        // Bare trees poke up out of the ridge.
-        const float tree = std::pow(std::max(0.0f, std::sin(a * 90.0f)), 12.0f) * 0.05f *
-                           spaceNoise(std::cos(a) * 40.0f, std::sin(a) * 40.0f, 3.0f, 613);
-        return hill + tree;
-    }, 0xFF0C0A14u);
+    Mesh ridge = horizonBand(
+        r * 0.85f,
+        [](float a) {
+            const float hill =
+                0.04f + 0.04f * spaceFbm(std::cos(a) * 3.0f, std::sin(a) * 3.0f, 2.0f, 611, 3);
+            // Bare trees poke up out of the ridge.
+            const float tree = std::pow(std::max(0.0f, std::sin(a * 90.0f)), 12.0f) * 0.05f *
+                               spaceNoise(std::cos(a) * 40.0f, std::sin(a) * 40.0f, 3.0f, 613);
+            return hill + tree;
+        },
+        0xFF0C0A14u);
     Mesh moon = disc(moonDir, r * 0.9f, 0.07f, 0xFFFFF8E0u, 0xFFE8E0C0u);
     Mesh twinkles = stars(r * 0.98f, 260, 0.08f, 615, 0.0022f);
-    b.model.addGeometryNode({{b.sky, b.mesh(dome)}, {b.additive, b.mesh(twinkles)}, {b.sky, b.mesh(moon)},
+    b.model.addGeometryNode({{b.sky, b.mesh(dome)},
+                             {b.additive, b.mesh(twinkles)},
+                             {b.sky, b.mesh(moon)},
                              {b.sky, b.mesh(ridge)}},
                             "backdrop_moonlight_sky", b.root);
     b.model.addExport(0x513, b.root);
@@ -325,8 +340,9 @@ void addSpaceMapBackdrop(GdModel& model) {
     BackdropBuilder b(model, "backdrop_world_map", {0.0f, 0.0f, 0.0f}, 1.0f);
     Mesh dome = skySphere(0.9f, [](float e, float a) {
         const float band = std::exp(-std::pow((e - 0.3f * std::sin(a * 2.0f)) * 3.0f, 2.0f));
-        return mix(gradient(e * 0.5f + 0.35f, rgb(0x060A24), rgb(0x0E1A4A), rgb(0x241A5A), rgb(0x3A1A5A)),
-                   rgb(0x3A3A8A), band * 0.25f);
+        return mix(
+            gradient(e * 0.5f + 0.35f, rgb(0x060A24), rgb(0x0E1A4A), rgb(0x241A5A), rgb(0x3A1A5A)),
+            rgb(0x3A3A8A), band * 0.25f);
     });
     Mesh twinkles = stars(0.88f, 700, -1.5f, 621, 0.003f);
     // Soft glows of far nebulae.
@@ -338,8 +354,9 @@ void addSpaceMapBackdrop(GdModel& model) {
         const ColorRGBA c = i % 2 ? 0xFF3A2A6Au : 0xFF1A3A6Au;
         glows.append(disc(d, 0.85f, 0.2f + 0.15f * hash01(i, 2, 623), c, 0xFF000000u));
     }
-    b.model.addGeometryNode({{b.sky, b.mesh(dome)}, {b.additive, b.mesh(glows)}, {b.additive, b.mesh(twinkles)}},
-                            "backdrop_world_map_sky", b.root);
+    b.model.addGeometryNode(
+        {{b.sky, b.mesh(dome)}, {b.additive, b.mesh(glows)}, {b.additive, b.mesh(twinkles)}},
+        "backdrop_world_map_sky", b.root);
     b.model.addExport(0x511, b.root);
 }
 
@@ -349,19 +366,32 @@ void addDesertBackdrop(GdModel& model) {
     const Vec3 sunDir{-0.4f, 0.9f, 1.0f};
     Mesh dome = skySphere(r, [&](float e, float a) {
         const Vec3 d{std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a)};
-        const float glare = std::pow(std::max(0.0f, vec3Dot(d, unit(sunDir))), 16.0f);
-        return mix(gradient(e, rgb(0xC89A60), rgb(0xF4E0B0), rgb(0x8AC0F0), rgb(0x3A7AD8)), rgb(0xFFF8E0), glare * 0.7f);
+        const float glare = std::pow(std::max(0.0f, vec3Dot(d, normalised(sunDir))), 16.0f);
+        return mix(gradient(e, rgb(0xC89A60), rgb(0xF4E0B0), rgb(0x8AC0F0), rgb(0x3A7AD8)),
+                   rgb(0xFFF8E0), glare * 0.7f);
     });
-    Mesh mesas = horizonBand(r * 0.8f, [](float a) {
-        // Flat-topped buttes: a plateau where the noise is high, cut off steeply.
-        const float n = spaceFbm(std::cos(a) * 4.0f, std::sin(a) * 4.0f, 7.0f, 631, 3);
-        return 0.015f + 0.07f * smooth(0.52f, 0.56f, n) + 0.01f * n;
-    }, 0xFFB8744Au);
-    Mesh dunes = horizonBand(r * 0.7f, [](float a) {
-        return 0.012f + 0.02f * std::fabs(std::sin(a * 7.0f + 2.0f * spaceNoise(std::cos(a) * 3.0f, std::sin(a) * 3.0f, 1.0f, 633)));
-    }, 0xFFE0B878u);
+    Mesh mesas = horizonBand(
+        r * 0.8f,
+        [](float a) {
+            // Flat-topped buttes: a plateau where the noise is high, cut off steeply.
+            const float n = spaceFbm(std::cos(a) * 4.0f, std::sin(a) * 4.0f, 7.0f, 631, 3);
+            return 0.015f + 0.07f * smooth(0.52f, 0.56f, n) + 0.01f * n;
+        },
+        0xFFB8744Au);
+    Mesh dunes = horizonBand(
+        r * 0.7f,
+        [](float a) {
+            return 0.012f +
+                   0.02f * std::fabs(std::sin(a * 7.0f + 2.0f * spaceNoise(std::cos(a) * 3.0f,
+                                                                           std::sin(a) * 3.0f, 1.0f,
+                                                                           633)));
+        },
+        0xFFE0B878u);
     Mesh sun = disc(sunDir, r * 0.9f, 0.045f, 0xFFFFFFF0u, 0xFFFFF0C0u);
-    b.model.addGeometryNode({{b.sky, b.mesh(dome)}, {b.sky, b.mesh(sun)}, {b.sky, b.mesh(mesas)}, {b.sky, b.mesh(dunes)}},
+    b.model.addGeometryNode({{b.sky, b.mesh(dome)},
+                             {b.sky, b.mesh(sun)},
+                             {b.sky, b.mesh(mesas)},
+                             {b.sky, b.mesh(dunes)}},
                             "backdrop_desert_sky", b.root);
     b.model.addExport(0x514, b.root);
 }
@@ -369,7 +399,9 @@ void addDesertBackdrop(GdModel& model) {
 void addSpaceBackdrop(GdModel& model) {
     BackdropBuilder b(model, "backdrop_space", {0.0f, -16000.0f, 0.0f}, 10000.0f);
     const float r = 24000.0f;
-    Mesh dome = skySphere(r, [](float e, float) { return gradient(e, rgb(0x020208), rgb(0x0A0E20), rgb(0x04061A), rgb(0x010104)); });
+    Mesh dome = skySphere(r, [](float e, float) {
+        return gradient(e, rgb(0x020208), rgb(0x0A0E20), rgb(0x04061A), rgb(0x010104));
+    });
     dome.transform(Mat3{}, {0.0f, -16000.0f, 0.0f});
     Mesh twinkles = stars(r * 0.97f, 900, -1.5f, 641, 0.0016f);
     twinkles.transform(Mat3{}, {0.0f, -16000.0f, 0.0f});
@@ -377,32 +409,38 @@ void addSpaceBackdrop(GdModel& model) {
     const Vec3 planetAt{3000.0f, 3500.0f, 14000.0f};
     const float planetRadius = 3000.0f;
     Mesh planet = makeSphere(planetRadius, 40, 24);
-    const Vec3 light = unit({-1.0f, 0.3f, -0.4f});
+    const Vec3 light = normalised({-1.0f, 0.3f, -0.4f});
     for (MeshVertex& v : planet.vertices) {
-        const Vec3 d = unit(v.position);
+        const Vec3 d = normalised(v.position);
         const float land = spaceFbm(d.x * 2.5f, d.y * 2.5f, d.z * 2.5f, 643, 5);
-        const float cloud = smooth(0.55f, 0.7f, spaceFbm(d.x * 4.0f, d.y * 8.0f, d.z * 4.0f, 645, 4));
-        Rgb c = land > 0.55f ? mix(rgb(0x4A8A3A), rgb(0xB0A070), (land - 0.55f) * 4.0f) : mix(rgb(0x1A4AA0), rgb(0x2A7AD0), land);
+        const float cloud =
+            smooth(0.55f, 0.7f, spaceFbm(d.x * 4.0f, d.y * 8.0f, d.z * 4.0f, 645, 4));
+        Rgb c = land > 0.55f ? mix(rgb(0x4A8A3A), rgb(0xB0A070), (land - 0.55f) * 4.0f)
+                             : mix(rgb(0x1A4AA0), rgb(0x2A7AD0), land);
         c = mix(c, rgb(0xF4F8FF), cloud * 0.8f);
         const float lit = 0.12f + 0.88f * clamp01(vec3Dot(d, light) * 1.2f + 0.1f);
-        v.colour = colourOf(scaled(c, lit));
+        v.colour = packedColour(scaled(c, lit));
     }
     planet.transform(Mat3{}, planetAt);
     Mesh atmosphere = makeSphere(planetRadius * 1.04f, 40, 24);
     for (MeshVertex& v : atmosphere.vertices) {
-        const Vec3 d = unit(v.position);
-        v.colour = colourOf(scaled(rgb(0x3A7AF0), 0.35f * clamp01(vec3Dot(d, light) + 0.4f)));
+        const Vec3 d = normalised(v.position);
+        v.colour = packedColour(scaled(rgb(0x3A7AF0), 0.35f * clamp01(vec3Dot(d, light) + 0.4f)));
     }
     atmosphere.transform(Mat3{}, planetAt);
     Mesh moon = makeSphere(700.0f, 20, 12);
     for (MeshVertex& v : moon.vertices) {
-        const Vec3 d = unit(v.position);
+        const Vec3 d = normalised(v.position);
         const float n = spaceFbm(d.x * 4.0f, d.y * 4.0f, d.z * 4.0f, 647, 4);
-        v.colour = colourOf(scaled(rgb(0xC8C4BC), (0.6f + 0.5f * n) * (0.1f + 0.9f * clamp01(vec3Dot(d, light)))));
+        v.colour = packedColour(
+            scaled(rgb(0xC8C4BC), (0.6f + 0.5f * n) * (0.1f + 0.9f * clamp01(vec3Dot(d, light)))));
     }
     moon.transform(Mat3{}, {-6000.0f, 6000.0f, 13000.0f});
-    b.model.addGeometryNode({{b.sky, b.mesh(dome)}, {b.additive, b.mesh(twinkles)}, {b.sky, b.mesh(planet)},
-                             {b.additive, b.mesh(atmosphere)}, {b.sky, b.mesh(moon)}},
+    b.model.addGeometryNode({{b.sky, b.mesh(dome)},
+                             {b.additive, b.mesh(twinkles)},
+                             {b.sky, b.mesh(planet)},
+                             {b.additive, b.mesh(atmosphere)},
+                             {b.sky, b.mesh(moon)}},
                             "backdrop_space_sky", b.root);
     b.model.addExport(0x515, b.root);
 }
@@ -422,12 +460,14 @@ void addSeaBackdrop(GdModel& model) {
     BackdropBuilder b(model, "backdrop_sea", {0.0f, -8000.0f, 0.0f}, 10000.0f);
     // The cloud layers first: the game scrolls the pictures of these two items.
     Transform identity;
-    const std::uint16_t layers = model.addTransformNode(kGdLocalTransformNode, identity, "backdrop_sea_clouds", b.root);
+    const std::uint16_t layers =
+        model.addTransformNode(kGdLocalTransformNode, identity, "backdrop_sea_clouds", b.root);
     std::vector<std::array<std::uint16_t, 2>> cloudItems;
     for (int layer = 0; layer < 2; ++layer) {
         const Canvas picture = cloudPicture(651 + std::uint32_t(layer), layer == 0 ? 0.5f : 0.58f);
         const std::vector<std::uint32_t> pixels = picture.pixels();
-        const std::uint16_t texture = model.addTexture(picture.width(), picture.height(), pixels.data());
+        const std::uint16_t texture =
+            model.addTexture(picture.width(), picture.height(), pixels.data());
         // Unlit, blended, both sides; the vertex alpha fades each layer out towards its rim.
         const std::uint16_t material = model.addMaterial(kSkyBlended, 0xFFFFFFFF, texture);
         const float height = layer == 0 ? 1600.0f : 2400.0f;
@@ -443,14 +483,16 @@ void addSeaBackdrop(GdModel& model) {
         });
         for (MeshVertex& v : sheet.vertices) {
             const float rr = std::hypot(v.position.x, v.position.z) / reach;
-            v.colour = colourOf(rgb(0xFFFFFF), 1.0f - smooth(0.55f, 1.0f, rr));
+            v.colour = packedColour(rgb(0xFFFFFF), 1.0f - smooth(0.55f, 1.0f, rr));
         }
         cloudItems.push_back({material, model.addMesh(b.frame.toModel(sheet))});
     }
     model.addGeometryNode(cloudItems, "backdrop_sea_cloud_layers", layers);
 
     const float r = 18000.0f;
-    Mesh dome = skySphere(r, [](float e, float) { return gradient(e, rgb(0x1A5A9A), rgb(0xD8F0FF), rgb(0x7AC0F0), rgb(0x2A7AE0)); });
+    Mesh dome = skySphere(r, [](float e, float) {
+        return gradient(e, rgb(0x1A5A9A), rgb(0xD8F0FF), rgb(0x7AC0F0), rgb(0x2A7AE0));
+    });
     Mesh ocean = makeSurface(48, 12, [&](float s, float t) {
         const float a = 2.0f * kPi * s;
         const float rr = r * 0.98f * t * t;
@@ -460,15 +502,21 @@ void addSeaBackdrop(GdModel& model) {
     });
     for (MeshVertex& v : ocean.vertices) {
         const float k = std::hypot(v.position.x, v.position.z) / r;
-        v.colour = colourOf(mix(rgb(0x1A6AB0), rgb(0x8AC8E8), smooth(0.3f, 1.0f, k)));
+        v.colour = packedColour(mix(rgb(0x1A6AB0), rgb(0x8AC8E8), smooth(0.3f, 1.0f, k)));
     }
     const Vec3 sunDir{0.6f, 0.7f, 1.0f};
     Mesh sun = disc(sunDir, r * 0.9f, 0.04f, 0xFFFFFFF0u, 0xFFFFF4C8u);
-    Mesh islands = horizonBand(r * 0.9f, [](float a) {
-        const float n = spaceFbm(std::cos(a) * 5.0f, std::sin(a) * 5.0f, 3.0f, 655, 3);
-        return -0.01f + 0.025f * smooth(0.58f, 0.64f, n);
-    }, 0xFF3A7A5Au);
-    model.addGeometryNode({{b.sky, b.mesh(dome)}, {b.sky, b.mesh(sun)}, {b.sky, b.mesh(ocean)}, {b.sky, b.mesh(islands)}},
+    Mesh islands = horizonBand(
+        r * 0.9f,
+        [](float a) {
+            const float n = spaceFbm(std::cos(a) * 5.0f, std::sin(a) * 5.0f, 3.0f, 655, 3);
+            return -0.01f + 0.025f * smooth(0.58f, 0.64f, n);
+        },
+        0xFF3A7A5Au);
+    model.addGeometryNode({{b.sky, b.mesh(dome)},
+                           {b.sky, b.mesh(sun)},
+                           {b.sky, b.mesh(ocean)},
+                           {b.sky, b.mesh(islands)}},
                           "backdrop_sea_sky", b.root);
     b.model.addExport(0x516, b.root);
 }
@@ -491,9 +539,14 @@ void addGlobe(GdModel& model) {
     const std::uint16_t root = model.addTransformNode(kGdTransformNode, Transform{}, "globe", 0);
     const Canvas picture = globePicture();
     const std::vector<std::uint32_t> pixels = picture.pixels();
-    const std::uint16_t texture = model.addTexture(picture.width(), picture.height(), pixels.data());
-    const std::uint16_t surface = model.addMaterial(kLitColour, 0xFFFFFFFF, texture);
-    model.addGeometryNode({{surface, model.addMesh(makeSphere(kGlobeRadius, 48, 32))}}, "globe_surface", root);
+    const std::uint16_t texture =
+        model.addTexture(picture.width(), picture.height(), pixels.data());
+    // A matt surface: with the specular fields present and a power of 0, no highlight glares
+    // over the picture.
+    const std::uint16_t surface = model.addMaterial(kLitColour | 0x800, 0xFFFFFFFF, texture);
+    model.materials.back().specularByte = 0;
+    model.addGeometryNode({{surface, model.addMesh(makeSphere(kGlobeRadius, 48, 32))}},
+                          "globe_surface", root);
     const std::uint16_t solid = model.addMaterial(kLitVertex, 0xFFFFFFFF);
     const std::uint16_t glow = model.addMaterial(0x00, 0xFFFFFFFF);
     static const char* const kNames[9] = {"sideshow", "western", "oriental", "space", "dino",
@@ -505,10 +558,11 @@ void addGlobe(GdModel& model) {
         place.translation = vec3Scaled(up, kGlobeRadius * 0.995f);
         const float size = 0.15f;
         place.scale = Vec3{size, size, size};
-        const std::uint16_t node = model.addTransformNode(kGdLocalTransformNode, place,
-                                                          std::string("globe_") + kNames[bank], root);
+        const std::uint16_t node = model.addTransformNode(
+            kGdLocalTransformNode, place, std::string("globe_") + kNames[bank], root);
         const Prop mark = landmark(bank);
-        std::vector<std::array<std::uint16_t, 2>> items{{solid, model.addUntexturedMesh(mark.solid)}};
+        std::vector<std::array<std::uint16_t, 2>> items{
+            {solid, model.addUntexturedMesh(mark.solid)}};
         if (!mark.glow.vertices.empty())
             items.push_back({glow, model.addUntexturedMesh(mark.glow)});
         model.addGeometryNode(items, std::string("globe_") + kNames[bank] + "_landmark", node);

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int kSize = 64;
 
 using Painter = std::function<void(Canvas&)>;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 EffectImage imageOf(const std::string& name, const Canvas& canvas) {
     EffectImage image;
     image.name = name;
@@ -37,14 +35,15 @@ float digitDistance(float x, float y, float cx, float cy, float h, int digit) {
     const float bottom = cy + h * 0.5f;
     const float left = cx - w;
     const float right = cx + w;
-    const float ends[7][4] = {{left, top, right, top},       {right, top, right, mid},
-                              {right, mid, right, bottom},   {left, bottom, right, bottom},
-                              {left, mid, left, bottom},     {left, top, left, mid},
+    const float ends[7][4] = {{left, top, right, top},     {right, top, right, mid},
+                              {right, mid, right, bottom}, {left, bottom, right, bottom},
+                              {left, mid, left, bottom},   {left, top, left, mid},
                               {left, mid, right, mid}};
     float d = 1e9f;
     for (int i = 0; i < 7; ++i)
         if (kSegments[digit % 10] & (1 << i))
-            d = std::min(d, segmentDistance(x, y, ends[i][0], ends[i][1], ends[i][2], ends[i][3], t));
+            d = std::min(d,
+                         segmentDistance(x, y, ends[i][0], ends[i][1], ends[i][2], ends[i][3], t));
     return d;
 }
 
@@ -107,8 +106,7 @@ void sideNumber(Canvas& c, int digit, const Rgb& colour) {
 
 void topStripes(Canvas& c, const Rgb& colour, float half, float gap) {
     for (const float sign : {-1.0f, 1.0f})
-        c.paint([=](float, float y) { return std::fabs(y - kTopRow - sign * gap) - half; },
-                colour);
+        c.paint([=](float, float y) { return std::fabs(y - kTopRow - sign * gap) - half; }, colour);
 }
 
 void noseTip(Canvas& c, const Rgb& colour, float length) {
@@ -144,7 +142,8 @@ Canvas solidSkin(std::uint32_t base, std::uint32_t accent, int number) {
 Canvas flameSkin() {
     Canvas c(kCarSkinSize, kCarSkinSize);
     c.fill([](float u, float v, int, int) {
-        return mix(rgb(0x16080A), rgb(0x3A0C10), 0.5f + 0.5f * std::cos(2.0f * kPi * (v - 0.5f)) * u);
+        return mix(rgb(0x16080A), rgb(0x3A0C10),
+                   0.5f + 0.5f * std::cos(2.0f * kPi * (v - 0.5f)) * u);
     });
     // Tongues of flame licking back from the nose: a noisy front edge per colour layer.
     const std::uint32_t colours[3] = {0xD02010, 0xF07018, 0xFFD040};
@@ -154,8 +153,9 @@ Canvas flameSkin() {
             for (int x = 0; x < kCarSkinSize; ++x) {
                 const float u = (float(x) + 0.5f) / kS;
                 const float v = (float(y) + 0.5f) / kS;
-                const float tongue = 0.5f + 0.5f * std::sin(2.0f * kPi * v * 6.0f +
-                                                              3.0f * fbm(u * 3.0f, v * 6.0f, 6, 11, 3));
+                const float tongue =
+                    0.5f + 0.5f * std::sin(2.0f * kPi * v * 6.0f +
+                                           3.0f * fbm(u * 3.0f, v * 6.0f, 6, 11, 3));
                 const float edge = reach[layer] * (0.45f + 0.55f * tongue) -
                                    0.12f * fbm(u * 8.0f, v * 8.0f, 8, 17 + layer, 2);
                 const float coverage = clamp01((edge - u) * kS * 0.5f);
@@ -183,8 +183,7 @@ Canvas tigerSkin() {
             [=](float x, float y) {
                 const float fromTop = std::fabs(y - kTopRow) / (0.5f * kS);
                 const float half = 3.4f * (1.0f - 0.8f * fromTop) + 0.6f;
-                const float centre = x0 + lean * fromTop +
-                                     3.0f * std::sin(y * 0.21f + float(i));
+                const float centre = x0 + lean * fromTop + 3.0f * std::sin(y * 0.21f + float(i));
                 return std::fabs(x - centre) - half + 2.5f * (fromTop > 0.78f ? 1.0f : 0.0f);
             },
             rgb(0x141008));
@@ -212,12 +211,18 @@ Canvas westernSkin() {
         c.paint([=](float x, float) { return std::fabs(x - x0) - 3.0f; }, rgb(0x303034));
     noseTip(c, rgb(0xC89A3A), 8.0f);
     for (const float row : kSideRows) {
-        c.paint([=](float x, float y) {
-            return circleDistance(x, kSideRows[0] + (y - row) / kSkinAspect, kMarkX, kSideRows[0], 17.0f);
-        }, rgb(0x2A1A0E));
-        c.paint([=](float x, float y) {
-            return starDistance(x, kSideRows[0] + (y - row) / kSkinAspect, kMarkX, kSideRows[0], 15.0f, 6.5f, 5);
-        }, rgb(0xF0C850));
+        c.paint(
+            [=](float x, float y) {
+                return circleDistance(x, kSideRows[0] + (y - row) / kSkinAspect, kMarkX,
+                                      kSideRows[0], 17.0f);
+            },
+            rgb(0x2A1A0E));
+        c.paint(
+            [=](float x, float y) {
+                return starDistance(x, kSideRows[0] + (y - row) / kSkinAspect, kMarkX, kSideRows[0],
+                                    15.0f, 6.5f, 5);
+            },
+            rgb(0xF0C850));
     }
     topStripes(c, rgb(0xE8D8B0), 1.5f, 5.0f);
     shadeUnderside(c);
@@ -235,18 +240,25 @@ Canvas orientalSkin() {
     for (const float row : {20.0f, 108.0f})
         for (int i = 0; i < 9; ++i) {
             const float cx = 7.0f + float(i) * 15.0f;
-            c.paint([=](float x, float y) {
-                return std::fabs(circleDistance(x, y, cx, row + (row < 64.0f ? 6.0f : -6.0f), 9.0f)) - 1.3f;
-            }, rgb(0xE8B840));
+            c.paint(
+                [=](float x, float y) {
+                    return std::fabs(
+                               circleDistance(x, y, cx, row + (row < 64.0f ? 6.0f : -6.0f), 9.0f)) -
+                           1.3f;
+                },
+                rgb(0xE8B840));
         }
     // A black spine with gold edges over the top, and a golden sun disc on both sides.
     c.paint([](float, float y) { return std::fabs(y - kTopRow) - 7.0f; }, rgb(0xE8B840));
     c.paint([](float, float y) { return std::fabs(y - kTopRow) - 5.5f; }, rgb(0x141010));
     sideDisc(c, 14.0f, rgb(0xF0C040), 2.0f, rgb(0x141010));
     for (const float row : kSideRows)
-        c.paint([=](float x, float y) {
-            return circleDistance(x, kSideRows[0] + (y - row) / kSkinAspect, kMarkX, kSideRows[0], 6.0f);
-        }, rgb(0xC81E1E));
+        c.paint(
+            [=](float x, float y) {
+                return circleDistance(x, kSideRows[0] + (y - row) / kSkinAspect, kMarkX,
+                                      kSideRows[0], 6.0f);
+            },
+            rgb(0xC81E1E));
     noseTip(c, rgb(0x141010), 9.0f);
     shadeUnderside(c);
     return c;
@@ -268,14 +280,18 @@ Canvas spaceSkin() {
     c.paint([](float, float y) { return std::fabs(y - kTopRow) - 1.8f; }, rgb(0xE03020));
     for (const float row : kSideRows) {
         auto local = [row](float y) { return kSideRows[0] + (y - row) / kSkinAspect; };
-        c.paint([=](float x, float y) { return circleDistance(x, local(y), kMarkX, kSideRows[0], 15.0f); },
+        c.paint([=](float x,
+                    float y) { return circleDistance(x, local(y), kMarkX, kSideRows[0], 15.0f); },
                 rgb(0x10183A));
-        c.paint([=](float x, float y) {
-            const float dx = x - kMarkX;
-            const float dy = (local(y) - kSideRows[0]) * 2.6f;
-            return std::fabs(std::hypot(dx, dy) - 11.5f) - 1.2f;
-        }, rgb(0xF0C040));
-        c.paint([=](float x, float y) { return circleDistance(x, local(y), kMarkX, kSideRows[0], 6.5f); },
+        c.paint(
+            [=](float x, float y) {
+                const float dx = x - kMarkX;
+                const float dy = (local(y) - kSideRows[0]) * 2.6f;
+                return std::fabs(std::hypot(dx, dy) - 11.5f) - 1.2f;
+            },
+            rgb(0xF0C040));
+        c.paint([=](float x,
+                    float y) { return circleDistance(x, local(y), kMarkX, kSideRows[0], 6.5f); },
                 rgb(0x40A0F0));
     }
     noseTip(c, rgb(0x1E50C8), 8.0f);
@@ -297,9 +313,11 @@ Canvas dinoSkin() {
     // A ridge of bony plates along the spine and teeth at the nose.
     for (int i = 0; i < 8; ++i) {
         const float cx = 24.0f + float(i) * 12.0f;
-        c.paint([=](float x, float y) {
-            return std::fabs(x - cx) * 1.2f + std::fabs(y - kTopRow) * 0.55f - 4.5f;
-        }, rgb(0xC8B070));
+        c.paint(
+            [=](float x, float y) {
+                return std::fabs(x - cx) * 1.2f + std::fabs(y - kTopRow) * 0.55f - 4.5f;
+            },
+            rgb(0xC8B070));
     }
     for (const float row : kSideRows)
         for (int i = 0; i < 5; ++i) {
@@ -320,34 +338,46 @@ Canvas egyptSkin() {
     // Lapis bands with gold zigzags, and an eye of the falcon on both sides.
     for (const float y0 : {10.0f, 46.0f, 82.0f, 118.0f}) {
         c.paint([=](float, float y) { return std::fabs(y - y0) - 4.0f; }, rgb(0x1A3C8A));
-        c.paint([=](float x, float y) {
-            const float zig = std::fabs(std::fmod(x + 64.0f, 8.0f) - 4.0f) - 2.0f;
-            return std::fabs(y - y0 - zig) - 0.8f;
-        }, rgb(0xF0D060));
+        c.paint(
+            [=](float x, float y) {
+                const float zig = std::fabs(std::fmod(x + 64.0f, 8.0f) - 4.0f) - 2.0f;
+                return std::fabs(y - y0 - zig) - 0.8f;
+            },
+            rgb(0xF0D060));
     }
     c.paint([](float, float y) { return std::fabs(y - kTopRow) - 4.5f; }, rgb(0x1A3C8A));
     for (const float row : kSideRows) {
         auto local = [row](float y) { return kSideRows[0] + (y - row) / kSkinAspect; };
         const float cy = kSideRows[0];
         // The almond of the eye, its pupil, the brow and the tear line below.
-        c.paint([=](float x, float y) {
-            const float dx = (x - kMarkX) / 16.0f;
-            const float dy = (local(y) - cy) / 7.0f;
-            return (dx * dx + dy * dy - 1.0f) * 6.0f;
-        }, rgb(0x101010));
-        c.paint([=](float x, float y) {
-            const float dx = (x - kMarkX) / 13.0f;
-            const float dy = (local(y) - cy) / 5.0f;
-            return (dx * dx + dy * dy - 1.0f) * 5.0f;
-        }, rgb(0xF4ECD8));
+        c.paint(
+            [=](float x, float y) {
+                const float dx = (x - kMarkX) / 16.0f;
+                const float dy = (local(y) - cy) / 7.0f;
+                return (dx * dx + dy * dy - 1.0f) * 6.0f;
+            },
+            rgb(0x101010));
+        c.paint(
+            [=](float x, float y) {
+                const float dx = (x - kMarkX) / 13.0f;
+                const float dy = (local(y) - cy) / 5.0f;
+                return (dx * dx + dy * dy - 1.0f) * 5.0f;
+            },
+            rgb(0xF4ECD8));
         c.paint([=](float x, float y) { return circleDistance(x, local(y), kMarkX, cy, 4.0f); },
                 rgb(0x101010));
-        c.paint([=](float x, float y) {
-            return segmentDistance(x, local(y), kMarkX - 16.0f, cy - 10.0f, kMarkX + 16.0f, cy - 10.0f, 1.6f);
-        }, rgb(0x101010));
-        c.paint([=](float x, float y) {
-            return segmentDistance(x, local(y), kMarkX - 4.0f, cy + 6.0f, kMarkX - 8.0f, cy + 15.0f, 1.6f);
-        }, rgb(0x101010));
+        c.paint(
+            [=](float x, float y) {
+                return segmentDistance(x, local(y), kMarkX - 16.0f, cy - 10.0f, kMarkX + 16.0f,
+                                       cy - 10.0f, 1.6f);
+            },
+            rgb(0x101010));
+        c.paint(
+            [=](float x, float y) {
+                return segmentDistance(x, local(y), kMarkX - 4.0f, cy + 6.0f, kMarkX - 8.0f,
+                                       cy + 15.0f, 1.6f);
+            },
+            rgb(0x101010));
     }
     noseTip(c, rgb(0x1A3C8A), 8.0f);
     shadeUnderside(c);
@@ -363,33 +393,48 @@ Canvas ghostSkin() {
     // Pale green wisps trailing along the body.
     for (int i = 0; i < 5; ++i) {
         const float centre = 12.0f + float(i) * 26.0f;
-        c.paint([=](float x, float y) {
-            return waveBand(x, y, centre, 5.0f, 2.0f, kS, 1.4f + 1.2f * x / kS, float(i));
-        }, rgb(0x80F0A0), 0.55f);
+        c.paint(
+            [=](float x, float y) {
+                return waveBand(x, y, centre, 5.0f, 2.0f, kS, 1.4f + 1.2f * x / kS, float(i));
+            },
+            rgb(0x80F0A0), 0.55f);
     }
     // A grinning pumpkin on both sides: a ribbed orange gourd, a stalk, and a glowing face.
     for (const float row : kSideRows) {
         auto local = [row](float y) { return kSideRows[0] + (y - row) / kSkinAspect; };
         const float cy = kSideRows[0] + 2.0f;
-        c.paint([=](float x, float y) {
-            return segmentDistance(x, local(y), kMarkX, cy - 12.0f, kMarkX + 3.0f, cy - 17.0f, 2.0f);
-        }, rgb(0x3A6A20));
+        c.paint(
+            [=](float x, float y) {
+                return segmentDistance(x, local(y), kMarkX, cy - 12.0f, kMarkX + 3.0f, cy - 17.0f,
+                                       2.0f);
+            },
+            rgb(0x3A6A20));
         for (const float lobe : {-6.0f, 0.0f, 6.0f})
-            c.paint([=](float x, float y) {
-                const float dx = (x - kMarkX - lobe) / (lobe == 0.0f ? 9.0f : 8.0f);
-                const float dy = (local(y) - cy) / 11.0f;
-                return (std::sqrt(dx * dx + dy * dy) - 1.0f) * 8.0f;
-            }, lobe == 0.0f ? rgb(0xF08A18) : rgb(0xD86A10));
+            c.paint(
+                [=](float x, float y) {
+                    const float dx = (x - kMarkX - lobe) / (lobe == 0.0f ? 9.0f : 8.0f);
+                    const float dy = (local(y) - cy) / 11.0f;
+                    return (std::sqrt(dx * dx + dy * dy) - 1.0f) * 8.0f;
+                },
+                lobe == 0.0f ? rgb(0xF08A18) : rgb(0xD86A10));
         for (const float side : {-5.0f, 5.0f})
-            c.paint([=](float x, float y) {
+            c.paint(
+                [=](float x, float y) {
+                    const float ly = local(y);
+                    return std::max(std::fabs(x - kMarkX - side) * 1.3f + (ly - cy + 3.0f),
+                                    -(ly - cy + 3.0f) - 3.5f) -
+                           0.5f;
+                },
+                rgb(0xFFE060));
+        c.paint(
+            [=](float x, float y) {
                 const float ly = local(y);
-                return std::max(std::fabs(x - kMarkX - side) * 1.3f + (ly - cy + 3.0f), -(ly - cy + 3.0f) - 3.5f) - 0.5f;
-            }, rgb(0xFFE060));
-        c.paint([=](float x, float y) {
-            const float ly = local(y);
-            const float teeth = std::fabs(std::fmod(x - kMarkX + 40.0f, 4.0f) - 2.0f);
-            return std::max(std::fabs(x - kMarkX) - 8.0f, std::fabs(ly - cy - 5.0f - 0.04f * (x - kMarkX) * (x - kMarkX)) - 1.2f - 0.6f * teeth);
-        }, rgb(0xFFE060));
+                const float teeth = std::fabs(std::fmod(x - kMarkX + 40.0f, 4.0f) - 2.0f);
+                return std::max(std::fabs(x - kMarkX) - 8.0f,
+                                std::fabs(ly - cy - 5.0f - 0.04f * (x - kMarkX) * (x - kMarkX)) -
+                                    1.2f - 0.6f * teeth);
+            },
+            rgb(0xFFE060));
     }
     c.paint([](float, float y) { return std::fabs(y - kTopRow) - 2.0f; }, rgb(0x80F0A0));
     noseTip(c, rgb(0xF07818), 8.0f);
@@ -427,11 +472,14 @@ Canvas medievalSkin() {
         };
         c.paint([=](float x, float y) { return shield(x, y, 2.0f); }, rgb(0xD8B040));
         c.paint([=](float x, float y) { return shield(x, y, 0.0f); }, rgb(0xC01818));
-        c.paint([=](float x, float y) {
-            const float ly = local(y);
-            return std::min(std::max(std::fabs(x - kMarkX) - 2.5f, std::fabs(ly - cy + 1.0f) - 13.0f),
-                            std::max(std::fabs(ly - cy + 4.0f) - 2.5f, std::fabs(x - kMarkX) - 11.0f));
-        }, rgb(0xF4F4F4));
+        c.paint(
+            [=](float x, float y) {
+                const float ly = local(y);
+                return std::min(
+                    std::max(std::fabs(x - kMarkX) - 2.5f, std::fabs(ly - cy + 1.0f) - 13.0f),
+                    std::max(std::fabs(ly - cy + 4.0f) - 2.5f, std::fabs(x - kMarkX) - 11.0f));
+            },
+            rgb(0xF4F4F4));
     }
     noseTip(c, rgb(0xD8B040), 7.0f);
     shadeUnderside(c);
@@ -442,21 +490,28 @@ Canvas seaSkin() {
     Canvas c(kCarSkinSize, kCarSkinSize);
     c.fill([](float u, float v, int, int) {
         const float depth = 0.5f + 0.5f * std::cos(2.0f * kPi * (v - 0.5f));
-        return mix(rgb(0x0A3A78), rgb(0x1C86C0), depth * (0.85f + 0.15f * fbm(u * 4, v * 4, 4, 91, 3)));
+        return mix(rgb(0x0A3A78), rgb(0x1C86C0),
+                   depth * (0.85f + 0.15f * fbm(u * 4, v * 4, 4, 91, 3)));
     });
     // White wave crests along the lower flanks, a sandy stripe on top, a starfish on both sides.
     for (const float row : {22.0f, 106.0f}) {
         c.paint([=](float x, float y) { return waveBand(x, y, row, 4.0f, 6.0f, kS, 2.2f); },
                 rgb(0xF0F8FF));
-        c.paint([=](float x, float y) { return waveBand(x, y, row + (row < 64 ? -7.0f : 7.0f), 3.0f, 6.0f, kS, 1.2f, 1.5f); },
-                rgb(0x9AD8F0));
+        c.paint(
+            [=](float x, float y) {
+                return waveBand(x, y, row + (row < 64 ? -7.0f : 7.0f), 3.0f, 6.0f, kS, 1.2f, 1.5f);
+            },
+            rgb(0x9AD8F0));
     }
     c.paint([](float, float y) { return std::fabs(y - kTopRow) - 5.0f; }, rgb(0xF0D890));
     c.paint([](float, float y) { return std::fabs(y - kTopRow) - 1.5f; }, rgb(0xE05A30));
     for (const float row : kSideRows)
-        c.paint([=](float x, float y) {
-            return starDistance(x, kSideRows[0] + (y - row) / kSkinAspect, kMarkX, kSideRows[0], 16.0f, 6.0f, 5);
-        }, rgb(0xF07A3C));
+        c.paint(
+            [=](float x, float y) {
+                return starDistance(x, kSideRows[0] + (y - row) / kSkinAspect, kMarkX, kSideRows[0],
+                                    16.0f, 6.0f, 5);
+            },
+            rgb(0xF07A3C));
     noseTip(c, rgb(0xF0F8FF), 7.0f);
     shadeUnderside(c);
     return c;
@@ -495,8 +550,9 @@ Canvas colourUniform(std::uint32_t base, std::uint32_t trim, int number) {
     });
     // Crown stripes over the helmet front to back, a chest band, and the number on the back.
     for (const float centre : {kFront, kBack})
-        c.paint([=](float x, float y) { return std::max(aroundDistance(x, centre) - 3.0f, y - 26.0f); },
-                rgb(trim));
+        c.paint(
+            [=](float x, float y) { return std::max(aroundDistance(x, centre) - 3.0f, y - 26.0f); },
+            rgb(trim));
     c.paint([](float, float y) { return std::fabs(y - 38.0f) - 3.0f; }, rgb(trim));
     c.paint([=](float x, float y) { return digitDistance(x, y, kBack, 50.0f, 12.0f, number); },
             rgb(trim));
@@ -514,13 +570,15 @@ Canvas westernUniform() {
     });
     c.paint([](float x, float y) { return std::max(9.0f - aroundDistance(x, kFront), 18.0f - y); },
             rgb(0x6A4022));
-    c.paint([](float x, float y) { return std::max(9.0f - aroundDistance(x, kFront), 18.0f - y) + 1.5f; },
+    c.paint([](float x,
+               float y) { return std::max(9.0f - aroundDistance(x, kFront), 18.0f - y) + 1.5f; },
             rgb(0x8A5A30));
     // A wide-brimmed look for the helmet: a brown crown with a dark band.
     c.paint([](float, float y) { return y - 18.0f; }, rgb(0x7A5030));
     c.paint([](float, float y) { return std::fabs(y - 15.0f) - 2.0f; }, rgb(0x2A1A10));
-    c.paint([](float x, float y) { return starDistance(x, y, kFront + 8.0f, 30.0f, 5.0f, 2.2f, 5); },
-            rgb(0xF0C850));
+    c.paint(
+        [](float x, float y) { return starDistance(x, y, kFront + 8.0f, 30.0f, 5.0f, 2.2f, 5); },
+        rgb(0xF0C850));
     return c;
 }
 
@@ -534,7 +592,8 @@ Canvas orientalUniform() {
         for (int j = 0; j < 2; ++j) {
             const float cx = 8.0f + float(i) * 16.0f + float(j) * 8.0f;
             const float cy = 24.0f + float(j) * 22.0f;
-            c.paint([=](float x, float y) { return std::fabs(circleDistance(x, y, cx, cy, 4.5f)) - 1.0f; },
+            c.paint([=](float x,
+                        float y) { return std::fabs(circleDistance(x, y, cx, cy, 4.5f)) - 1.0f; },
                     rgb(0xE8B840));
         }
     c.paint([](float, float y) { return std::fabs(y - 40.0f) - 3.5f; }, rgb(0x141010));
@@ -564,7 +623,8 @@ Canvas dinoUniform() {
         const Rgb fur = mix(rgb(0xC08A48), rgb(0xD8A860), fbm(u * 8.0f, v * 8.0f, 8, 123, 3));
         return mix(rgb(0x3A2410), fur, smooth(0.12f, 0.3f, e));
     });
-    c.paint([](float x, float y) { return std::fabs(y - 40.0f - 6.0f * std::sin(x * kPi / 32.0f)) - 1.5f; },
+    c.paint([](float x,
+               float y) { return std::fabs(y - 40.0f - 6.0f * std::sin(x * kPi / 32.0f)) - 1.5f; },
             rgb(0xF0E8D0));
     return c;
 }
@@ -581,25 +641,33 @@ Canvas egyptUniform() {
                 rgb(i % 2 == 0 ? 0xD8A830 : 0x1A3C8A));
     }
     c.paint([](float, float y) { return std::fabs(y - 44.0f) - 2.5f; }, rgb(0xD8A830));
-    c.paint([](float x, float y) { return std::max(aroundDistance(x, kFront) - 3.0f, std::fabs(y - 52.0f) - 6.0f); },
-            rgb(0x1A3C8A));
+    c.paint(
+        [](float x, float y) {
+            return std::max(aroundDistance(x, kFront) - 3.0f, std::fabs(y - 52.0f) - 6.0f);
+        },
+        rgb(0x1A3C8A));
     return c;
 }
 
 Canvas ghostUniform() {
     Canvas c(kUniformSize, kUniformSize);
     c.fill([](float u, float v, int, int) {
-        return mix(rgb(0x0E0C14), rgb(0x221C30), fbm(u * 6.0f, v * 6.0f, 6, 141, 3));
+        return mix(rgb(0x1E1A2A), rgb(0x3A3050), fbm(u * 6.0f, v * 6.0f, 6, 141, 3));
     });
     // Bones: a spine down the front, ribs curving to the sides, and a skull's eye holes up top.
-    c.paint([](float x, float y) { return std::max(aroundDistance(x, kFront) - 1.6f, std::fabs(y - 40.0f) - 14.0f); },
-            rgb(0xE8E8DC));
+    c.paint(
+        [](float x, float y) {
+            return std::max(aroundDistance(x, kFront) - 1.6f, std::fabs(y - 40.0f) - 14.0f);
+        },
+        rgb(0xE8E8DC));
     for (int i = 0; i < 4; ++i) {
         const float y0 = 30.0f + float(i) * 5.0f;
-        c.paint([=](float x, float y) {
-            const float d = aroundDistance(x, kFront);
-            return std::max(std::fabs(y - y0 - 0.08f * d * d / 4.0f) - 1.2f, d - 13.0f);
-        }, rgb(0xE8E8DC));
+        c.paint(
+            [=](float x, float y) {
+                const float d = aroundDistance(x, kFront);
+                return std::max(std::fabs(y - y0 - 0.08f * d * d / 4.0f) - 1.2f, d - 13.0f);
+            },
+            rgb(0xE8E8DC));
     }
     for (const float side : {-5.0f, 5.0f})
         c.paint([=](float x, float y) { return circleDistance(x, y, kFront + side, 14.0f, 3.0f); },
@@ -610,15 +678,16 @@ Canvas ghostUniform() {
 Canvas seaUniform() {
     Canvas c(kUniformSize, kUniformSize);
     // Sailor's stripes, a red neckerchief at the front and a white cap crown.
-    c.fill([](float, float, int, int y) {
-        return (y / 4) % 2 == 0 ? rgb(0xF4F8FC) : rgb(0x1A3A8A);
-    });
+    c.fill(
+        [](float, float, int, int y) { return (y / 4) % 2 == 0 ? rgb(0xF4F8FC) : rgb(0x1A3A8A); });
     c.paint([](float, float y) { return y - 16.0f; }, rgb(0xF4F8FC));
     c.paint([](float, float y) { return std::fabs(y - 17.0f) - 2.0f; }, rgb(0x1A3A8A));
-    c.paint([](float x, float y) {
-        const float d = aroundDistance(x, kFront);
-        return std::max(d - (34.0f - y) * 0.6f, std::fabs(y - 27.0f) - 6.0f);
-    }, rgb(0xD02020));
+    c.paint(
+        [](float x, float y) {
+            const float d = aroundDistance(x, kFront);
+            return std::max(d - (34.0f - y) * 0.6f, std::fabs(y - 27.0f) - 6.0f);
+        },
+        rgb(0xD02020));
     return c;
 }
 
@@ -642,15 +711,22 @@ Canvas westernBall() {
     });
     // Two seams of red stitching winding around, as on a leather ball.
     for (const float phase : {0.0f, kPi})
-        c.paint([=](float x, float y) {
-            return std::fabs(y - 32.0f - 14.0f * std::sin(2.0f * kPi * x / kBallWidth * 2.0f + phase)) - 1.0f;
-        }, rgb(0xF0E8D8));
+        c.paint(
+            [=](float x, float y) {
+                return std::fabs(y - 32.0f -
+                                 14.0f * std::sin(2.0f * kPi * x / kBallWidth * 2.0f + phase)) -
+                       1.0f;
+            },
+            rgb(0xF0E8D8));
     for (int i = 0; i < 32; ++i) {
         const float x0 = float(i) * 4.0f;
         for (const float phase : {0.0f, kPi}) {
             const float y0 = 32.0f + 14.0f * std::sin(2.0f * kPi * x0 / kBallWidth * 2.0f + phase);
-            c.paint([=](float x, float y) { return segmentDistance(x, y, x0 - 1.0f, y0 - 2.5f, x0 + 1.0f, y0 + 2.5f, 0.6f); },
-                    rgb(0xC02020));
+            c.paint(
+                [=](float x, float y) {
+                    return segmentDistance(x, y, x0 - 1.0f, y0 - 2.5f, x0 + 1.0f, y0 + 2.5f, 0.6f);
+                },
+                rgb(0xC02020));
         }
     }
     return c;
@@ -659,15 +735,18 @@ Canvas westernBall() {
 Canvas orientalBall() {
     Canvas c(kBallWidth, kBallHeight);
     c.fill([](float u, float v, int, int) {
-        const float veins = std::fabs(std::sin(2.0f * kPi * (fbm(u * 4.0f, v * 2.0f, 4, 161, 4) * 3.0f)));
+        const float veins =
+            std::fabs(std::sin(2.0f * kPi * (fbm(u * 4.0f, v * 2.0f, 4, 161, 4) * 3.0f)));
         return mix(rgb(0x1E7A4A), rgb(0x8AE0B0), 0.25f + 0.6f * veins * veins);
     });
     // A gold band round the middle with a lattice.
     c.paint([](float, float y) { return std::fabs(y - 32.0f) - 4.0f; }, rgb(0xE8B840));
-    c.paint([](float x, float y) {
-        const float m = std::fabs(std::fmod(x + y + 128.0f, 8.0f) - 4.0f) - 0.8f;
-        return std::max(m, std::fabs(y - 32.0f) - 3.0f);
-    }, rgb(0x8A5A10));
+    c.paint(
+        [](float x, float y) {
+            const float m = std::fabs(std::fmod(x + y + 128.0f, 8.0f) - 4.0f) - 0.8f;
+            return std::max(m, std::fabs(y - 32.0f) - 3.0f);
+        },
+        rgb(0x8A5A10));
     return c;
 }
 
@@ -683,8 +762,9 @@ Canvas spaceBall() {
         const float r = 2.5f + 5.0f * hash01(i, 2, 173);
         c.paint([=](float x, float y) { return std::fabs(circleDistance(x, y, cx, cy, r)) - 0.9f; },
                 rgb(0xE0E4EA), 1.0f, true);
-        c.paint([=](float x, float y) { return circleDistance(x, y, cx + 0.6f, cy + 0.6f, r - 1.0f); },
-                rgb(0x70747C), 1.0f, true);
+        c.paint(
+            [=](float x, float y) { return circleDistance(x, y, cx + 0.6f, cy + 0.6f, r - 1.0f); },
+            rgb(0x70747C), 1.0f, true);
     }
     return c;
 }
@@ -712,12 +792,14 @@ Canvas egyptBall() {
     // Ankh-like marks on the blue belt.
     for (int i = 0; i < 8; ++i) {
         const float cx = 8.0f + float(i) * 16.0f;
-        c.paint([=](float x, float y) {
-            const float loop = std::fabs(circleDistance(x, y, cx, 27.5f, 2.6f)) - 0.9f;
-            const float stem = segmentDistance(x, y, cx, 30.0f, cx, 37.0f, 0.9f);
-            const float arm = segmentDistance(x, y, cx - 3.5f, 31.5f, cx + 3.5f, 31.5f, 0.9f);
-            return std::min(loop, std::min(stem, arm));
-        }, rgb(0xF0D070));
+        c.paint(
+            [=](float x, float y) {
+                const float loop = std::fabs(circleDistance(x, y, cx, 27.5f, 2.6f)) - 0.9f;
+                const float stem = segmentDistance(x, y, cx, 30.0f, cx, 37.0f, 0.9f);
+                const float arm = segmentDistance(x, y, cx - 3.5f, 31.5f, cx + 3.5f, 31.5f, 0.9f);
+                return std::min(loop, std::min(stem, arm));
+            },
+            rgb(0xF0D070));
     }
     return c;
 }

@@ -16,12 +16,6 @@ std::uint32_t texel(std::uint32_t rgb, float shade) {
     return 0xFF000000u | channel(0) << 16 | channel(8) << 8 | channel(16);
 }
 
-Mesh placedBox(const Vec3& size, const Vec3& centre) {
-    Mesh m = makeBox(size);
-    m.transform(Mat3{}, centre);
-    return m;
-}
-
 } // namespace
 
 std::vector<std::uint32_t> makeHutTexturePixels(std::uint32_t plankRgb, std::uint32_t trimRgb) {
@@ -68,7 +62,7 @@ void addHutPart(GdModel& model) {
     const std::uint16_t darkMaterial = model.addMaterial(0x10, 0xFF100808);
 
     // Walls 0.7 high; a gable roof of two ramps meeting at the ridge along x, up to height 1.
-    const std::uint16_t walls = model.addMesh(placedBox({1.0f, 0.7f, 1.0f}, {0, 0.35f, 0}));
+    const std::uint16_t walls = model.addMesh(placed(makeBox({1.0f, 0.7f, 1.0f}), {0, 0.35f, 0}));
     Mesh roof = makeWedge({1.1f, 0.3f, 0.55f});
     roof.transform(Mat3{}, {0, 0.85f, 0.275f});
     Mesh front = makeWedge({1.1f, 0.3f, 0.55f});
@@ -79,8 +73,8 @@ void addHutPart(GdModel& model) {
     const std::uint16_t roofMesh = model.addMesh(roof);
     // The dark doorway behind the door panel, and the panel itself just in front of the wall.
     const std::uint16_t doorway =
-        model.addMesh(placedBox({0.42f, 0.52f, 0.01f}, {0, 0.26f, -0.505f}));
-    const Mesh panel = placedBox({0.4f, 0.5f, 0.03f}, {0, 0.25f, -0.53f});
+        model.addMesh(placed(makeBox({0.42f, 0.52f, 0.01f}), {0, 0.26f, -0.505f}));
+    const Mesh panel = placed(makeBox({0.4f, 0.5f, 0.03f}), {0, 0.25f, -0.53f});
     const std::uint16_t doorMesh = model.addMesh(panel, kGdMorphTriangleList);
 
     const std::uint16_t root = model.addTransformNode(kGdLocalTransformNode, Transform{}, "hut", 0);

@@ -15,32 +15,18 @@ constexpr std::uint32_t kLitColour = 0x11;
 constexpr std::uint32_t kChrome = 0x51;
 constexpr std::uint32_t kGlow = 0x10; // unlit: it shines by itself
 
-Mat3 rotationX(float a) {
-    Mat3 m;
-    mat3RotationX(m, a);
-    return m;
+Mesh box(const Vec3& size, const Vec3& centre) {
+    return placed(makeBox(size), centre);
 }
-
-Mat3 rotationZ(float a) {
-    Mat3 m;
-    mat3RotationZ(m, a);
-    return m;
-}
-
-Mesh placed(Mesh mesh, const Vec3& offset, const Mat3& rotation = Mat3{},
-            const Vec3& scale = {1.0f, 1.0f, 1.0f}) {
-    mesh.transform(rotation, offset, scale);
-    return mesh;
-}
-
-Mesh box(const Vec3& size, const Vec3& centre) { return placed(makeBox(size), centre); }
 
 Mesh sphere(float radius, const Vec3& centre, int segments = 10) {
     return placed(makeSphere(radius, segments, std::max(4, segments / 2)), centre);
 }
 
 // A power of |x| keeping its sign: the superellipse's corner shape.
-float signedPower(float x, float e) { return std::copysign(std::pow(std::fabs(x), e), x); }
+float signedPower(float x, float e) {
+    return std::copysign(std::pow(std::fabs(x), e), x);
+}
 
 // A value eased between keys (key position, value), flat at every key.
 float eased(const std::vector<std::pair<float, float>>& keys, float t) {
@@ -109,12 +95,16 @@ Mesh makeLoft(const LoftShape& shape, int around, int along) {
 Mesh withUv(Mesh mesh, float u0, float u1, float v0, float v1, int axis) {
     float lo = 1e9f, hi = -1e9f;
     for (const MeshVertex& vertex : mesh.vertices) {
-        const float c = axis == 0 ? vertex.position.x : axis == 1 ? vertex.position.y : vertex.position.z;
+        const float c = axis == 0   ? vertex.position.x
+                        : axis == 1 ? vertex.position.y
+                                    : vertex.position.z;
         lo = std::min(lo, c);
         hi = std::max(hi, c);
     }
     mesh.mapUv([&](MeshVertex& vertex) {
-        const float c = axis == 0 ? vertex.position.x : axis == 1 ? vertex.position.y : vertex.position.z;
+        const float c = axis == 0   ? vertex.position.x
+                        : axis == 1 ? vertex.position.y
+                                    : vertex.position.z;
         const float k = hi > lo ? (c - lo) / (hi - lo) : 0.5f;
         vertex.u = u0 + (u1 - u0) * k;
         vertex.v = v0 + (v1 - v0) * 0.5f;
@@ -153,14 +143,14 @@ Mesh hub(float radius, float width, const Vec3& at, float side) {
 
 LoftShape carBodyShape() {
     LoftShape s;
-    s.z0 = -0.6f;
+    // The nose ends inside the paddle, which the profile page holds at z -0.5 and play at -0.6.
+    s.z0 = -0.55f;
     s.z1 = 0.52f;
-    s.halfWidth = {{0.0f, 0.015f}, {0.06f, 0.05f},  {0.2f, 0.085f}, {0.36f, 0.13f},
-                   {0.46f, 0.25f}, {0.7f, 0.27f},   {0.86f, 0.19f}, {0.97f, 0.12f},
-                   {1.0f, 0.1f}};
-    s.halfHeight = {{0.0f, 0.015f}, {0.06f, 0.035f}, {0.2f, 0.055f}, {0.36f, 0.075f},
-                    {0.46f, 0.085f}, {0.7f, 0.09f},   {0.86f, 0.085f}, {0.97f, 0.07f},
-                    {1.0f, 0.055f}};
+    s.halfWidth = {{0.0f, 0.015f}, {0.06f, 0.05f}, {0.2f, 0.085f}, {0.36f, 0.13f}, {0.46f, 0.25f},
+                   {0.7f, 0.27f},  {0.86f, 0.19f}, {0.97f, 0.12f}, {1.0f, 0.1f}};
+    s.halfHeight = {{0.0f, 0.015f},  {0.06f, 0.035f}, {0.2f, 0.055f},
+                    {0.36f, 0.075f}, {0.46f, 0.085f}, {0.7f, 0.09f},
+                    {0.86f, 0.085f}, {0.97f, 0.07f},  {1.0f, 0.055f}};
     s.centre = {{0.0f, 0.13f}, {0.2f, 0.145f}, {0.46f, 0.165f}, {1.0f, 0.18f}};
     return s;
 }
@@ -211,8 +201,10 @@ void addChassis(GdModel& model, const CarMaterials& m, std::uint16_t car) {
         const float inner = w.z < 0.0f ? 0.07f : 0.16f;
         const float hubY = w.radius - 0.033f;
         const float sx = w.x > 0.0f ? 1.0f : -1.0f;
-        frame.append(makeTube({sx * inner, 0.12f, w.z - 0.03f}, {w.x - sx * w.width * 0.45f, hubY, w.z}, 0.011f, 6));
-        frame.append(makeTube({sx * inner, 0.2f, w.z + 0.03f}, {w.x - sx * w.width * 0.45f, hubY + 0.03f, w.z}, 0.011f, 6));
+        frame.append(makeTube({sx * inner, 0.12f, w.z - 0.03f},
+                              {w.x - sx * w.width * 0.45f, hubY, w.z}, 0.011f, 6));
+        frame.append(makeTube({sx * inner, 0.2f, w.z + 0.03f},
+                              {w.x - sx * w.width * 0.45f, hubY + 0.03f, w.z}, 0.011f, 6));
     }
     // The roll hoop behind the driver, the steering wheel, the wing's end plates and struts.
     frame.append(makeCapsule({-0.085f, 0.24f, 0.2f}, {-0.085f, 0.5f, 0.21f}, 0.016f, 8));
@@ -241,7 +233,8 @@ void addBody(GdModel& model, const CarMaterials& m, std::uint16_t car) {
     Mesh body = makeLoft(carBodyShape(), 32, 40);
     body.append(makeLoft(engineCoverShape(), 16, 12));
     // The rear wing: a plane in the colours of the top stripe.
-    body.append(withUv(box({0.52f, 0.02f, 0.11f}, {0.0f, 0.42f, 0.5f}), 0.88f, 1.0f, 0.47f, 0.53f, 0));
+    body.append(
+        withUv(box({0.52f, 0.02f, 0.11f}, {0.0f, 0.42f, 0.5f}), 0.88f, 1.0f, 0.47f, 0.53f, 0));
     // A cockpit rim around the driver.
     Mesh rim = placed(makeTorus(0.12f, 0.02f, 20, 6), {0.0f, 0.255f, 0.03f}, rotationX(0.5f * kPi),
                       {1.0f, 1.4f, 1.0f});
@@ -266,7 +259,8 @@ void addDriver(GdModel& model, const DriverMaterials& m, std::uint16_t car) {
 
     Transform neck;
     neck.translation = Vec3{0.0f, 0.25f, 0.0f};
-    const std::uint16_t head = model.addTransformNode(kGdLocalTransformNode, neck, "bloke_head", bloke);
+    const std::uint16_t head =
+        model.addTransformNode(kGdLocalTransformNode, neck, "bloke_head", bloke);
     const Mesh shell = placed(makeSphere(0.1f, 20, 12), {}, Mat3{}, {1.0f, 0.96f, 1.08f});
     // The visor: a band of a slightly larger sphere across the front (u 0.62..0.88 of the way
     // round is the face, which looks along -z).
@@ -327,7 +321,8 @@ void addPaddle(GdModel& model, std::uint16_t skin, std::uint16_t rubber, std::ui
     Mesh face = makeSurface(24, 24, [&](float s, float t) {
         const float phi = 2.0f * kPi * s;
         const float x = -kHalfWidth + 2.0f * kHalfWidth * t;
-        const float y = 0.5f * (kBottom + kTop) + 0.5f * (kTop - kBottom) * signedPower(std::sin(phi), 0.6f);
+        const float y =
+            0.5f * (kBottom + kTop) + 0.5f * (kTop - kBottom) * signedPower(std::sin(phi), 0.6f);
         const float z = front(x) + 0.035f - 0.035f * signedPower(std::cos(phi), 0.6f);
         SurfacePoint p;
         p.position = Vec3{x, y, z};
@@ -341,8 +336,8 @@ void addPaddle(GdModel& model, std::uint16_t skin, std::uint16_t rubber, std::ui
                                    {side * kHalfWidth, kTop - 0.03f, front(kHalfWidth) + 0.035f},
                                    0.05f, 12));
     // Along the bottom edge a rubber lip that meets the floor.
-    bumpers.append(makeTube({-kHalfWidth, kBottom + 0.01f, -0.05f}, {kHalfWidth, kBottom + 0.01f, -0.05f},
-                            0.022f, 8));
+    bumpers.append(makeTube({-kHalfWidth, kBottom + 0.01f, -0.05f},
+                            {kHalfWidth, kBottom + 0.01f, -0.05f}, 0.022f, 8));
     Mesh struts;
     for (const float x : {-0.22f, 0.22f})
         struts.append(box({0.05f, 0.07f, 0.14f}, {x, 0.2f, 0.06f}));
@@ -388,7 +383,8 @@ void addCarAndBatParts(GdModel& model) {
     const std::vector<EffectImage> uniforms = makeUniformPictures();
     CarMaterials m;
     // The body starts in the red skin, which the game puts on at load as well.
-    m.skin = model.addMaterial(kLitColour, 0xFFFFFFFF, addPicture(model, pictureNamed(cars, "cars\\_car_red.png")));
+    m.skin = model.addMaterial(kLitColour, 0xFFFFFFFF,
+                               addPicture(model, pictureNamed(cars, "cars\\_car_red.png")));
     m.rubber = model.addMaterial(kLitColour, 0xFF1E1E22);
     const Reflection reflection = addReflection(model);
     m.chrome = chromeMaterial(model, reflection, 0xFFE0E4EA);
@@ -399,7 +395,8 @@ void addCarAndBatParts(GdModel& model) {
     addChassis(model, m, car);
     addBody(model, m, car);
 
-    const std::uint16_t suitPicture = addPicture(model, pictureNamed(uniforms, "uniforms\\_uniform_red.png"));
+    const std::uint16_t suitPicture =
+        addPicture(model, pictureNamed(uniforms, "uniforms\\_uniform_red.png"));
     DriverMaterials d;
     d.helmet = model.addMaterial(kLitColour, 0xFFFFFFFF, suitPicture);
     d.visor = chromeMaterial(model, reflection, 0xFF404858);
@@ -440,8 +437,8 @@ void addWeaponParts(GdModel& model) {
             gun.append(makeTube({x, 0.02f, -0.12f}, {x, 0.02f, -0.56f}, 0.026f, 10));
             gun.append(makeTube({x, 0.02f, -0.5f}, {x, 0.02f, -0.57f}, 0.036f, 10));
         }
-        const Mesh drum = placed(makeCylinder(0.07f, 0.18f, 12), {0.7f, -0.12f, 0.08f},
-                                 rotationZ(-0.5f * kPi));
+        const Mesh drum =
+            placed(makeCylinder(0.07f, 0.18f, 12), {0.7f, -0.12f, 0.08f}, rotationZ(-0.5f * kPi));
         const std::uint16_t root =
             model.addTransformNode(kGdLocalTransformNode, Transform{}, "car_gun", 0);
         model.addGeometryNode({{arm, model.addMesh(limb)},
@@ -468,7 +465,8 @@ void addCartPart(GdModel& model) {
     tub.append(nose);
     Mesh rims;
     for (const float side : {-1.0f, 1.0f})
-        rims.append(makeTube({side * 0.61f, -0.46f, -0.88f}, {side * 0.61f, -0.46f, 0.34f}, 0.04f, 8));
+        rims.append(
+            makeTube({side * 0.61f, -0.46f, -0.88f}, {side * 0.61f, -0.46f, 0.34f}, 0.04f, 8));
     rims.append(makeTube({-0.64f, -0.43f, -0.88f}, {0.64f, -0.43f, -0.88f}, 0.04f, 8));
     Mesh wheels;
     for (const float z : {-0.7f, 0.45f})
@@ -477,7 +475,8 @@ void addCartPart(GdModel& model) {
                                  rotationZ(-0.5f * kPi)));
     const Mesh light = sphere(0.07f, {0.0f, -0.55f, 0.73f}, 10);
 
-    const std::uint16_t root = model.addTransformNode(kGdLocalTransformNode, Transform{}, "cart", 0);
+    const std::uint16_t root =
+        model.addTransformNode(kGdLocalTransformNode, Transform{}, "cart", 0);
     model.addGeometryNode({{paint, model.addMesh(tub)},
                            {trim, model.addMesh(rims)},
                            {wheel, model.addMesh(wheels)},
