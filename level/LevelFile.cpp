@@ -203,28 +203,6 @@ void readPoints(Stream& s, PathPointList& path, bool hutOrder) {
     path.segments = int(count) - 1;
 }
 
-// The preview chunk's PNG must declare a sane size before it is decoded: a small chunk can
-// otherwise declare an image of gigabytes.
-void checkPreviewHeader(const std::uint8_t* png, int length) {
-    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (length < 24)
-        fail();
-    for (int i = 0; i < 8; ++i)
-        if (png[i] != kSignature[i])
-            fail();
-    if (png[12] != 'I' || png[13] != 'H' || png[14] != 'D' || png[15] != 'R')
-        fail();
-    const auto be32 = [png](int at) {
-        return std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 |
-               std::uint32_t(png[at + 2]) << 8 | std::uint32_t(png[at + 3]);
-    };
-    const std::uint32_t width = be32(16);
-    const std::uint32_t height = be32(20);
-    if (width == 0 || height == 0 || width > std::uint32_t(kMaxPreviewDimension) ||
-        height > std::uint32_t(kMaxPreviewDimension))
-        fail();
-}
-
 // Encodes an image as PNG bytes through a scratch file of the C runtime.
 std::vector<std::uint8_t> encodePng(const PixelImage& image) {
     std::vector<std::uint8_t> bytes;
@@ -433,9 +411,10 @@ void Level::readBody(Stream& body) {
             break;
         }
         case ChunkTag::Preview: {
-            checkPreviewHeader(data + start, length);
+            // A small chunk can declare an image of gigabytes: the size is checked when the
+            // header is read, before anything is decoded.
             PixelImage image;
-            if (!image.loadPngMemory(data + start, std::size_t(length)))
+            if (!image.loadPngMemory(data + start, std::size_t(length), kMaxPreviewDimension))
                 fail();
             preview = std::move(image);
             break;
