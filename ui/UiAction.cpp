@@ -27,7 +27,7 @@ template <class Body> bool readGuarded(Body&& body) {
 } // namespace
 
 void UiElementAction::readElement(Stream& stream, UiResources& resources) {
-    element = resources.trees.findElement(readS16(stream));
+    element = resources.findElement(readS16(stream));
 }
 
 bool UiSetImageAction::read(Stream& stream, UiResources& resources) {

@@ -95,7 +95,7 @@ bool UiAnimation::read(Stream& stream, UiResources& resources) {
         const int trackTotal = std::int16_t(stream.readU16());
         for (int t = 0; t < trackTotal; ++t) {
             UiAnimationTrack track;
-            track.element = resources.trees.findElement(std::int16_t(stream.readU16()));
+            track.element = resources.findElement(std::int16_t(stream.readU16()));
             track.anchor = stream.readU8();
             const int keyTotal = std::int16_t(stream.readU16());
             for (int k = 0; k < keyTotal; ++k) {
