@@ -231,6 +231,9 @@ bool UiActionList::read(Stream& stream, UiResources& resources) {
 
 void UiActionList::run(UiContext& context) {
     for (const std::unique_ptr<UiAction>& action : actions) {
+        if (!context.takeAction()) {
+            return; // the dispatch has spent its budget
+        }
         action->apply(context);
     }
 }
