@@ -113,8 +113,9 @@ TEST(EditorDrawing, FarOutRailPointsDrawInBoundedTime) {
         ASSERT_EQ(rail.path.count, PathPointList::kMaxPoints);
         drawRailPath(rail, 0xFFFFFFFFu);
         const std::vector<RecordedCall> lines = renderer.callsNamed("drawLine3DWidth");
-        if (far < 1e19f) // beyond, the length of a piece overflows and it is left out
+        if (far < 1e19f) { // beyond, the length of a piece overflows and it is left out
             EXPECT_GT(lines.size(), 0u) << far;
+        }
         // At most 2049 pieces for each eighth of the 31 segments.
         EXPECT_LE(lines.size(), std::size_t(31 * 8 * 2049)) << far;
         for (const RecordedCall& call : lines)
