@@ -566,11 +566,11 @@ Primitive* readPrimitive(Stream& stream, int type) {
     if (!vertices || !indices) {
         return nullptr;
     }
-    // Every index must name a vertex: the strip is drawn straight from the buffer.
-    for (const std::uint16_t index : indices->indices) {
-        if (index >= vertices->count) {
-            return nullptr;
-        }
+    // Every index must name a vertex: the strip is drawn straight from the buffer. The largest
+    // index, kept when the buffer was read, answers for all of them, so that many primitives
+    // sharing one long buffer cost no walk of it each.
+    if (!indices->indices.empty() && indices->largest >= vertices->count) {
+        return nullptr;
     }
     if (type == kPrimitiveTriangleList) {
         return new TriangleList(vertices, indices);

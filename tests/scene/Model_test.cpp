@@ -499,7 +499,7 @@ TEST_F(ModelReadTest, FilesAtTheFormatsCountsReadWhole) {
         copy->release();
     }
     {
-        SCOPED_TRACE("65535 index buffers and 65535 exports");
+        SCOPED_TRACE("65535 index buffers, primitives and exports");
         GdModel m = smallModel();
         const GdIndexBuffer indices = m.indexBuffers[0];
         while (m.indexBuffers.size() < 65535) {
@@ -507,6 +507,17 @@ TEST_F(ModelReadTest, FilesAtTheFormatsCountsReadWhole) {
             m.indexBuffers.back().id = std::uint16_t(m.indexBuffers.size());
         }
         m.primitives.back().indexBufferId = 65535;
+        // 65535 primitives drawing one buffer of 65535 indices (each within the quad's four
+        // vertices): checking the indices once per primitive would be four billion steps.
+        std::vector<std::uint16_t>& longIndices = m.indexBuffers[0].indices;
+        while (longIndices.size() < 65535) {
+            longIndices.push_back(std::uint16_t(longIndices.size() % 4));
+        }
+        const GdPrimitive plain = m.primitives[0];
+        while (m.primitives.size() < 65535) {
+            m.primitives.push_back(plain);
+            m.primitives.back().id = std::uint16_t(m.primitives.size());
+        }
         // Node ids from 3 up to 65535, each exported once under the shared id 0x8000.
         while (m.nodes.size() < 65535) {
             const auto id = std::uint16_t(m.nodes.size() + 1);
