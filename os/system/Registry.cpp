@@ -229,6 +229,10 @@ bool parseLine(std::string_view line, RegistryValue& value) {
     const std::string_view typeText = line.substr(0, firstTab);
     const std::string_view nameText = line.substr(firstTab + 1, secondTab - firstTab - 1);
     const std::string_view dataText = line.substr(secondTab + 1);
+    // No form takes more than four characters a byte (\xHH): a longer line is refused unparsed.
+    if (dataText.size() > 4 * kRegistryMaxData) {
+        return false;
+    }
 
     std::vector<std::uint8_t> name;
     if (!unescape(nameText, name) || name.empty() || name.size() > kRegistryMaxName) {
@@ -284,6 +288,11 @@ void parseFile(std::string_view text, RegistryKeyData& key) {
 std::string formatFile(const std::vector<RegistryValue>& values) {
     static const char kHex[] = "0123456789abcdef";
     std::string out = kFileHeader;
+    std::size_t estimate = out.size();
+    for (const RegistryValue& value : values) {
+        estimate += 16 + value.name.size() + 2 * value.data.size();
+    }
+    out.reserve(estimate);
     for (const RegistryValue& value : values) {
         switch (value.type) {
         case RegistryType::Dword:
@@ -311,12 +320,16 @@ std::string formatFile(const std::vector<RegistryValue>& values) {
             // Stored with its terminator, written without it.
             appendEscaped(out, value.data.data(), value.data.size() - 1);
             break;
-        case RegistryType::Binary:
+        case RegistryType::Binary: {
+            // Written in place: a key may hold tens of megabytes of binary data.
+            std::size_t at = out.size();
+            out.resize(at + 2 * value.data.size());
             for (const std::uint8_t b : value.data) {
-                out += kHex[b >> 4];
-                out += kHex[b & 15];
+                out[at++] = kHex[b >> 4];
+                out[at++] = kHex[b & 15];
             }
             break;
+        }
         }
         out += '\n';
     }

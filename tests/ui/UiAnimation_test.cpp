@@ -300,6 +300,14 @@ TEST_F(UiAnimationTest, AnimationsThatStartEachOtherStayBounded) {
     resources.animations.resize(2);
     resources.animations.set(0, &a);
     resources.animations.set(1, &b);
+    // The tables do not own the test's animations, whichever way the test ends.
+    struct Unlend {
+        UiResources& resources;
+        ~Unlend() {
+            resources.animations.set(0, nullptr);
+            resources.animations.set(1, nullptr);
+        }
+    } const unlend{resources};
     const auto playNow = [](int animation) {
         return Bytes().s16(0x2000).s16(animation).u8(0);
     };
@@ -314,9 +322,6 @@ TEST_F(UiAnimationTest, AnimationsThatStartEachOtherStayBounded) {
         ASSERT_LE(handler.ids.size(), std::size_t(UiAnimationScheduler::kMaxPlays)) << step;
     }
     EXPECT_EQ(scheduler.playCount(), UiAnimationScheduler::kMaxPlays);
-    // The tables do not own the test's animations.
-    resources.animations.set(0, nullptr);
-    resources.animations.set(1, nullptr);
     scheduler.clear();
     EXPECT_EQ(scheduler.playCount(), 0);
 }
