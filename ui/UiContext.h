@@ -18,8 +18,9 @@ public:
     static constexpr int kMaxActionListDepth = 32;
     // Actions one dispatch may apply: a list run from outside any other (a click), or one advance
     // of the animation scheduler, with every list and animation key it sets off. The depth guard
-    // alone would let a list that runs itself twice make 2^32 runs. The game's largest dispatch
-    // applies a few hundred actions; past the budget the rest of the dispatch is skipped.
+    // alone would let a list that runs itself twice make 2^32 runs. A menu click applies tens of
+    // actions, the lists that wire a whole set of panels a few hundred; past the budget the rest
+    // of the dispatch is skipped.
     static constexpr int kMaxActionsPerDispatch = 20000;
 
     // Holds one dispatch open while it lives: the outermost scope gives the budget afresh.

@@ -27,8 +27,9 @@ public:
     // level, and a file must not be able to exhaust the stack.
     static constexpr int kMaxElementDepth = 64;
     // Limits on what the definition may make, each far above what the game's own needs (its
-    // images are at most 256 pixels on a side, about 300,000 texels in all, its fonts a few
-    // glyph blocks each). A table that would pass one fails before the item is made.
+    // images are at most 256 pixels on a side, about 300,000 texels in all; a font takes one
+    // glyph block for each 256 characters it covers). A table that would pass one fails before
+    // the item is made.
     static constexpr std::uint32_t kMaxImageDimension = 2048; // width and height of a UI image
     // Texels of all UI images together, recoloured copies included (64 MiB of pixels).
     static constexpr std::int64_t kMaxImageTexels = std::int64_t(16) << 20;
