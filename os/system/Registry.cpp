@@ -1,6 +1,7 @@
 #include "os/system/Registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -203,15 +204,24 @@ bool parseHex(std::string_view text, std::vector<std::uint8_t>& out) {
     if (text.size() % 2 != 0) {
         return false;
     }
-    out.clear();
-    out.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexDigit(text[i]);
-        const int low = hexDigit(text[i + 1]);
+    // A table of digit values (-1 for other bytes): a key may hold tens of megabytes of hex.
+    static const auto kDigits = [] {
+        std::array<std::int8_t, 256> digits{};
+        for (int c = 0; c < 256; ++c) {
+            digits[std::size_t(c)] = std::int8_t(hexDigit(char(c)));
+        }
+        return digits;
+    }();
+    out.resize(text.size() / 2);
+    const auto* const in = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int high = kDigits[in[2 * i]];
+        const int low = kDigits[in[2 * i + 1]];
         if (high < 0 || low < 0) {
+            out.clear();
             return false;
         }
-        out.push_back(std::uint8_t(high * 16 + low));
+        out[i] = std::uint8_t(high * 16 + low);
     }
     return true;
 }

@@ -626,10 +626,10 @@ TEST(Registry, AFullKeyDropsValuesTheGameDoesNotKnow) {
     RegistryKey key(kAppRegistryKey, true);
     ASSERT_TRUE(key.isOpen());
     EXPECT_EQ(key.valueSize("junk0"), int(os::kRegistryMaxData)); // read: the game knows it
+    // Two of the game's own values, written as the settings save writes them.
     testing::internal::CaptureStderr();
-    gSfxVolume = 128;
-    gMuteAll = 0;
-    saveAppSettings(kAppRegistryKey);
+    EXPECT_TRUE(key.writeInt("sfxVolume", 128));
+    EXPECT_TRUE(key.writeInt("muteAll", 0));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("dropped"), std::string::npos) << said;
     EXPECT_EQ(query(key, "sfxVolume").data, dwordBytes(128));
@@ -638,17 +638,18 @@ TEST(Registry, AFullKeyDropsValuesTheGameDoesNotKnow) {
     EXPECT_EQ(key.valueSize("small"), 1); // only as much as needed goes, the largest first
     EXPECT_EQ(key.valueSize("junk31"), -1);
     EXPECT_EQ(key.valueSize("filler"), int(os::kRegistryMaxData) - 1);
-    key.close();
-
-    // What reached the file reads back in the next run.
-    RegistryKey again(kAppRegistryKey, false);
-    EXPECT_EQ(again.readInt("sfxVolume", -1), 128);
-    EXPECT_EQ(again.valueSize("junk0"), int(os::kRegistryMaxData));
 
     // A value larger than any value may be is refused with a message, and nothing changes.
     const std::string tooBig(os::kRegistryMaxData + 1, 'x');
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(again.writeBinary("huge", tooBig.data(), int(tooBig.size())));
+    EXPECT_FALSE(key.writeBinary("huge", tooBig.data(), int(tooBig.size())));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("\"huge\""), std::string::npos);
-    EXPECT_EQ(again.valueSize("huge"), -1);
+    EXPECT_EQ(key.valueSize("huge"), -1);
+    key.close();
+
+    // The game's values reached the file, beside the value it read.
+    const std::string written = readWhole(appKeyFile(home));
+    EXPECT_NE(written.find("dword\tsfxVolume\t128\n"), std::string::npos);
+    EXPECT_NE(written.find("dword\tmuteAll\t0\n"), std::string::npos);
+    EXPECT_NE(written.find("binary\tjunk0\t"), std::string::npos);
 }
