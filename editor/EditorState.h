@@ -172,7 +172,8 @@ struct EditorState {
     std::int32_t savedBackdrop = 0;
 
     // The markers of the current choices (EditorMarker order), made by the editor screen; each
-    // is attached to the button of its choice. Deleting one detaches it first.
+    // is attached to the button of its choice (deleting one detaches it first). The screen
+    // deletes them while the UI still stands.
     std::array<std::unique_ptr<UiImage>, kMarkerCount> markers;
     EditorScreen* screen = nullptr; // the editor screen itself, set by its constructor
 };
