@@ -112,7 +112,8 @@ public:
     // The base update; nothing more while an element holds the mouse capture. Esc waiting in the
     // key queue (peeked, left there) hides the popup. Otherwise, once the mouse has moved: when
     // the element under it (hitTest from the root) is the button, the popup or inside either,
-    // the popup is placed at the offset, appended to the UI root, made visible and updated once
+    // the popup is placed at the offset, appended to the UI root (or, when it is there already
+    // with other children above it, moved to the end: on top again), made visible and updated once
     // with 0 ms (so its positions are current), and the notify-on-removal flag is set again on
     // the button and its ancestors of that moment; else it is hidden.
     void update(int elapsedMs) override;
