@@ -168,6 +168,8 @@ private:
     void expect(const char* text);
     void expectLineEnd();
     void skipNewlines();
+    // Inside a block: skips empty lines; false (having taken it) at the closing brace.
+    bool nextBlockLine();
     [[noreturn]] void fail(const std::string& text) const;
     static std::string describe(const Token& t);
     std::string identifier(const char* what);

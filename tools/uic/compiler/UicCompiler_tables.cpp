@@ -80,6 +80,11 @@ void Compiler::skipNewlines() {
     }
 }
 
+bool Compiler::nextBlockLine() {
+    skipNewlines();
+    return !accept("}");
+}
+
 void Compiler::fail(const std::string& text) const {
     throw SyntaxError{peek().at, text};
 }
@@ -574,11 +579,7 @@ void Compiler::fontStatement() {
         }
         expect("{");
         std::set<int> codes;
-        while (true) {
-            skipNewlines();
-            if (accept("}")) {
-                break;
-            }
+        while (nextBlockLine()) {
             expect("glyph");
             UieGlyph g;
             const Where at = here();
@@ -728,11 +729,7 @@ UieElement Compiler::element(int depth, ElementInfo& info) {
         throw SyntaxError{at, kindWord + " needs its text"};
     }
     if (accept("{")) {
-        while (true) {
-            skipNewlines();
-            if (accept("}")) {
-                break;
-            }
+        while (nextBlockLine()) {
             if (e.kind == 10 && accept("record")) {
                 UieRecord record;
                 record.nameId = nameIdValue();
@@ -763,11 +760,7 @@ void Compiler::animationStatement() {
     static const std::map<std::string, int> easings = {{"hold", 0}, {"linear", 1}, {"in", 2},
                                                        {"out", 3},  {"outin", 4},  {"inout", 5}};
     expect("{");
-    while (true) {
-        skipNewlines();
-        if (accept("}")) {
-            break;
-        }
+    while (nextBlockLine()) {
         expect("track");
         UieTrack track;
         track.element = elementRef(ElementRef::Track);
@@ -776,11 +769,7 @@ void Compiler::animationStatement() {
         }
         expect("{");
         int lastFrame = -1;
-        while (true) {
-            skipNewlines();
-            if (accept("}")) {
-                break;
-            }
+        while (nextBlockLine()) {
             expect("key");
             UieKey key;
             key.flags = 1;
@@ -833,11 +822,7 @@ void Compiler::actionsStatement() {
     const Where listAt = m_defined[kLists].count(n) ? m_defined[kLists][n] : here();
     std::vector<UieAction> list;
     expect("{");
-    while (true) {
-        skipNewlines();
-        if (accept("}")) {
-            break;
-        }
+    while (nextBlockLine()) {
         const Where at = here();
         const std::string word = identifier("an action");
         UieAction a;
