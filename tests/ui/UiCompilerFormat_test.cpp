@@ -236,6 +236,21 @@ TEST(UicSources, RepeatFaultsPointAtTheCopy) {
         {"variable reused", "repeat i 2 {\n  repeat i 2 {\n  }\n}\n",
          "r.uis:2: error: the repeat variable 'i' is already in use"},
         {"unmatched bracket", "rect 2] 0 0 1 1\n", "r.uis:1: error: ']' without its '['"},
+        {"deep expression",
+         "rect [" + std::string(100, '(') + "1" + std::string(100, ')') + "] 0 0 1 1\n",
+         "r.uis:1: error: an expression nests deeper than 64 levels"},
+        {"deep repeats",
+         [] {
+             std::string deep;
+             for (int k = 0; k < 20; ++k) {
+                 deep += "repeat v" + std::to_string(k) + " 1 {\n";
+             }
+             for (int k = 0; k < 20; ++k) {
+                 deep += "}\n";
+             }
+             return deep;
+         }(),
+         "error: repeat blocks nest deeper than 16 levels"},
     };
     expectRefusals(cases, "r.uis");
 }
