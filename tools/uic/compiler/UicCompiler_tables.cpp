@@ -417,7 +417,6 @@ void Compiler::statement() {
         if (accept("template")) {
             m_templates.insert(n);
         }
-        m_currentTree = n;
         ElementInfo info;
         UieElement root = element(0, info);
         info.at = at; // a tree is named by its statement's line
