@@ -161,14 +161,15 @@ const ProfilePanelHooks& profilePanelHooks() {
     return sHooks;
 }
 
-ProfilePanel::ProfilePanel(float rectX, float rectY, float rectW, float rectH)
-    : UiElement(rectX, rectY, rectW, rectH), m_levelPicture(1) {
+ProfilePanel::ProfilePanel(UiElement& host)
+    : UiElement(0.0f, 0.0f, host.w, host.h), m_levelPicture(1) {
+    host.addChild(this);
     gProfileCamera.transform = Transform{};
     gShownProfile = nullptr;
     gLastShownProfile = nullptr;
     gProfileLivesCounter = nullptr;
-    if (UiElement* const host = element(uiid::element::kLivesCounter)) {
-        gProfileLivesCounter = new UiCounter(host, 1);
+    if (UiElement* const counterHost = element(uiid::element::kLivesCounter)) {
+        gProfileLivesCounter = new UiCounter(counterHost, 1);
         gProfileLivesCounter->mode = kUiCounterIcons;
         gProfileLivesCounter->iconScale = 0.5f;
     }

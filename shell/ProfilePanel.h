@@ -33,10 +33,11 @@ public:
     // A slide of the car runs from 1 down to 0 at this rate per second.
     static constexpr float kSlidePerSecond = 3.0f;
 
+    // Covers host (0, 0, host w, host h) and is appended to it (the host owns it from then on);
     // clock 0, scrollTop 0; gProfileCamera's transform becomes the identity; no profile shown;
     // gProfileLivesCounter = a counter in icon mode (icons at half size) on element 977, when the
     // definition has it. The panel becomes gProfilePanel.
-    ProfilePanel(float rectX, float rectY, float rectW, float rectH);
+    explicit ProfilePanel(UiElement& host);
     // gProfileLivesCounter = null (the counter belongs to element 977's tree), and gProfilePanel
     // when it is this panel; deletes the level picture it made.
     ~ProfilePanel() override;

@@ -132,8 +132,8 @@ void drawWholeImage(Renderer* renderer, Texture* texture, float x, float y, floa
                          float(texture->height));
 }
 
-UnlockPanel::UnlockPanel(float rectX, float rectY, float rectW, float rectH)
-    : UiElement(rectX, rectY, rectW, rectH) {
+UnlockPanel::UnlockPanel(UiElement& host) : UiElement(0.0f, 0.0f, host.w, host.h) {
+    host.addChild(this);
     helmetNode = holderOf(gBlokeModel != nullptr && gBlokeModel->firstChild != nullptr
                               ? gBlokeModel->firstChild->firstChild
                               : nullptr);
