@@ -21,13 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "core/PixelImage.h"
 #include "game/Sky.h"
 #include "os/files/Files.h"
 #include "platform/GameLoop.h"
 #include "platform/InputState.h"
 #include "render/GLRenderer.h"
-#include "render/Texture.h"
 #include "scene/Lights.h"
 #include "scene/Screen.h"
 #include "shell/GameResources.h"
@@ -38,6 +36,7 @@
 #include "shell/Tooltip.h"
 #include "shell/WorldMapView.h"
 #include "tools/panelshot/PanelStage.h"
+#include "tools/probe_support/FrameGrab.h"
 #include "tools/panelshot/TestWorlds.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
@@ -152,19 +151,13 @@ bool drawFrame(GLRenderer& renderer, GlobeScreen& screen, const PanelStage::Mous
 }
 
 bool writeShot(GLRenderer& renderer, const std::string& path) {
-    // As the game loop does: the grab after beginFrame reads the frame just shown.
-    renderer.endFrame();
-    std::unique_ptr<Texture> grab(createTexture(kWidth, kHeight, nullptr));
-    const bool grabbed = grab && renderer.beginFrame(nullptr, 0xFF000000, kClearDepth) &&
-                         renderer.grabFrame(grab.get()) == 1;
-    renderer.endFrame();
-    if (!grabbed) {
+    golden::Image frame;
+    std::string error;
+    if (!grabShownFrame(renderer, 0xFF000000, frame, error)) {
+        std::fprintf(stderr, "panelshot: %s\n", error.c_str());
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const long written = file ? savePngFile(file, kWidth, kHeight, grab->pixels) : 0;
-    const bool closed = file && std::fclose(file) == 0;
-    return written > 0 && closed;
+    return golden::savePng(path, frame);
 }
 
 bool shoot(const PanelScene& scene, PanelStage& stage, UiAnimationScheduler& scheduler,
