@@ -291,7 +291,7 @@ os::LResult gameWindowProc(os::WindowHandle window, os::MessageId message, os::W
         }
         return 0;
     case os::kMsgSysCommand:
-        if (wParam == os::kSysCommandMaximize) {
+        if ((wParam & os::kSysCommandMask) == os::kSysCommandMaximize) {
             gFullScreenToggleRequested = true;
             os::postThreadMessage(os::kMsgWake, 0, 0);
             return 0;

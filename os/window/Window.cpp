@@ -727,6 +727,12 @@ void clearMessagesForTest() {
     sFocusLossPending = false;
 }
 
+void resetActivationForTest() {
+    sAppActive = false;
+    sFocusLossPending = false;
+    sFocusLostWindow = kNoWindow;
+}
+
 void dispatchMessage(const Message& message) {
     const WindowRecord* r = record(message.window);
     if (r) {

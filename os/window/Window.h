@@ -122,6 +122,9 @@ void postThreadMessage(MessageId message, WParam wParam, LParam lParam);
 void postMessageForTest(WindowHandle window, MessageId message, WParam wParam, LParam lParam);
 // Drops every waiting message and event (test hook).
 void clearMessagesForTest();
+// Forgets the application's activation, as at program start: inactive, so the next focus gained
+// by one of our windows sends kMsgActivate(1) (test hook: each case starts as a fresh program).
+void resetActivationForTest();
 // Calls the procedure of the message's window; a message for an invalid window is dropped.
 void dispatchMessage(const Message& message);
 

@@ -193,13 +193,34 @@ TEST_F(GameWindowTest, AltEnterInFullScreenWithoutAWindowAllowedDoesNothing) {
 
 TEST_F(GameWindowTest, MaximiseRequestsTheToggleAndWakesTheLoop) {
     openWindow(true, false);
-    EXPECT_EQ(send(os::kMsgSysCommand, os::kSysCommandMaximize), 0);
-    EXPECT_TRUE(gFullScreenToggleRequested);
-    const std::vector<os::Message> waiting = waitingMessages();
-    ASSERT_EQ(waiting.size(), 1u);
-    EXPECT_EQ(waiting[0].id, os::kMsgWake);
-    EXPECT_EQ(waiting[0].window, os::kNoWindow);
-    EXPECT_FALSE(gFullScreen) << "the switch waits for the loop";
+    // The command is read through its mask: the low four bits say only how it was given.
+    struct Row {
+        os::WParam command;
+        bool toggles;
+    };
+    const Row rows[] = {
+        {os::kSysCommandMaximize, true},
+        {os::kSysCommandMaximize | 0x2, true},
+        {os::kSysCommandMaximize | 0xF, true},
+        {os::kSysCommandMaximize + 0x10, false},
+        {0x2, false},
+    };
+    for (const Row& row : rows) {
+        gFullScreenToggleRequested = false;
+        os::clearMessagesForTest();
+        EXPECT_EQ(send(os::kMsgSysCommand, row.command), 0) << row.command;
+        EXPECT_EQ(gFullScreenToggleRequested, row.toggles) << row.command;
+        const std::vector<os::Message> waiting = waitingMessages();
+        if (!row.toggles) {
+            EXPECT_TRUE(waiting.empty()) << row.command;
+            continue;
+        }
+        ASSERT_EQ(waiting.size(), 1u) << row.command;
+        EXPECT_EQ(waiting[0].id, os::kMsgWake);
+        EXPECT_EQ(waiting[0].window, os::kNoWindow);
+        EXPECT_FALSE(gFullScreen) << "the switch waits for the loop";
+    }
+    gFullScreenToggleRequested = false;
 }
 
 TEST_F(GameWindowTest, ResumeAfterSuspendComesBackInAWindow) {

@@ -133,6 +133,7 @@ protected:
         os::clearDisplayModesForTest();
         os::restoreDisplayMode();
         os::clearMessagesForTest();
+        os::resetActivationForTest();
         os::setMessageBoxSink([this](const std::string& caption, const std::string& text) {
             boxes.push_back(RecordedBox{caption, text});
         });
