@@ -1,9 +1,12 @@
 #include "platform/AppMain.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/Exception.h"
 #include "os/files/Files.h"
+#include "os/gl/GLContext.h"
 #include "os/system/Clock.h"
 #include "os/window/DisplayMode.h"
 #include "os/window/MessageBox.h"
@@ -57,6 +60,19 @@ std::string withProductName(const char* format) {
 
 void showBox(const char* caption, const std::string& text) {
     os::showErrorBox(caption, text.c_str());
+}
+
+// The box says what went wrong in the words players know; this line on stderr says why, for
+// whoever started the program (the box itself cannot show when there is no display).
+void reportCause(const std::string& cause) {
+    std::fprintf(stderr, "Reason: %s\n", cause.c_str());
+    std::fflush(stderr);
+}
+
+// The cause of a failure of the window system, in its own words when it gave any.
+std::string windowSystemCause(const char* what) {
+    const std::string& reason = os::displayFailureReason();
+    return reason.empty() ? std::string(what) : std::string(what) + ": " + reason;
 }
 
 void destroyStartWindow() {
@@ -334,9 +350,12 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     const std::string_view tail = commandLine ? commandLine : "";
 
     // 1. The start folder, the desktop, the pointer speed.
+    os::noteDisplayFailure("");
     const std::string startFolder = os::currentDirectory();
     if (startFolder.empty()) {
+        const int error = errno;
         showBox(kInternalErrorCaption, internalResourcesErrorText());
+        reportCause(std::string("the working folder cannot be read: ") + std::strerror(error));
         gShellFactories = nullptr;
         return 0;
     }
@@ -368,6 +387,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     if (!registerWindowClasses()) {
         destroyStartWindow();
         showBox(kInternalErrorCaption, internalResourcesErrorText());
+        reportCause(windowSystemCause("no window can be opened"));
         gShellFactories = nullptr;
         return 0;
     }
@@ -384,6 +404,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     } catch (const RCException&) {
         destroyStartWindow();
         showBox(kInternalErrorCaption, internalResourcesErrorText());
+        reportCause("the pause semaphore cannot be created");
         gShellFactories = nullptr;
         return 0;
     }
@@ -392,12 +413,17 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     std::unique_ptr<Renderer> renderer;
     if (!rendererSwitches(tail).skipDirect3D) {
         renderer = factories.createD3D8Renderer(kGameWindowWidth, kGameWindowHeight);
+        const bool built = renderer != nullptr;
         if (!renderer || !renderer->init()) {
             renderer.reset();
             if (rendererSwitches(tail).refuseFallback) {
                 destroyStartWindow();
                 gDisplayErrorShown = true;
                 showBox(kVideoErrorCaption, direct3DOnlyErrorText());
+                reportCause(built ? "the Direct3D 8 renderer did not start, and the command line "
+                                    "refuses the OpenGL one"
+                                  : "this build has no Direct3D 8 renderer, and the command line "
+                                    "refuses the OpenGL one");
                 freeStartUpResources();
                 gShellFactories = nullptr;
                 return 0;
@@ -436,6 +462,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     if (!createGameWindow()) {
         destroyStartWindow();
         showBox(kVideoErrorCaption, displayErrorText());
+        reportCause(windowSystemCause("no window can be opened"));
         if (os::displayModeEntered()) {
             restoreDesktopMode();
         }
@@ -460,6 +487,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
         }
         destroyStartWindow();
         showDisplayError();
+        reportCause(windowSystemCause("no rendering device can be made on the game window"));
         destroyGameWindow();
         abandon();
         return 0;
@@ -474,6 +502,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
         }
         abandon();
         showBox(kInternalErrorCaption, startGameErrorText());
+        reportCause("the game's own start failed");
         return 0;
     }
 
@@ -530,7 +559,9 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     return 1;
 }
 
-int exitStatusFromAppMain(int result) { return result == 1 ? 0 : 1; }
+int exitStatusFromAppMain(int result, bool loaderFailed) {
+    return result == 1 && !loaderFailed ? 0 : 1;
+}
 
 std::string commandLineTail(int argc, const char* const* argv) {
     std::string tail;
@@ -545,5 +576,6 @@ std::string commandLineTail(int argc, const char* const* argv) {
 
 int runMain(ShellFactories& factories, int argc, const char* const* argv) {
     const std::string tail = commandLineTail(argc, argv);
-    return exitStatusFromAppMain(appMain(factories, tail.c_str()));
+    const int result = appMain(factories, tail.c_str());
+    return exitStatusFromAppMain(result, factories.loaderFailed());
 }

@@ -120,9 +120,13 @@ void runMessageLoop();
 
 // Runs the program: commandLine is the text after the program name. 1 after a normal run
 // (a failed asset load included, reported last), 0 after a start-up failure that was reported.
+// Every start-up failure shows its box (also written to stderr) and a line "Reason: ..." on
+// stderr that says why.
 int appMain(ShellFactories& factories, const char* commandLine);
-// The process exit status for appMain's result: 1 (a normal run) is 0, anything else 1.
-int exitStatusFromAppMain(int result);
+// The process exit status for appMain's result: 0 after a normal run (1) whose assets loaded; 1
+// after a start-up failure (0) and after a failed asset load, which appMain reports last and still
+// counts as a normal run.
+int exitStatusFromAppMain(int result, bool loaderFailed);
 // The command line after the program name: argv[1..] joined by single spaces.
 std::string commandLineTail(int argc, const char* const* argv);
 // main() of the program: appMain over the command line, as an exit status.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -465,6 +466,26 @@ Uint32 sdlIdOf(WindowHandle window) {
     return r ? SDL_GetWindowID(r->sdl) : 0;
 }
 
+// Why the video system did not start, from what the environment names.
+std::string noDisplayReason(const char* driver) {
+    if (driver) {
+        return std::string("the video driver \"") + driver + "\" named by SDL_VIDEODRIVER cannot start";
+    }
+    const char* const x = std::getenv("DISPLAY");
+    const char* const wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wayland || !*wayland)) {
+        return "no display is named: DISPLAY is not set";
+    }
+    std::string reason = "the display cannot be opened:";
+    if (x && *x) {
+        reason += std::string(" no X server answers at DISPLAY=") + x;
+    }
+    if (wayland && *wayland) {
+        reason += std::string(x && *x ? ", and" : "") + " no Wayland compositor answers at WAYLAND_DISPLAY=" + wayland;
+    }
+    return reason;
+}
+
 } // namespace
 
 bool initWindowSystem() {
@@ -476,7 +497,16 @@ bool initWindowSystem() {
     // Closing the last window is a close, never a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Unless the environment names a video driver (tests name the offscreen one), only a real
+    // display will do: without one the window system would fall back to drawing into memory,
+    // and the program would run where nobody can see it.
+    const char* const named = std::getenv("SDL_VIDEODRIVER");
+    const bool driverNamed = named != nullptr && *named != '\0';
+    if (!driverNamed) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        noteDisplayFailure(noDisplayReason(driverNamed ? named : nullptr));
         return false;
     }
     if (sWakeEventType == 0) {
@@ -525,6 +555,7 @@ WindowHandle createWindow(const char* className, const char* title, std::uint32_
     }
     SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, w, h, flags);
     if (!sdl) {
+        noteDisplayFailure(std::string("the window system refused the window: ") + SDL_GetError());
         return kNoWindow;
     }
     if (SDL_Surface* icon = iconSurface()) {

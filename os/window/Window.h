@@ -45,7 +45,9 @@ constexpr std::uint32_t kStyleMaximizeBox = 0x10; // maximise box: a maximise be
                                                   // kMsgSysCommand(kSysCommandMaximize)
 
 // Starts the video system once (with the hints this layer relies on); false when there is no
-// display. Every call below that needs it starts it itself.
+// display, with the reason in os::displayFailureReason (os/gl/GLContext.h). Unless the
+// environment names a video driver (SDL_VIDEODRIVER), only a real display is taken, never a
+// surface in memory. Every call below that needs it starts it itself.
 bool initWindowSystem();
 
 // Registers a class: name (unique), procedure, and whether an interrupt or termination signal

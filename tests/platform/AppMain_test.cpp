@@ -108,8 +108,11 @@ TEST(WebLinkCheck, RefusedLinksNeverReachTheLauncher) {
 }
 
 TEST(MainMapping, NormalRunExitsZeroAndTheTailIsJoined) {
-    EXPECT_EQ(exitStatusFromAppMain(1), 0);
-    EXPECT_EQ(exitStatusFromAppMain(0), 1);
+    EXPECT_EQ(exitStatusFromAppMain(1, false), 0);
+    EXPECT_EQ(exitStatusFromAppMain(0, false), 1);
+    // A failed asset load is reported after a normal shut-down, and is no success either.
+    EXPECT_EQ(exitStatusFromAppMain(1, true), 1);
+    EXPECT_EQ(exitStatusFromAppMain(0, true), 1);
     const char* argv[] = {"tumblewisp", "-dx", "extra"};
     EXPECT_EQ(commandLineTail(3, argv), "-dx extra");
     EXPECT_EQ(commandLineTail(1, argv), "");

@@ -3,6 +3,9 @@
 # what it did. MODE is windowed (1280x1024 desktop), fullscreen (800x600 desktop: full screen is
 # forced) or dx ("-dx" on the command line: no Direct3D 8 here, so the run ends with the box).
 # A screenshot of the display taken while the probe runs is left in OUTDIR/shot.png.
+# MODE nodisplay (no display named) and refused (a display where no X server answers) run PROBE,
+# the probe or the game itself, without any X server: it must say why no window can be opened and
+# exit with status 1 at once.
 set -u
 mode=$1
 probe=$2
@@ -24,6 +27,32 @@ fail() {
 }
 
 case $mode in
+nodisplay | refused)
+    # The window system must not fall back to drawing where nobody sees it.
+    unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+    if [ "$mode" = nodisplay ]; then
+        unset DISPLAY
+    else
+        n=4242
+        while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+        DISPLAY=:$n
+        export DISPLAY
+    fi
+    timeout 30 "$probe" >probe.out 2>probe.err
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status, wanted 1"
+    grep -q '^Internal Error: An error occurred creating internal resources.$' probe.err ||
+        fail "no Internal Error box on stderr"
+    if [ "$mode" = nodisplay ]; then
+        grep -q '^Reason: no window can be opened: no display is named: DISPLAY is not set$' \
+            probe.err || fail "the reason is not given"
+    else
+        grep -q "^Reason: no window can be opened: the display cannot be opened: no X server answers at DISPLAY=$DISPLAY\$" \
+            probe.err || fail "the reason is not given"
+    fi
+    echo "ok ($mode)"
+    exit 0
+    ;;
 windowed) screen=1280x1024x24; args= ;;
 fullscreen) screen=800x600x24; args= ;;
 dx) screen=1280x1024x24; args=-dx ;;
@@ -46,7 +75,9 @@ status=$(cat status.txt 2>/dev/null || echo missing)
 case $mode in
 windowed | fullscreen)
     [ "$status" = 0 ] || fail "exit status $status, wanted 0"
-    grep -q 'steps=120 ' probe.out || fail "did not run 120 steps"
+    # The quit is raised at step 120 and served after the batch of steps it came in.
+    steps=$(sed -n 's/.* steps=\([0-9]*\) .*/\1/p' probe.out)
+    [ "${steps:-0}" -ge 120 ] && [ "$steps" -le 140 ] || fail "ran ${steps:-no} steps, wanted 120"
     grep -q 'stopped=1 shutdown=1' probe.out || fail "did not shut down in order"
     grep -q '"Tumble Wisp"' windows.txt || fail "no window titled Tumble Wisp"
     [ -s probe.err ] && fail "unexpected output on stderr"

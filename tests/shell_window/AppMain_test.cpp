@@ -43,19 +43,28 @@ TEST_F(AppMainTest, EveryFailureShowsItsBoxAndReturnsItsResult) {
         bool displayErrorShown;
         const char* caption;
         const char* text;
+        const char* reason; // the line on stderr that says why; null: none
     };
     using D = TestFactories::Direct3D;
     const Row rows[] = {
-        {"classes", "", D::None, -1, 0, false, false, false, 0, false, "Internal Error", kResourcesText},
+        {"classes", "", D::None, -1, 0, false, false, false, 0, false, "Internal Error", kResourcesText,
+         "Reason: no window can be opened\n"},
         {"-dx without Direct3D", "-dx", D::None, 0, 0, false, false, false, 0, true, "Video Error",
-         kDirect3DOnlyText},
+         kDirect3DOnlyText,
+         "Reason: this build has no Direct3D 8 renderer, and the command line refuses the OpenGL "
+         "one\n"},
         {"-FORCEDX with a failing Direct3D", "-FORCEDX", D::Fails, 0, 0, false, false, false, 0, true,
-         "Video Error", kDirect3DOnlyText},
-        {"no window", "", D::None, 0, -1, false, false, false, 0, false, "Video Error", kDisplayText},
-        {"no device", "", D::None, 0, 0, true, false, false, 0, true, "Video Error", kDisplayText},
+         "Video Error", kDirect3DOnlyText,
+         "Reason: the Direct3D 8 renderer did not start, and the command line refuses the OpenGL "
+         "one\n"},
+        {"no window", "", D::None, 0, -1, false, false, false, 0, false, "Video Error", kDisplayText,
+         "Reason: no window can be opened\n"},
+        {"no device", "", D::None, 0, 0, true, false, false, 0, true, "Video Error", kDisplayText,
+         "Reason: no rendering device can be made on the game window\n"},
         {"the game does not start", "", D::None, 0, 0, false, true, false, 0, false, "Internal Error",
-         kStartGameText},
-        {"the loader failed", "", D::None, 0, 0, false, false, true, 1, false, "Load Error", kLoadText},
+         kStartGameText, "Reason: the game's own start failed\n"},
+        {"the loader failed", "", D::None, 0, 0, false, false, true, 1, false, "Load Error", kLoadText,
+         nullptr},
     };
     for (const Row& row : rows) {
         boxes.clear();
@@ -68,7 +77,16 @@ TEST_F(AppMainTest, EveryFailureShowsItsBoxAndReturnsItsResult) {
         os::unregisterWindowClassesForTest();
         os::setWindowCallFailsForTest(os::WindowCall::RegisterClass, row.registerFailures);
         os::setWindowCallFailsForTest(os::WindowCall::CreateWindow, row.createWindowFailures);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(appMain(factories, row.commandLine), row.result) << row.name;
+        const std::string err = testing::internal::GetCapturedStderr();
+        // The box is written to stderr first, then the reason.
+        EXPECT_EQ(err.find(std::string(row.caption) + ": " + row.text), 0u) << row.name << err;
+        if (row.reason) {
+            EXPECT_NE(err.find(row.reason), std::string::npos) << row.name << err;
+        } else {
+            EXPECT_EQ(err.find("Reason:"), std::string::npos) << row.name << err;
+        }
         os::setWindowCallFailsForTest(os::WindowCall::RegisterClass, 0);
         os::setWindowCallFailsForTest(os::WindowCall::CreateWindow, 0);
         ASSERT_EQ(boxes.size(), 1u) << row.name;
