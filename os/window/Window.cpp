@@ -457,6 +457,20 @@ WindowHandle addWindow(SDL_Window* sdl, WindowProcedure procedure, std::uint32_t
     return WindowHandle(sWindows.size());
 }
 
+// Makes a popup cover the desktop. The window is first given the desktop's place and size itself:
+// without a window manager nobody acts on the full-screen request, and the window would stay
+// at its own size in a corner.
+void coverDesktop(SDL_Window* sdl) {
+    SDL_Rect bounds{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(sdl);
+    if (SDL_GetDisplayBounds(display >= 0 ? display : 0, &bounds) == 0 && bounds.w > 0 &&
+        bounds.h > 0 && !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        SDL_SetWindowPosition(sdl, bounds.x, bounds.y);
+        SDL_SetWindowSize(sdl, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 bool pushEvent(SDL_Event& e) {
     return initWindowSystem() && SDL_PushEvent(&e) == 1;
 }
@@ -549,9 +563,6 @@ WindowHandle createWindow(const char* className, const char* title, std::uint32_
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (style & kStylePopup) {
         flags |= SDL_WINDOW_BORDERLESS;
-        if (displayModeEntered()) {
-            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        }
     }
     SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, w, h, flags);
     if (!sdl) {
@@ -561,6 +572,9 @@ WindowHandle createWindow(const char* className, const char* title, std::uint32_
     if (SDL_Surface* icon = iconSurface()) {
         SDL_SetWindowIcon(sdl, icon);
         SDL_FreeSurface(icon);
+    }
+    if ((style & kStylePopup) && displayModeEntered()) {
+        coverDesktop(sdl);
     }
     return addWindow(sdl, cls->procedure, style, cls->closeOnSignal, true, w, h);
 }
@@ -620,7 +634,7 @@ bool showWindow(WindowHandle window, ShowCommand command) {
         break;
     case ShowCommand::ShowMaximized:
         if ((r->style & kStylePopup) && displayModeEntered()) {
-            SDL_SetWindowFullscreen(r->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            coverDesktop(r->sdl);
         }
         SDL_ShowWindow(r->sdl);
         SDL_RaiseWindow(r->sdl);
@@ -1001,7 +1015,7 @@ void applyDisplayModeToPopups() {
             continue;
         }
         if (entered) {
-            SDL_SetWindowFullscreen(r.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            coverDesktop(r.sdl);
         } else {
             SDL_SetWindowFullscreen(r.sdl, 0);
             SDL_SetWindowSize(r.sdl, r.width, r.height);

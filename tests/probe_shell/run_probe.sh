@@ -1,7 +1,9 @@
 #!/bin/sh
 # run_probe.sh MODE PROBE OUTDIR: runs the shell probe under an X server of its own and checks
-# what it did. MODE is windowed (1280x1024 desktop), fullscreen (800x600 desktop: full screen is
-# forced) or dx ("-dx" on the command line: no Direct3D 8 here, so the run ends with the box).
+# what it did. MODE is default (1280x1024 desktop, no stored settings: the default full screen
+# covers the desktop), windowed (the same desktop with a window stored in the settings),
+# fullscreen (800x600 desktop: full screen is forced) or dx ("-dx" on the command line: no
+# Direct3D 8 here, so the run ends with the box).
 # A screenshot of the display taken while the probe runs is left in OUTDIR/shot.png.
 # MODE nodisplay (no display named) and refused (a display where no X server answers) run PROBE,
 # the probe or the game itself, without any X server: it must say why no window can be opened and
@@ -53,7 +55,13 @@ nodisplay | refused)
     echo "ok ($mode)"
     exit 0
     ;;
-windowed) screen=1280x1024x24; args= ;;
+default) screen=1280x1024x24; args= ;;
+windowed)
+    screen=1280x1024x24
+    args=
+    mkdir -p "$(dirname "$registry")"
+    printf '# Tumble Wisp settings: <type> TAB <name> TAB <data>\ndword\tFullScreen\t0\n' >"$registry"
+    ;;
 fullscreen) screen=800x600x24; args= ;;
 dx) screen=1280x1024x24; args=-dx ;;
 *) fail "unknown mode" ;;
@@ -73,7 +81,7 @@ status=$(cat status.txt 2>/dev/null || echo missing)
 [ -s shot.xwd ] && convert shot.xwd shot.png 2>/dev/null && rm -f shot.xwd
 
 case $mode in
-windowed | fullscreen)
+default | windowed | fullscreen)
     [ "$status" = 0 ] || fail "exit status $status, wanted 0"
     # The quit is raised at step 120 and served after the batch of steps it came in.
     steps=$(sed -n 's/.* steps=\([0-9]*\) .*/\1/p' probe.out)
@@ -81,7 +89,9 @@ windowed | fullscreen)
     grep -q 'stopped=1 shutdown=1' probe.out || fail "did not shut down in order"
     grep -q '"Tumble Wisp"' windows.txt || fail "no window titled Tumble Wisp"
     [ -s probe.err ] && fail "unexpected output on stderr"
-    for value in 'dword	FullScreen	1' 'dword	bitDepth	1' 'dword	sfxVolume	128' \
+    stored=1
+    [ "$mode" = windowed ] && stored=0
+    for value in "dword	FullScreen	$stored" 'dword	bitDepth	1' 'dword	sfxVolume	128' \
         'dword	musVolume	192' 'dword	muteAll	0'; do
         grep -q "^$value\$" "$registry" || fail "registry lacks '$value'"
     done
@@ -89,6 +99,12 @@ windowed | fullscreen)
 esac
 
 case $mode in
+default)
+    grep -q 'fullScreen=1 windowedAllowed=1 openGL=1 window=1' probe.out ||
+        fail "the default setting did not open full screen"
+    grep '"Tumble Wisp"' windows.txt | grep -q ' 1280x1024+0+0' ||
+        fail "the window does not cover the desktop"
+    ;;
 windowed)
     grep -q 'fullScreen=0 windowedAllowed=1 openGL=1 window=1' probe.out ||
         fail "not windowed over OpenGL"

@@ -1,4 +1,5 @@
 #include "tests/shell_window/ShellTestSupport.h"
+#include "os/gl/GLContext.h"
 
 namespace {
 
@@ -19,7 +20,14 @@ protected:
     void openWindow(bool fullScreenModeOffered, bool fullScreen, bool windowedAllowed = true) {
         if (fullScreenModeOffered) {
             offerFullScreenMode();
+        } else {
+            offerNoFullScreenMode();
         }
+        openWindowOnTheDisplay(fullScreen, windowedAllowed);
+    }
+
+    // The same over the display's modes as this layer offers them.
+    void openWindowOnTheDisplay(bool fullScreen, bool windowedAllowed = true) {
         resetWindowState();
         gStartingUp = true;
         gFullScreen = fullScreen;
@@ -179,6 +187,63 @@ TEST_F(GameWindowTest, AltEnterSwitchesToFullScreenAndBackWithAFullScreenMode) {
     EXPECT_EQ(factories.rendererLog,
               (std::vector<std::string>{"releaseDevice", "createDevice"}));
     EXPECT_FALSE(gShellBusy);
+}
+
+TEST_F(GameWindowTest, TheFrameSizeIsOfferedAtBothDepthsWhateverTheDisplayLists) {
+    // The test display (1280 x 1024) lists no 800 x 600 mode of its own.
+    os::clearDisplayModesForTest();
+    int found16 = 0;
+    int found32 = 0;
+    os::DisplayMode mode;
+    for (int i = 0; os::displayModeAt(i, mode); ++i) {
+        if (mode.width == 800 && mode.height == 600) {
+            found16 += mode.bitsPerPixel == 16 ? 1 : 0;
+            found32 += mode.bitsPerPixel == 32 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(found16, 1);
+    EXPECT_EQ(found32, 1);
+    EXPECT_TRUE(chooseDisplayModes(800, 600));
+    EXPECT_TRUE(has16BitMode());
+    EXPECT_TRUE(has32BitMode());
+    for (const int depth : {16, 32}) {
+        EXPECT_TRUE(enterFullScreenMode(depth)) << depth;
+        EXPECT_EQ(os::displayBitsPerPixel(), depth);
+        EXPECT_TRUE(restoreDesktopMode()) << depth;
+    }
+}
+
+TEST_F(GameWindowTest, TheDefaultSettingOpensFullScreenAndAltEnterSwitchesBothWays) {
+    os::DisplayMode desktop;
+    ASSERT_TRUE(os::desktopDisplayMode(desktop));
+    loadAppSettings(kAppRegistryKey); // an empty settings store: the defaults
+    openWindowOnTheDisplay(gFullScreenSetting != 0);
+    ASSERT_TRUE(gFullScreen) << "the stored default is full screen";
+    EXPECT_TRUE(os::displayModeEntered());
+    ASSERT_TRUE(canToggleFullScreen());
+    pumpLoop();
+    int x = -1;
+    int y = -1;
+    int w = 0;
+    int h = 0;
+    ASSERT_TRUE(os::clientRect(gGameWindowHandle, x, y, w, h));
+    EXPECT_EQ(w, desktop.width) << "the full-screen window covers the desktop";
+    EXPECT_EQ(h, desktop.height);
+
+    send(os::kMsgCommand, altEnter());
+    EXPECT_FALSE(gFullScreen);
+    EXPECT_FALSE(os::displayModeEntered());
+    EXPECT_EQ(gFullScreenSetting, 0);
+    pumpLoop();
+    ASSERT_TRUE(os::clientRect(gGameWindowHandle, x, y, w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+
+    ASSERT_TRUE(os::pushKeyEventForTest(gGameWindowHandle, "Return", true, os::kModAlt, false));
+    pumpLoop();
+    EXPECT_TRUE(gFullScreen);
+    EXPECT_TRUE(os::displayModeEntered());
+    EXPECT_EQ(gFullScreenSetting, 1);
 }
 
 TEST_F(GameWindowTest, AltEnterInFullScreenWithoutAWindowAllowedDoesNothing) {

@@ -153,6 +153,14 @@ protected:
         os::clearMessagesForTest();
     }
 
+    // Pretends the display lists its desktop mode only, and nothing is offered beside it.
+    static void offerNoFullScreenMode() {
+        os::DisplayMode desktop;
+        ASSERT_TRUE(os::desktopDisplayMode(desktop));
+        os::clearDisplayModesForTest();
+        os::setDisplayModesForTest(desktop, &desktop, 1);
+    }
+
     // Pretends the display offers an 800 x 600 mode at its own depth beside its desktop mode.
     static void offerFullScreenMode() {
         os::DisplayMode desktop;
