@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/Exception.h"
 #include "os/files/Files.h"
@@ -246,15 +247,25 @@ RendererSwitches rendererSwitches(std::string_view commandLine) {
     return switches;
 }
 
-RendererPath chooseRendererPath(std::string_view commandLine, bool direct3DStarts) {
+RendererChoice chooseRenderer(ShellFactories& factories, std::string_view commandLine) {
     const RendererSwitches switches = rendererSwitches(commandLine);
-    if (switches.skipDirect3D) {
-        return RendererPath::OpenGL;
+    RendererChoice choice;
+    if (!switches.skipDirect3D) {
+        choice.renderer = factories.createD3D8Renderer(kGameWindowWidth, kGameWindowHeight);
+        choice.direct3DBuilt = choice.renderer != nullptr;
+        if (choice.renderer && choice.renderer->init()) {
+            choice.path = RendererPath::Direct3D;
+            return choice;
+        }
+        choice.renderer.reset();
+        if (switches.refuseFallback) {
+            choice.path = RendererPath::Direct3DOnlyError;
+            return choice;
+        }
     }
-    if (direct3DStarts) {
-        return RendererPath::Direct3D;
-    }
-    return switches.refuseFallback ? RendererPath::Direct3DOnlyError : RendererPath::OpenGL;
+    choice.path = RendererPath::OpenGL;
+    choice.renderer = factories.createGLRenderer(kGameWindowWidth, kGameWindowHeight);
+    return choice;
 }
 
 bool desktopForcesFullScreen(int width, int height, int bitsPerPixel) {
@@ -410,30 +421,21 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     }
 
     // 9. The renderer.
-    std::unique_ptr<Renderer> renderer;
-    if (!rendererSwitches(tail).skipDirect3D) {
-        renderer = factories.createD3D8Renderer(kGameWindowWidth, kGameWindowHeight);
-        const bool built = renderer != nullptr;
-        if (!renderer || !renderer->init()) {
-            renderer.reset();
-            if (rendererSwitches(tail).refuseFallback) {
-                destroyStartWindow();
-                gDisplayErrorShown = true;
-                showBox(kVideoErrorCaption, direct3DOnlyErrorText());
-                reportCause(built ? "the Direct3D 8 renderer did not start, and the command line "
-                                    "refuses the OpenGL one"
-                                  : "this build has no Direct3D 8 renderer, and the command line "
-                                    "refuses the OpenGL one");
-                freeStartUpResources();
-                gShellFactories = nullptr;
-                return 0;
-            }
-        }
+    RendererChoice choice = chooseRenderer(factories, tail);
+    if (choice.path == RendererPath::Direct3DOnlyError) {
+        destroyStartWindow();
+        gDisplayErrorShown = true;
+        showBox(kVideoErrorCaption, direct3DOnlyErrorText());
+        reportCause(choice.direct3DBuilt ? "the Direct3D 8 renderer did not start, and the "
+                                           "command line refuses the OpenGL one"
+                                         : "this build has no Direct3D 8 renderer, and the "
+                                           "command line refuses the OpenGL one");
+        freeStartUpResources();
+        gShellFactories = nullptr;
+        return 0;
     }
-    if (!renderer) {
-        gUsingOpenGL = true;
-        renderer = factories.createGLRenderer(kGameWindowWidth, kGameWindowHeight);
-    }
+    gUsingOpenGL = choice.path == RendererPath::OpenGL;
+    std::unique_ptr<Renderer> renderer = std::move(choice.renderer);
 
     // 10. Without vertex shaders the game runs full screen only.
     if (factories.direct3DDetailLevel() == 0) {

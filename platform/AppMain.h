@@ -96,9 +96,21 @@ struct RendererSwitches {
     bool refuseFallback = false; // "-forcedx" or "-dx": no OpenGL when Direct3D fails
 };
 RendererSwitches rendererSwitches(std::string_view commandLine);
-enum class RendererPath { Direct3D, OpenGL, Direct3DOnlyError };
-// The outcome of the choice when a Direct3D start would succeed or not.
-RendererPath chooseRendererPath(std::string_view commandLine, bool direct3DStarts);
+enum class RendererPath {
+    Direct3D,          // a Direct3D 8 renderer whose init succeeded
+    OpenGL,            // the OpenGL renderer (its init is not called)
+    Direct3DOnlyError, // Direct3D failed and the command line refuses OpenGL: no renderer
+};
+struct RendererChoice {
+    std::unique_ptr<Renderer> renderer; // null for Direct3DOnlyError
+    RendererPath path = RendererPath::OpenGL;
+    bool direct3DBuilt = false; // the factories made a Direct3D 8 renderer (its init then failed
+                                // when the path is not Direct3D)
+};
+// The renderer of the run, as the application main makes it: unless the command line skips
+// Direct3D, a Direct3D 8 renderer of the game's frame size, kept when its init succeeds; else the
+// OpenGL renderer, unless the command line refuses the fallback.
+RendererChoice chooseRenderer(ShellFactories& factories, std::string_view commandLine);
 
 // Whether the desktop forces full screen and forbids a window: below 16 bits per pixel, or not
 // wider than 800 or not taller than 600 pixels.
