@@ -5,6 +5,7 @@
 // their own generators.) Exit status 0 on success.
 
 #include "core/PixelImage.h"
+#include "tools/common/ToolArgs.h"
 #include "tools/effectassets/parts/EffectImages.h"
 
 #include <cstdio>
@@ -12,11 +13,12 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: effectassets OUTDIR\n");
-        return 2;
+    int status = 0;
+    const char* const folder = outputFolderArgument(argc, argv, "effectassets OUTDIR", status);
+    if (!folder) {
+        return status;
     }
-    const std::filesystem::path out(argv[1]);
+    const std::filesystem::path out(folder);
     std::error_code error;
     std::filesystem::create_directories(out / "images", error);
     if (error) {

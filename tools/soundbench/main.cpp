@@ -10,6 +10,7 @@
 #include "sound/MidiSong.h"
 #include "sound/SoundSample.h"
 #include "sound/SoundSystem.h"
+#include "tools/common/ToolArgs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -97,6 +98,10 @@ std::vector<double> measureMusic(const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The one optional argument is a song file; nothing starting with '-' is taken as one.
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        return printUsage("soundbench [SONG.mid]", argc == 2 && isHelpArgument(argv[1]));
+    }
     RandomSource random(3);
     std::vector<std::int16_t> noise(kMixRate);
     for (std::int16_t& s : noise) {
