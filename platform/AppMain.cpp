@@ -12,6 +12,7 @@
 #include "os/window/DisplayMode.h"
 #include "os/window/MessageBox.h"
 #include "os/window/StartWindow.h"
+#include "os/window/StopSignal.h"
 #include "os/window/WebLink.h"
 #include "platform/AppSettings.h"
 #include "platform/DisplayModes.h"
@@ -474,7 +475,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
 
     // 13. In full screen the start window shows over the game window.
     if (gFullScreen) {
-        os::sleepMs(kStartWindowDelayMs);
+        os::waitUnlessStopped(kStartWindowDelayMs);
         os::setWindowPos(gStartWindow, (desktopW - os::kStartImageWidth) / 2,
                          (desktopH - os::kStartImageHeight) / 2, 0, 0,
                          os::kPosNoSize | os::kPosShow | os::kPosRaise);
@@ -482,7 +483,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     }
 
     // 14. The device.
-    os::sleepMs(kDeviceDelayMs);
+    os::waitUnlessStopped(kDeviceDelayMs);
     if (!createGameDevice()) {
         if (gFullScreen) {
             restoreDesktopMode();
@@ -577,6 +578,8 @@ std::string commandLineTail(int argc, const char* const* argv) {
 }
 
 int runMain(ShellFactories& factories, int argc, const char* const* argv) {
+    // An interrupt or termination signal ends the run as a quit does, in whatever state.
+    os::stopOnSignals();
     const std::string tail = commandLineTail(argc, argv);
     const int result = appMain(factories, tail.c_str());
     return exitStatusFromAppMain(result, factories.loaderFailed());

@@ -141,5 +141,7 @@ int appMain(ShellFactories& factories, const char* commandLine);
 int exitStatusFromAppMain(int result, bool loaderFailed);
 // The command line after the program name: argv[1..] joined by single spaces.
 std::string commandLineTail(int argc, const char* const* argv);
-// main() of the program: appMain over the command line, as an exit status.
+// main() of the program: appMain over the command line, as an exit status. An interrupt or
+// termination signal ends the run in any state as a quit does (the settings and records saved,
+// exit status 0); one during the start-up waits cuts them short.
 int runMain(ShellFactories& factories, int argc, const char* const* argv);

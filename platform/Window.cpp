@@ -257,7 +257,9 @@ os::LResult gameWindowProc(os::WindowHandle window, os::MessageId message, os::W
     case os::kMsgWake:
         return 0;
     case os::kMsgClose:
-        if (gGameApp && gGameApp->state && !gGameApp->state->canClose()) {
+        // A stop signal is no request the game may refuse.
+        if (wParam != os::kCloseBySignal && gGameApp && gGameApp->state &&
+            !gGameApp->state->canClose()) {
             return 0;
         }
         gQuitRequested = true;

@@ -73,6 +73,8 @@ bool fails(GLCall call) {
 
 bool ensureVideo() {
     static bool sLibraryHeld = false;
+    // Signals end a tool at once; the window system must not catch them (os/window/StopSignal.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         noteDisplayFailure(sdlReason("the video system cannot start"));
         return false;

@@ -13,6 +13,7 @@
 #include "os/gl/GLContext.h"
 #include "os/window/DisplayMode.h"
 #include "os/window/StartWindow.h"
+#include "os/window/StopSignal.h"
 #include "os/window/WebLink.h"
 #include "os/window/WindowInternal.h"
 
@@ -255,6 +256,19 @@ void queueText(WindowHandle window, const char* text) {
     }
 }
 
+// A close that cannot be refused for every window of a class that closes on signals; false when
+// there is none.
+bool closeOnSignal() {
+    bool any = false;
+    for (std::size_t i = 0; i < sWindows.size(); ++i) {
+        if (sWindows[i].alive && !sWindows[i].destroying && sWindows[i].closeOnSignal) {
+            enqueue(WindowHandle(i + 1), kMsgClose, kCloseBySignal, 0);
+            any = true;
+        }
+    }
+    return any;
+}
+
 void convertWindowEvent(const SDL_WindowEvent& e) {
     if (e.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         // A window of ours that is being destroyed (or is gone) loses focus as part of being
@@ -311,12 +325,8 @@ void convertEvent(const SDL_Event& e) {
         convertWindowEvent(e.window);
         break;
     case SDL_QUIT:
-        // An interrupt or termination signal: close, never quit behind the program's back.
-        for (std::size_t i = 0; i < sWindows.size(); ++i) {
-            if (sWindows[i].alive && sWindows[i].closeOnSignal) {
-                enqueue(WindowHandle(i + 1), kMsgClose, 0, 0);
-            }
-        }
+        // The window system asks the program to end (it catches no signals itself): as a signal.
+        closeOnSignal();
         break;
     case SDL_MOUSEMOTION: {
         const WindowHandle window = handleOfSdlId(e.motion.windowID);
@@ -403,6 +413,20 @@ void convertEvent(const SDL_Event& e) {
     }
 }
 
+// Signals counted by StopSignal and not yet turned into closes. A signal that arrives before any
+// window of a closing class exists waits for the first one.
+unsigned sSignalsServed = 0;
+
+void serveStopSignals() {
+    const unsigned arrived = stopSignalCount();
+    if (arrived == sSignalsServed) {
+        return;
+    }
+    if (closeOnSignal()) {
+        sSignalsServed = arrived;
+    }
+}
+
 // After a batch of events: a focus loss counts only when none of our windows took the focus.
 void settleFocus() {
     if (!sFocusLossPending) {
@@ -421,6 +445,7 @@ void settleFocus() {
 }
 
 void pumpEvents() {
+    serveStopSignals();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         return;
     }
@@ -511,6 +536,8 @@ bool initWindowSystem() {
     // Closing the last window is a close, never a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Signals are not the window system's: see os/window/StopSignal.h.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Unless the environment names a video driver (tests name the offscreen one), only a real
     // display will do: without one the window system would fall back to drawing into memory,
     // and the program would run where nobody can see it.
@@ -771,6 +798,8 @@ void clearMessagesForTest() {
     sQueue.clear();
     sFocusLossPending = false;
 }
+
+void resetStopSignalsServedForTest() { sSignalsServed = stopSignalCount(); }
 
 void resetActivationForTest() {
     sAppActive = false;

@@ -21,9 +21,11 @@
 // Replacing the focused window by a new one (destroy, then create) is no change, so it sends
 // nothing.
 //
-// Closing a window from the window manager sends kMsgClose, never a quit; an interrupt or
-// termination signal (SIGINT, SIGTERM) sends kMsgClose to every window of a class registered
-// with closeOnSignal, so it goes through the same refusal and shut-down as a click on close.
+// Closing a window from the window manager sends kMsgClose (wParam 0), never a quit. Once the
+// program asked for it (os::stopOnSignals, os/window/StopSignal.h), an interrupt or termination
+// signal (SIGINT, SIGTERM) sends kMsgClose with wParam kCloseBySignal to every window of a class
+// registered with closeOnSignal, as soon as one exists: the program's own shut-down, but no
+// refusal. The window system itself catches no signals.
 //
 // Main thread only, except postThreadMessage.
 namespace os {
@@ -124,6 +126,8 @@ void postThreadMessage(MessageId message, WParam wParam, LParam lParam);
 void postMessageForTest(WindowHandle window, MessageId message, WParam wParam, LParam lParam);
 // Drops every waiting message and event (test hook).
 void clearMessagesForTest();
+// Counts every signal so far as served (test hook: a case's signals stay in that case).
+void resetStopSignalsServedForTest();
 // Forgets the application's activation, as at program start: inactive, so the next focus gained
 // by one of our windows sends kMsgActivate(1) (test hook: each case starts as a fresh program).
 void resetActivationForTest();

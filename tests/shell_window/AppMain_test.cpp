@@ -1,7 +1,11 @@
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "os/files/Files.h"
 #include "os/system/Registry.h"
@@ -181,6 +185,32 @@ TEST_F(AppMainTest, AnUnreadableStartFolderIsReportedBeforeAnythingStarts) {
     EXPECT_EQ(boxes[0].caption, "Internal Error");
     EXPECT_EQ(boxes[0].text, kResourcesText);
     EXPECT_TRUE(factories.log.empty()) << "nothing was made";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppMainTest, AStopSignalTakesAnErrorBoxDown) {
+    // The real box on the test display, which nobody answers.
+    os::setMessageBoxSink({});
+    const StopSignalsForTest signals;
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(::getpid(), SIGTERM);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    os::showErrorBox("Test Box", "A box that nobody answers.");
+    const auto took = std::chrono::steady_clock::now() - start;
+    signaller.join();
+    EXPECT_LT(took, std::chrono::seconds(2));
+    int status = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "nothing of the box is left";
+
+    // Once stopping, no box shows at all.
+    const auto again = std::chrono::steady_clock::now();
+    os::showErrorBox("Test Box", "Not shown.");
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(500));
 }
 
 } // namespace

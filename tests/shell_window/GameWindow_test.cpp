@@ -495,22 +495,58 @@ TEST_F(GameWindowTest, WheelAndCharacterMessagesCarryTheirEncoding) {
     EXPECT_EQ(m[4].wParam, os::kKeyReturn);
 }
 
-TEST_F(GameWindowTest, CloseBoxAndSignalsCloseButNeverQuit) {
+TEST_F(GameWindowTest, TheCloseBoxMayBeRefusedAStopSignalMayNot) {
     openWindow(false, false);
     factories.state.closeAllowed = false;
     ASSERT_TRUE(os::pushCloseEventForTest(gGameWindowHandle));
-    ASSERT_TRUE(os::pushQuitEventForTest());
-    const std::vector<os::Message> m = waitingMessages();
-    ASSERT_EQ(m.size(), 2u);
-    for (const os::Message& message : m) {
-        EXPECT_EQ(message.id, os::kMsgClose);
-        EXPECT_EQ(message.window, gGameWindowHandle);
-        dispatchLoopMessage(message);
-    }
-    EXPECT_TRUE(os::isWindow(gGameWindowHandle)) << "the game refused both";
+    std::vector<os::Message> m = waitingMessages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].id, os::kMsgClose);
+    EXPECT_EQ(m[0].wParam, 0u);
+    dispatchLoopMessage(m[0]);
+    EXPECT_TRUE(os::isWindow(gGameWindowHandle)) << "the game refused";
     EXPECT_FALSE(gQuitRequested);
+
+    // A termination signal, and the window system's own request to end, close for good.
+    const StopSignalsForTest signals;
+    for (const bool bySignal : {true, false}) {
+        gDeviceAttached = false; // the refused window goes without a quit
+        destroyGameWindow();
+        openWindow(false, false);
+        factories.state.closeAllowed = false;
+        const os::WindowHandle window = gGameWindowHandle;
+        if (bySignal) {
+            std::raise(SIGTERM);
+        } else {
+            ASSERT_TRUE(os::pushQuitEventForTest());
+        }
+        m = waitingMessages();
+        ASSERT_EQ(m.size(), 1u) << bySignal;
+        EXPECT_EQ(m[0].id, os::kMsgClose);
+        EXPECT_EQ(m[0].window, window);
+        EXPECT_EQ(m[0].wParam, os::kCloseBySignal);
+        dispatchLoopMessage(m[0]);
+        EXPECT_TRUE(gQuitRequested) << bySignal;
+        EXPECT_FALSE(os::isWindow(window)) << bySignal;
+        gQuitRequested = false;
+    }
 }
 
+TEST_F(GameWindowTest, ASignalBeforeTheWindowExistsClosesItOnceItIsThere) {
+    const StopSignalsForTest signals;
+    std::raise(SIGINT);
+    for (const os::Message& m : waitingMessages()) {
+        EXPECT_NE(m.id, os::kMsgClose) << "nothing to close yet";
+    }
+    EXPECT_TRUE(os::stopSignalled());
+    openWindow(false, false);
+    const std::vector<os::Message> m = waitingMessages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].id, os::kMsgClose);
+    EXPECT_EQ(m[0].window, gGameWindowHandle);
+    EXPECT_EQ(m[0].wParam, os::kCloseBySignal);
+    EXPECT_TRUE(waitingMessages().empty()) << "one signal, one close";
+}
 TEST_F(GameWindowTest, AFailedSwitchMakesThePreviousWindowAgain) {
     openWindow(true, false);
     os::setWindowCallFailsForTest(os::WindowCall::CreateWindow, 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "os/window/DisplayMode.h"
 #include "os/window/MessageBox.h"
+#include "os/window/StopSignal.h"
 #include "os/window/WebLink.h"
 #include "os/window/Window.h"
 #include "platform/AppMain.h"
@@ -116,6 +118,24 @@ public:
     std::vector<std::string> log;
     std::vector<std::string> rendererLog;
     std::vector<os::NativeWindow*> deviceWindows;
+};
+
+// The program's stop on SIGINT and SIGTERM for one case: installed, with no signal counted, and
+// the system's default back afterwards.
+class StopSignalsForTest {
+public:
+    StopSignalsForTest() {
+        os::stopOnSignals();
+        os::resetStopSignalsServedForTest();
+    }
+    ~StopSignalsForTest() {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        os::resetStopSignalsForTest();
+        os::resetStopSignalsServedForTest();
+    }
+    StopSignalsForTest(const StopSignalsForTest&) = delete;
+    StopSignalsForTest& operator=(const StopSignalsForTest&) = delete;
 };
 
 struct RecordedBox {
