@@ -27,6 +27,7 @@
 #include "scene/Morph.h"
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
+#include "tools/probe_support/DataBlockCatalogue.h"
 #include "tools/probe_support/FrameGrab.h"
 
 namespace {
@@ -239,16 +240,6 @@ void drawFrame(View& view, Renderer& renderer) {
 } // namespace
 
 bool renderLevelView(const LevelViewRequest& request, golden::Image& out, std::string& error) {
-    LevelSet set;
-    if (!set.loadFile(request.setPath.c_str())) {
-        error = request.setPath + ": not a readable level set";
-        return false;
-    }
-    const Level* source = set.levelAt(request.slot);
-    if (!source) {
-        error = "slot " + std::to_string(request.slot) + " holds no level";
-        return false;
-    }
     ViewClock clock;
     GLRenderer renderer(800, 600);
     if (!renderer.init() || !renderer.createDevice()) {
@@ -257,6 +248,26 @@ bool renderLevelView(const LevelViewRequest& request, golden::Image& out, std::s
     }
     bool ok = true;
     {
+        // The catalogue is in place before the set is read: level files name their materials
+        // by the catalogue's name hashes and texture fingerprints.
+        DataBlockCatalogue blocks;
+        if (!blocks.load(request.dataDir, "levelview", error)) {
+            renderer.releaseDevice();
+            return false;
+        }
+        blocks.catalogue().install();
+        LevelSet set;
+        if (!set.loadFile(request.setPath.c_str())) {
+            error = request.setPath + ": not a readable level set";
+            renderer.releaseDevice();
+            return false;
+        }
+        const Level* source = set.levelAt(request.slot);
+        if (!source) {
+            error = "slot " + std::to_string(request.slot) + " holds no level";
+            renderer.releaseDevice();
+            return false;
+        }
         View view;
         view.level = source->clone();
         loadModels(view, request.dataDir);
