@@ -146,7 +146,8 @@ TEST_F(AppMainTest, ANormalRunStepsShutsDownInOrderAndSavesTheSettings) {
     factories.state.quitAfterSteps = 30;
     os::unregisterWindowClassesForTest();
     EXPECT_EQ(appMain(factories, ""), 1);
-    EXPECT_EQ(factories.state.steps, 30);
+    EXPECT_GE(factories.state.steps, 30); // the tick that asked to quit finishes its steps
+    EXPECT_EQ(factories.state.batches, factories.state.batchAtQuit);
     EXPECT_EQ(factories.state.log, (std::vector<std::string>{"start", "stop", "shutdown"}));
     EXPECT_EQ(factories.rendererLog.front(), "createDevice");
     EXPECT_TRUE(gQuitThreads.load());

@@ -50,9 +50,13 @@ public:
         log.push_back("start");
         return startSucceeds;
     }
-    void update(int, bool) override {
+    void update(int, bool firstStep) override {
         ++steps;
+        if (firstStep) {
+            ++batches;
+        }
         if (quitAfterSteps > 0 && steps == quitAfterSteps) {
+            batchAtQuit = batches;
             requestQuit();
         }
     }
@@ -68,6 +72,8 @@ public:
     bool closeAllowed = true;
     int quitAfterSteps = 0;
     int steps = 0;
+    int batches = 0;      // ticks that ran steps (a tick runs as many as the time allows)
+    int batchAtQuit = -1; // the batch whose step asked to quit
     int pausedUpdates = 0;
 };
 
