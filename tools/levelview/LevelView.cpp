@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -103,14 +101,6 @@ void placeCamera(Camera& camera) {
     camera.transform.translation = eye;
 }
 
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !bytes.empty();
-}
-
 // Everything that lives while the picture is made, freed before the renderer.
 struct View {
     std::unique_ptr<ModelSet> models;
@@ -135,7 +125,7 @@ struct View {
 void loadModels(View& view, const std::string& dataDir) {
     const std::string path = dataDir + "/models/bat.gd";
     std::vector<std::uint8_t> bytes;
-    if (!readFile(path, bytes)) {
+    if (!readDataFile(path, bytes)) {
         std::fprintf(stderr, "levelview: %s not found; huts are drawn without their model\n",
                      path.c_str());
         return;

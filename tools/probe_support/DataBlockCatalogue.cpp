@@ -8,15 +8,15 @@
 #include "core/Stream.h"
 #include "level/BlockTextureNames.h"
 
-namespace {
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+bool readDataFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !bytes.empty();
 }
+
+namespace {
 
 Ref<ModelTexture> loadTexture(const std::string& path, const char* tool) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -42,7 +42,7 @@ DataBlockCatalogue::~DataBlockCatalogue() { m_catalogue.free(); }
 bool DataBlockCatalogue::load(const std::string& dataDir, const char* tool, std::string& error) {
     std::vector<std::uint8_t> bytes;
     const std::string modelPath = dataDir + "/models/themes.gd";
-    if (!readFile(modelPath, bytes)) {
+    if (!readDataFile(modelPath, bytes)) {
         error = modelPath + " is missing";
         return false;
     }
