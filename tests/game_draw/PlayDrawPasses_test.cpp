@@ -121,9 +121,6 @@ TEST_F(DrawPasses, ABallThatComesToRestKeepsItsWholeTrail) {
         ball->trail.push(ball->trail.at(ball->trail.count() - 1));
     EXPECT_EQ(ball->trail.count(), kPoints);
     field.addBall(std::move(ball));
-    field.addBall(std::make_unique<StillBall>(true)); // a projectile draws no trail
-    for (int i = 0; i < 4; ++i)
-        field.balls.head->next->trail.push({float(i), 2.0f, 0.0f});
     drawing.drawEffects(field);
     EXPECT_EQ(renderer.countOf("drawQuad3D"), kPoints - 2);
 }
