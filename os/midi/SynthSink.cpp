@@ -10,7 +10,6 @@
 namespace os {
 namespace {
 
-constexpr double kSynthRate = 44100.0;
 // FluidSynth's default gain (0.2) leaves a General MIDI arrangement quiet beside the effects;
 // this keeps a full band with reverb and chorus below full scale.
 constexpr double kSynthGain = 0.65;
@@ -28,14 +27,16 @@ void quietSynthLog() {
 
 class SynthSink final : public MidiSink {
 public:
-    SynthSink(fluid_settings_t* settings, fluid_synth_t* synth)
-        : m_settings(settings), m_synth(synth) {}
+    SynthSink(fluid_settings_t* settings, fluid_synth_t* synth, int rate)
+        : m_settings(settings), m_synth(synth), m_rate(rate) {}
     ~SynthSink() override {
         delete_fluid_synth(m_synth);
         delete_fluid_settings(m_settings);
     }
     SynthSink(const SynthSink&) = delete;
     SynthSink& operator=(const SynthSink&) = delete;
+
+    int rate() const override { return m_rate; }
 
     void shortMessage(std::uint64_t, std::uint32_t message) override {
         const int status = int(message & 0xF0u);
@@ -98,6 +99,7 @@ public:
 private:
     fluid_settings_t* const m_settings;
     fluid_synth_t* const m_synth;
+    const int m_rate;
 };
 
 } // namespace
@@ -124,8 +126,13 @@ std::string soundfontPath() {
     return {};
 }
 
-std::unique_ptr<MidiSink> createSynthSink(const std::string& path) {
-    if (!isSoundfontFile(path)) {
+SynthSettings gameSynthSettings() {
+    return SynthSettings{};
+}
+
+std::unique_ptr<MidiSink> createSynthSink(const std::string& path, const SynthSettings& chosen) {
+    if (!isSoundfontFile(path) || chosen.rate < 8000 || chosen.rate > 96000 ||
+        chosen.polyphony < 16 || chosen.polyphony > 4096) {
         return nullptr;
     }
     quietSynthLog();
@@ -133,10 +140,11 @@ std::unique_ptr<MidiSink> createSynthSink(const std::string& path) {
     if (settings == nullptr) {
         return nullptr;
     }
-    fluid_settings_setnum(settings, "synth.sample-rate", kSynthRate);
+    fluid_settings_setnum(settings, "synth.sample-rate", double(chosen.rate));
     fluid_settings_setnum(settings, "synth.gain", kSynthGain);
-    fluid_settings_setint(settings, "synth.reverb.active", 1);
-    fluid_settings_setint(settings, "synth.chorus.active", 1);
+    fluid_settings_setint(settings, "synth.reverb.active", chosen.reverb ? 1 : 0);
+    fluid_settings_setint(settings, "synth.chorus.active", chosen.chorus ? 1 : 0);
+    fluid_settings_setint(settings, "synth.polyphony", chosen.polyphony);
     fluid_synth_t* const synth = new_fluid_synth(settings);
     if (synth == nullptr) {
         delete_fluid_settings(settings);
@@ -147,7 +155,9 @@ std::unique_ptr<MidiSink> createSynthSink(const std::string& path) {
         delete_fluid_settings(settings);
         return nullptr;
     }
-    return std::make_unique<SynthSink>(settings, synth);
+    fluid_synth_set_interp_method(synth, -1,
+                                  chosen.cubic ? FLUID_INTERP_4THORDER : FLUID_INTERP_LINEAR);
+    return std::make_unique<SynthSink>(settings, synth, chosen.rate);
 }
 
 } // namespace os
