@@ -136,6 +136,10 @@ std::unique_ptr<MidiSink> createSynthSink(const std::string& path, const SynthSe
         return nullptr;
     }
     quietSynthLog();
+    // The library fills its shared tables when its first synthesiser is made, without making a
+    // racing second one wait for them: synthesisers are made one at a time.
+    static std::mutex making;
+    const std::lock_guard<std::mutex> lock(making);
     fluid_settings_t* const settings = new_fluid_settings();
     if (settings == nullptr) {
         return nullptr;
