@@ -127,7 +127,14 @@ std::string soundfontPath() {
 }
 
 SynthSettings gameSynthSettings() {
-    return SynthSettings{};
+    // soundbench --settings: 40 voices render every song within 0.02 LU of 256 at about half the
+    // cost (the voices beyond are release tails under the rest of the band); 32 cost no less
+    // within the runs' spread but already move a block by 0.6 LU, 24 by 1.5 LU. A lower rate
+    // loses the top octave, linear interpolation 1 dB of it; without chorus or reverb the songs
+    // lose their width and their room.
+    SynthSettings settings;
+    settings.polyphony = 40;
+    return settings;
 }
 
 std::unique_ptr<MidiSink> createSynthSink(const std::string& path, const SynthSettings& chosen) {
