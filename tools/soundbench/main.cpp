@@ -12,7 +12,6 @@
 // Exit status 1 when a song or the soundfont cannot be loaded.
 
 #include "core/Random.h"
-#include "core/Stream.h"
 #include "os/midi/MidiStream.h"
 #include "sound/MidiSong.h"
 #include "sound/SoundSample.h"
@@ -270,10 +269,7 @@ int main(int argc, char** argv) {
     }
     std::sort(paths.begin(), paths.end());
     for (const std::filesystem::path& path : paths) {
-        std::unique_ptr<MidiSong> song;
-        if (auto stream = openFileStream(path.c_str(), false)) {
-            song = readMidiFile(*stream);
-        }
+        std::unique_ptr<MidiSong> song = readSongFile(path.c_str());
         if (song == nullptr) {
             std::fprintf(stderr, "soundbench: %s is not a playable MIDI file\n", path.c_str());
             return 1;

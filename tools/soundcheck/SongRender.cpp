@@ -1,5 +1,6 @@
 #include "tools/soundcheck/SongRender.h"
 
+#include "core/Stream.h"
 #include "os/midi/MidiStream.h"
 #include "sound/MidiSong.h"
 
@@ -132,6 +133,11 @@ double integratedLoudness(const SongRendering& rendering) {
 }
 
 } // namespace
+
+std::unique_ptr<MidiSong> readSongFile(const char* path) {
+    const auto stream = openFileStream(path, false);
+    return stream != nullptr ? readMidiFile(*stream) : nullptr;
+}
 
 SongPlayer::SongPlayer(const MidiSong& song, std::unique_ptr<os::MidiSink> sink,
                        std::uint16_t channels) {

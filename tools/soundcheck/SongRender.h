@@ -8,6 +8,10 @@
 
 class MidiSong;
 
+// Reads a Standard MIDI file from disk through the game's reader; null when it cannot be opened
+// or is not playable.
+std::unique_ptr<MidiSong> readSongFile(const char* path);
+
 // A song queued whole on a MIDI stream of the manual backend and pulled piece by piece, as the
 // device thread pulls it. Only the notes of the channels whose bit is set in channels sound;
 // every channel's programs and controllers are sent, so a part alone sounds exactly as it does

@@ -82,10 +82,7 @@ int runMidiCheck(int argc, char** argv) {
     if (path == nullptr) {
         return usage();
     }
-    std::unique_ptr<MidiSong> song;
-    if (auto stream = openFileStream(path, false)) {
-        song = readMidiFile(*stream);
-    }
+    const std::unique_ptr<MidiSong> song = readSongFile(path);
     if (song == nullptr) {
         std::fprintf(stderr, "soundcheck: %s is not a playable MIDI file\n", path);
         return 1;
@@ -170,10 +167,7 @@ int runRender(int argc, char** argv) {
     if (path == nullptr || outPath == nullptr) {
         return usage();
     }
-    std::unique_ptr<MidiSong> song;
-    if (auto stream = openFileStream(path, false)) {
-        song = readMidiFile(*stream);
-    }
+    const std::unique_ptr<MidiSong> song = readSongFile(path);
     if (song == nullptr) {
         std::fprintf(stderr, "soundcheck: %s is not a playable MIDI file\n", path);
         return 1;
