@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <numbers>
 
 namespace os {
 namespace {
@@ -13,6 +14,8 @@ namespace {
 // FluidSynth's default gain (0.2) leaves a General MIDI arrangement quiet beside the effects;
 // this keeps a full band with reverb and chorus below full scale.
 constexpr double kSynthGain = 0.65;
+// The high pass that keeps DC out of the synthesiser's output, Hz.
+constexpr double kDcCutoffHz = 5.0;
 
 void quietSynthLog() {
     static std::once_flag once;
@@ -28,7 +31,8 @@ void quietSynthLog() {
 class SynthSink final : public MidiSink {
 public:
     SynthSink(fluid_settings_t* settings, fluid_synth_t* synth, int rate)
-        : m_settings(settings), m_synth(synth), m_rate(rate) {}
+        : m_settings(settings), m_synth(synth), m_rate(rate),
+          m_dcPole(float(1.0 - 2.0 * std::numbers::pi * kDcCutoffHz / rate)) {}
     ~SynthSink() override {
         delete_fluid_synth(m_synth);
         delete_fluid_settings(m_settings);
@@ -94,12 +98,26 @@ public:
 
     void render(float* stereo, int frames) override {
         fluid_synth_write_float(m_synth, frames, stereo, 0, 2, stereo, 1, 2);
+        // Some of the soundfont's waves (the square lead) sit off centre; a DC offset under the
+        // music would eat the device's headroom, so it goes through a high pass far below any
+        // note.
+        for (int i = 0; i < 2 * frames; ++i) {
+            float& in = stereo[i];
+            const int side = i & 1;
+            const float out = in - m_dcIn[side] + m_dcPole * m_dcOut[side];
+            m_dcIn[side] = in;
+            m_dcOut[side] = out;
+            in = out;
+        }
     }
 
 private:
     fluid_settings_t* const m_settings;
     fluid_synth_t* const m_synth;
     const int m_rate;
+    const float m_dcPole;
+    float m_dcIn[2] = {};
+    float m_dcOut[2] = {};
 };
 
 } // namespace

@@ -64,9 +64,9 @@ struct SongResult {
 
 // Every song the game ships, compiled from its source and rendered whole through the MIDI
 // stream into the synthesiser with the game's settings (one thread per song): the songs play at
-// one loudness, and no song cancels itself on a mono speaker (the mono sum keeps the power of
-// the two sides, give or take 1.5 dB).
-TEST(SongLevels, EverySongPlaysAtOneLoudnessAndKeepsItsLevelInMono) {
+// one loudness, no song cancels itself on a mono speaker (the mono sum keeps the power of the
+// two sides, give or take 1.5 dB), and none carries a DC offset.
+TEST(SongLevels, EverySongPlaysAtOneLoudnessKeepsItsLevelInMonoAndHasNoDc) {
     if (!os::isSoundfontFile(os::soundfontPath())) {
         GTEST_SKIP() << "no General MIDI soundfont installed";
     }
@@ -108,6 +108,7 @@ TEST(SongLevels, EverySongPlaysAtOneLoudnessAndKeepsItsLevelInMono) {
         const double sides = 10.0 * std::log10(0.5 * (std::pow(10.0, r.levels.leftRmsDb / 10.0) +
                                                       std::pow(10.0, r.levels.rightRmsDb / 10.0)));
         EXPECT_LE(sides - r.levels.rmsDb, 1.5) << "dB lost in the mono sum";
+        EXPECT_LT(std::fabs(r.levels.dc), 0.002) << "DC offset";
         std::printf("%-9s %6.2f LUFS, mono sum %6.2f dB, sides %6.2f dB, correlation %.3f\n",
                     r.name.c_str(), r.levels.loudness, r.levels.rmsDb, sides, r.levels.correlation);
     }
