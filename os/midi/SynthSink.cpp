@@ -28,12 +28,21 @@ void quietSynthLog() {
     });
 }
 
+// Synthesisers are made and deleted one at a time. The library fills its shared tables when the
+// first one is made without making a racing second one wait for them, and synthesisers of one
+// soundfont share its loaded samples through a cache that they join and leave.
+std::mutex& lifetimeMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 class SynthSink final : public MidiSink {
 public:
     SynthSink(fluid_settings_t* settings, fluid_synth_t* synth, int rate)
         : m_settings(settings), m_synth(synth), m_rate(rate),
           m_dcPole(float(1.0 - 2.0 * std::numbers::pi * kDcCutoffHz / rate)) {}
     ~SynthSink() override {
+        const std::lock_guard<std::mutex> lock(lifetimeMutex());
         delete_fluid_synth(m_synth);
         delete_fluid_settings(m_settings);
     }
@@ -161,10 +170,7 @@ std::unique_ptr<MidiSink> createSynthSink(const std::string& path, const SynthSe
         return nullptr;
     }
     quietSynthLog();
-    // The library fills its shared tables when its first synthesiser is made, without making a
-    // racing second one wait for them: synthesisers are made one at a time.
-    static std::mutex making;
-    const std::lock_guard<std::mutex> lock(making);
+    const std::lock_guard<std::mutex> lock(lifetimeMutex());
     fluid_settings_t* const settings = new_fluid_settings();
     if (settings == nullptr) {
         return nullptr;
