@@ -154,13 +154,12 @@ std::string soundfontPath() {
 }
 
 SynthSettings gameSynthSettings() {
-    // soundbench --settings: 40 voices render every song within 0.02 LU of 256 at about half the
-    // cost (the voices beyond are release tails under the rest of the band); 32 cost no less
-    // within the runs' spread but already move a block by 0.6 LU, 24 by 1.5 LU. A lower rate
-    // loses the top octave, linear interpolation 1 dB of it; without chorus or reverb the songs
-    // lose their width and their room.
+    // soundbench --settings: 32 voices render every song within 0.6 LU of 256 in every 400 ms
+    // block at about half the cost (the voices beyond are release tails under the rest of the
+    // band); 24 already move a block by 1.5 LU. A lower rate loses the top octave, linear
+    // interpolation 1 dB of it; without chorus or reverb the songs lose their width and room.
     SynthSettings settings;
-    settings.polyphony = 40;
+    settings.polyphony = 32;
     return settings;
 }
 
