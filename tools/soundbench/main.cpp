@@ -9,7 +9,7 @@
 //   - with --settings also: candidate synthesiser settings against the full-quality ones, each
 //     with its cost on the heaviest song and its largest difference over every song (loudness
 //     block by block, octave bands, stereo correlation); "same" within 1 LU, 1 dB and 0.05.
-// Exit status 1 when a song or the soundfont cannot be loaded.
+// Exit status 1 when a song or the soundfont cannot be loaded, 2 for bad arguments.
 
 #include "core/Random.h"
 #include "os/midi/MidiStream.h"
@@ -240,8 +240,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--settings") == 0) {
             settings = true;
-        } else {
+        } else if (argv[i][0] != '-' && musicDir == nullptr) {
             musicDir = argv[i];
+        } else {
+            std::fprintf(stderr, "usage: soundbench [MUSIC_DIR] [--settings]\n");
+            return 2;
         }
     }
     RandomSource random(3);
