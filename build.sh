@@ -68,10 +68,11 @@ case "${1:-play}" in
             LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" run_tests build-asan
         ;;
     tsan)
-        # The worker thread, the semaphore and the audio callbacks are where threads meet.
+        # The worker thread, the semaphore, the audio callbacks and the asset loader on its worker
+        # thread are where threads meet.
         install_packages
         configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread
-        TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -L '^(platform|sound)$' \
+        TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -L '^(platform|sound|loader)$' \
             --output-on-failure -j "$jobs" --timeout 600
         ;;
     build)

@@ -3,9 +3,10 @@
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
 #include "render/GLRenderer.h"
-#include "shell/ArchiveLoader.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
+#include "shell/GameResources.h"
+#include "shell/LoaderTask.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     setUiRootHooks(uiHooks);
 
     GameParts parts;
-    parts.startLoader = startArchiveLoader;
+    parts.startLoader = startLoader;
+    parts.releaseWorld = unloadResources;
     setGameParts(parts);
 
     ProgramFactories factories;
