@@ -1,9 +1,11 @@
-// levelc SOURCE -o OUT.plb [--data DIR]
+// levelc SOURCE -o OUT.plb [--data DIR [--frames PREFIX]]
 //
 // Compiles a level source (see parts/LevelSource.h) into a level-set file, written through
 // LevelSet::write and replaced atomically. An output named as a built-in set ("_Sideshow.plb" ...
 // "_Cup.plb") must also meet that set's rules. Levels that ask for `preview auto` have their
 // picture drawn from the level with the game data in DIR (block shapes, textures, hut models).
+// --frames also writes the full-size frame of every picture as PREFIX<n>.png (n counting the
+// pictures drawn, in slot order), to look at the levels as play shows them.
 // Every problem is printed as "file:line: error: text"; exit status 0 on success, 1 when the
 // source has errors or the file cannot be written, 2 for a usage error.
 
@@ -16,6 +18,7 @@
 #include "tools/levelc/preview/PreviewPainter.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +26,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: levelc SOURCE -o OUT.plb [--data DIR]\n");
+    std::fprintf(stderr, "usage: levelc SOURCE -o OUT.plb [--data DIR [--frames PREFIX]]\n");
     return 2;
 }
 
@@ -44,18 +47,21 @@ int main(int argc, char** argv) {
     std::string source;
     std::string output;
     std::string dataDir;
+    std::string frames;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-o" && i + 1 < argc)
             output = argv[++i];
         else if (arg == "--data" && i + 1 < argc)
             dataDir = argv[++i];
+        else if (arg == "--frames" && i + 1 < argc)
+            frames = argv[++i];
         else if (source.empty() && !arg.empty() && arg[0] != '-')
             source = arg;
         else
             return usage();
     }
-    if (source.empty() || output.empty())
+    if (source.empty() || output.empty() || (!frames.empty() && dataDir.empty()))
         return usage();
 
     levelc::CompileOptions options;
@@ -69,6 +75,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         options.previews = painter.get();
+        if (!frames.empty())
+            painter->keepFrames(frames);
     }
     LevelSet set;
     std::vector<std::string> errors;
@@ -82,6 +90,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "levelc: %s: the set cannot be written\n", output.c_str());
         return 1;
     }
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ignored);
     if (!os::writeFileAtomically(output, bytes.data(), bytes.size())) {
         std::fprintf(stderr, "levelc: cannot write %s\n", output.c_str());
         return 1;

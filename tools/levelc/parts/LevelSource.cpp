@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -851,7 +852,12 @@ void Compiler::blockLine(Args& args, const Placement& where) {
         if (it == m_blockLabels.end()) {
             args.error("on=" + *on + " names no block before this one");
         } else {
+            // Offsets are turned with the frame but measured from the block below.
             const LevelElement& below = *m_level->blocks[it->second].element;
+            const Vec3 zero = where.map(Vec3{});
+            const Vec3 turned = where.map(Vec3{at.x, 0.0f, at.z});
+            e->position.x = tidy(below.position.x + turned.x - zero.x);
+            e->position.z = tidy(below.position.z + turned.z - zero.z);
             e->position.y = tidy(below.position.y + below.extent.y + at.y);
             if (!record.linkLabel.empty())
                 args.error("a block stands on one element: give on= or link=, not both");
@@ -1356,15 +1362,22 @@ void Compiler::checkOverlaps(const LevelRecord& record, const Level& level) {
                 blockCatalogueIds().blockTypeSizeClass(b->type) == kSizeClassTriangle;
             if (!a->overlapsBox(b->position, b->extent, b->heading, bTriangle))
                 continue;
-            const auto name = [&record](const LevelElement* e) {
+            const auto place = [](const LevelElement* e) {
+                char text[96];
+                std::snprintf(text, sizeof text, " (at %g,%g,%g)", double(e->position.x),
+                              double(e->position.y), double(e->position.z));
+                return std::string(text);
+            };
+            const auto name = [&record, &place](const LevelElement* e) {
                 const auto it = record.elementWhere.find(e);
                 if (it == record.elementWhere.end())
-                    return std::string("element e") + std::to_string(e->id);
-                return "the block of " + it->second.file + ":" + std::to_string(it->second.number);
+                    return "element e" + std::to_string(e->id) + place(e);
+                return "the block of " + it->second.file + ":" + std::to_string(it->second.number) +
+                       place(e) + it->second.trace;
             };
             const auto it = record.elementWhere.find(b);
             const Where where = it != record.elementWhere.end() ? it->second : record.where;
-            error(where, "this block shares space with " + name(a));
+            error(where, "this block" + place(b) + " shares space with " + name(a));
         }
 }
 

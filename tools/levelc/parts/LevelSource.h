@@ -42,8 +42,8 @@ class LevelSet;
 // Types are given by id or by palette name with case, spaces and punctuation ignored
 // ("WedgeUp" or "\"Wedge (Up)\""); materials by id, by catalogue name ("crate_wood",
 // "ShinyMetal") or "-" for none (Rail Targets, bumpers and objects default to none). Extent
-// defaults to n x size. `on=L` stands the block on element L (its height is L's top plus its own
-// y) and links it there. Labels "e<id>" keep that element id; other elements get ids after them
+// defaults to n x size. `on=L` stands the block on element L and links it there: its at= is then
+// measured from L (x and z from L's middle, y from L's top). Labels "e<id>" keep that element id; other elements get ids after them
 // in list order. Groups, huts and rails are numbered by their order. Cars are listed in the order
 // a reader gives them back.
 //

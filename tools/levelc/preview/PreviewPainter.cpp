@@ -92,6 +92,22 @@ std::string dataPath(const std::string& dataDir, const char* name) {
     return path;
 }
 
+// The frame just drawn at full size, as a PNG file; nothing when it cannot be written.
+void saveFrame(Renderer& renderer, const std::string& path) {
+    std::unique_ptr<Texture> full(createTexture(kFrameWidth, kFrameHeight, nullptr));
+    if (!full || renderer.grabFrame(full.get()) != 1)
+        return;
+    std::vector<std::uint32_t> pixels(std::size_t(kFrameWidth) * kFrameHeight);
+    for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kFrameWidth; ++x)
+            pixels[std::size_t(y * kFrameWidth + x)] =
+                full->pixels[std::size_t(y) * full->paddedWidth + std::size_t(x)] | 0xFF000000u;
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        savePngFile(file, kFrameWidth, kFrameHeight, pixels.data());
+        std::fclose(file);
+    }
+}
+
 } // namespace
 
 struct LevelPreviewPainter::State {
@@ -110,6 +126,8 @@ struct LevelPreviewPainter::State {
     DirectionalLight scene;
     DirectionalLight fill;
     SceneNode* grounds[kThemeCount] = {};
+    std::string framePrefix;
+    int painted = 0;
 
     ~State() {
         releaseBackdrop();
@@ -253,6 +271,8 @@ std::unique_ptr<LevelPreviewPainter> LevelPreviewPainter::create(const std::stri
     return std::unique_ptr<LevelPreviewPainter>(new LevelPreviewPainter(std::move(state)));
 }
 
+void LevelPreviewPainter::keepFrames(const std::string& prefix) { m_state->framePrefix = prefix; }
+
 bool LevelPreviewPainter::paint(Level& level, std::string& error) {
     State& s = *m_state;
     // The huts as play builds them: tracks, door instances, doors open where nothing locks them.
@@ -288,6 +308,9 @@ bool LevelPreviewPainter::paint(Level& level, std::string& error) {
     s.renderer.endFrame();
     const bool grabbed = s.renderer.beginFrame(nullptr, kClearColour, kClearDepth) &&
                          s.renderer.grabFrame(grab.get()) == 1;
+    if (grabbed && !s.framePrefix.empty())
+        saveFrame(s.renderer, s.framePrefix + std::to_string(s.painted) + ".png");
+    ++s.painted;
     s.renderer.endFrame();
     view.reset();
     if (!grabbed || !grab->pixels) {

@@ -26,6 +26,10 @@ public:
     ~LevelPreviewPainter() override;
 
     bool paint(Level& level, std::string& error) override;
+    // Also writes every frame a picture is taken from, at full size, as
+    // "<prefix><slot>.png" (slot being the number of pictures painted before), for looking at
+    // the levels as play shows them.
+    void keepFrames(const std::string& prefix);
 
 private:
     struct State;
