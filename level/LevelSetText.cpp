@@ -188,6 +188,30 @@ void checkLevel(const Level& level, int slot, std::vector<std::string>& problems
     }
     if (!breakable)
         problem("no breakable brick");
+    if (!level.preview.pixels || level.preview.width <= 0 || level.preview.height <= 0)
+        problem("no preview picture");
+    // Bricks that share space: inside one element (an extent smaller than its bricks) or between
+    // two elements whose footprints overlap at heights that overlap.
+    constexpr float kSlack = 0.01f;
+    for (const LevelElement* e = level.elements; e; e = e->next) {
+        const float filledX = e->brickSize.x * float(e->nx) - kSlack;
+        const float filledZ = e->brickSize.z * float(e->nz) - kSlack;
+        if (e->extent.x < filledX || e->extent.z < filledZ)
+            problem("element e" + std::to_string(e->id) +
+                    " has bricks that overlap (its extent is smaller than n x size)");
+        for (const LevelElement* other = e->next; other; other = other->next) {
+            const float low = std::max(e->position.y + e->rowBase, other->position.y + other->rowBase);
+            const float high = std::min(e->position.y + e->extent.y,
+                                        other->position.y + other->extent.y);
+            const bool triangular =
+                blockCatalogueIds().blockTypeSizeClass(other->type) == kSizeClassTriangle;
+            if (high - low > kSlack &&
+                e->overlapsBox(other->position, other->extent, other->heading, triangular))
+                problem("element e" + std::to_string(other->id) + " at (" + vec3(other->position) +
+                        ") shares space with element e" + std::to_string(e->id) + " at (" +
+                        vec3(e->position) + ")");
+        }
+    }
     const auto checkPath = [&](const std::string& label, const Vec3& position,
                                const PathPointList& path) {
         for (int i = 0; i < path.count; ++i) {
@@ -282,8 +306,11 @@ std::vector<std::string> checkBuiltInLevelSet(const LevelSet& set, int bank) {
                 problems.push_back("slot " + std::to_string(slot) +
                                    ": filled (a world holds exactly 0-9)");
         }
-    } else if (!set.levelAt(0)) {
-        problems.push_back("slot 0: empty (the final set plays slot 0)");
+    } else {
+        if (!set.levelAt(0))
+            problems.push_back("slot 0: empty (the final set plays slot 0)");
+        if (set.name.length() == 0)
+            problems.push_back("the final set has no name");
     }
     int hutLevels = 0;
     int railLevels = 0;
@@ -296,6 +323,13 @@ std::vector<std::string> checkBuiltInLevelSet(const LevelSet& set, int bank) {
             problems.push_back("slot " + std::to_string(slot) + ": theme " +
                                std::to_string(level->theme) + " is not the world's theme " +
                                std::to_string(bankTheme(bank)));
+        if (world && level->backdrop != bankBackdrop(bank))
+            problems.push_back("slot " + std::to_string(slot) + ": backdrop " +
+                               std::to_string(level->backdrop) + " is not the world's backdrop " +
+                               std::to_string(bankBackdrop(bank)));
+        // The final set is shown with the names in its file.
+        if (!world && slot == 0 && level->name.length() == 0)
+            problems.push_back("slot 0: the final level has no name");
         hutLevels += hasLockedHut(*level) ? 1 : 0;
         railLevels += hasCarryingRail(*level) ? 1 : 0;
     }

@@ -32,16 +32,16 @@ class LevelSet;
 std::string levelSetText(const LevelSet& set);
 
 // The rules that a built-in world set (or the final set) must meet before it ships. Each broken
-// rule gives one message naming the slot; an empty list means the set passes.
+// rule gives one message naming the slot ("slot N: ..."), and the element ("element eN") where
+// one is at fault; an empty list means the set passes.
 //
-// A world set holds exactly slots 0-9, each level in the world's theme with a backdrop of 0-6;
-// at least two levels have a hut locked by Rail Targets and two have a rail whose car carries
-// something. The final set has a level in slot 0. Every level has a breakable brick, keeps every
-// element inside the play field (x and z within -8..8, tops at most 10, nothing in front of
-// z = -6 where the bat moves), links every Rail Target to one of its huts and keeps every hut and
+// A world set holds exactly slots 0-9, each level in the world's theme and backdrop; at least two
+// levels have a hut locked by Rail Targets and two have a rail whose car carries something. The
+// final set has a name and a named level in slot 0. Every level has a breakable brick and a
+// preview picture, keeps every element inside the play field (x and z within -8..8, tops at most
+// 10, nothing in front of z = -6 where the bat moves), has no bricks that share space (within an
+// element or between two), links every Rail Target to one of its huts and keeps every hut and
 // rail path point within -10..10 and 0..8.
-//
-// bank is the world bank (0 Sideshow ... 8 Sea) or -1 for the final set.
 std::vector<std::string> checkBuiltInLevelSet(const LevelSet& set, int bank);
 
 // The world bank of a built-in set file name such as "_Sideshow.plb" (any folder, any case);

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kMaxPlaceDepth = 8;
 constexpr int kMaxPlaceCount = 64;
-constexpr float kOverlapSlack = 0.01f;
 // The size of the picture the level grid shows.
 constexpr int kPreviewSizeWidth = 128;
 constexpr int kPreviewSizeHeight = 92;
@@ -513,7 +512,6 @@ private:
     void pngLine(const SourceLine& line);
     void finishLevel();
     bool buildLevel(LevelRecord& record, Level& level);
-    void checkOverlaps(const LevelRecord& record, const Level& level);
     void checkRules();
 
 public:
@@ -534,6 +532,8 @@ private:
     std::unique_ptr<LevelRecord> m_level;
     std::map<int, Where> m_slots;
     bool m_autoPreview[LevelSet::kSlotCount] = {};
+    // Where each element id of each slot was written, for the rules' messages about elements.
+    std::map<std::uint32_t, Where> m_elementWhere[LevelSet::kSlotCount];
     Where m_setWhere;
     // Labels of the level being read, for `on=` and duplicates.
     std::map<std::string, std::size_t> m_blockLabels;
@@ -826,15 +826,9 @@ void Compiler::blockLine(Args& args, const Placement& where) {
     args.vec3("size", e->brickSize);
     if (!(e->brickSize.x > 0.0f && e->brickSize.y > 0.0f && e->brickSize.z > 0.0f))
         args.error("a brick's size must be above 0 on every axis");
-    const Vec3 filled{e->brickSize.x * float(e->nx), e->brickSize.y * float(e->ny),
-                      e->brickSize.z * float(e->nz)};
-    e->extent = filled;
-    if (args.vec3("extent", e->extent)) {
-        constexpr float kSlack = 1e-4f;
-        if (e->extent.x < filled.x - kSlack || e->extent.z < filled.z - kSlack ||
-            (e->ny > 1 && e->extent.y < filled.y - kSlack) || e->extent.y <= 0.0f)
-            args.error("the extent is smaller than its bricks (n x size)");
-    }
+    e->extent = Vec3{e->brickSize.x * float(e->nx), e->brickSize.y * float(e->ny),
+                     e->brickSize.z * float(e->nz)};
+    args.vec3("extent", e->extent);
     Vec3 at;
     args.vec3("at", at);
     float heading = 0.0f;
@@ -1351,54 +1345,32 @@ bool Compiler::buildLevel(LevelRecord& record, Level& level) {
     return m_errors.size() == errorsBefore;
 }
 
-void Compiler::checkOverlaps(const LevelRecord& record, const Level& level) {
-    for (const LevelElement* a = level.elements; a; a = a->next)
-        for (const LevelElement* b = a->next; b; b = b->next) {
-            const float low = std::max(a->position.y + a->rowBase, b->position.y + b->rowBase);
-            const float high = std::min(a->position.y + a->extent.y, b->position.y + b->extent.y);
-            if (high - low <= kOverlapSlack)
-                continue;
-            const bool bTriangle =
-                blockCatalogueIds().blockTypeSizeClass(b->type) == kSizeClassTriangle;
-            if (!a->overlapsBox(b->position, b->extent, b->heading, bTriangle))
-                continue;
-            const auto place = [](const LevelElement* e) {
-                char text[96];
-                std::snprintf(text, sizeof text, " (at %g,%g,%g)", double(e->position.x),
-                              double(e->position.y), double(e->position.z));
-                return std::string(text);
-            };
-            const auto name = [&record, &place](const LevelElement* e) {
-                const auto it = record.elementWhere.find(e);
-                if (it == record.elementWhere.end())
-                    return "element e" + std::to_string(e->id) + place(e);
-                return "the block of " + it->second.file + ":" + std::to_string(it->second.number) +
-                       place(e) + it->second.trace;
-            };
-            const auto it = record.elementWhere.find(b);
-            const Where where = it != record.elementWhere.end() ? it->second : record.where;
-            error(where, "this block" + place(b) + " shares space with " + name(a));
-        }
-}
-
-// The rules of a built-in set, each problem reported at the level it names.
+// The rules of a built-in set: a problem about an element is reported where the element was
+// written, any other problem at the level it names (or the set's line).
 void Compiler::checkRules() {
     const std::vector<std::string> problems = checkBuiltInLevelSet(m_set, m_options.bank);
     for (const std::string& problem : problems) {
-        const Where* where = nullptr;
         long long slot = -1;
-        if (problem.rfind("slot ", 0) == 0) {
-            const std::size_t colon = problem.find(':');
-            if (colon != std::string::npos && parseInteger(problem.substr(5, colon - 5), slot)) {
-                const auto it = m_slots.find(int(slot));
-                if (it != m_slots.end())
+        const std::size_t colon = problem.find(':');
+        if (problem.rfind("slot ", 0) != 0 || colon == std::string::npos ||
+            !parseInteger(problem.substr(5, colon - 5), slot) || !m_slots.count(int(slot))) {
+            m_errors.push_back(m_setWhere.at(problem));
+            continue;
+        }
+        const Where* where = &m_slots[int(slot)];
+        const std::size_t mark = problem.find("element e", colon);
+        if (mark != std::string::npos) {
+            std::size_t end = mark + 9;
+            while (end < problem.size() && problem[end] >= '0' && problem[end] <= '9')
+                ++end;
+            long long id = 0;
+            if (parseInteger(problem.substr(mark + 9, end - mark - 9), id)) {
+                const auto it = m_elementWhere[slot].find(std::uint32_t(id));
+                if (it != m_elementWhere[slot].end())
                     where = &it->second;
             }
         }
-        if (where)
-            error(*where, problem);
-        else
-            m_errors.push_back(m_setWhere.at(problem));
+        error(*where, problem);
     }
 }
 
@@ -1407,8 +1379,9 @@ void Compiler::finishLevel() {
         return;
     std::unique_ptr<LevelRecord> record = std::move(m_level);
     auto level = std::make_unique<Level>();
-    if (buildLevel(*record, *level))
-        checkOverlaps(*record, *level);
+    if (buildLevel(*record, *level) && record->slot >= 0)
+        for (const auto& [element, where] : record->elementWhere)
+            m_elementWhere[record->slot][element->id] = where;
 
     if (record->previewAuto && !record->png.empty())
         error(record->where, "the level gives its preview twice (auto and png)");

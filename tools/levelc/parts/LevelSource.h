@@ -53,10 +53,11 @@ class LevelSet;
 // `step` apart, each turned by `turn` more. Labels inside a piece become LABEL.inner, so pieces
 // link and group their own blocks.
 //
-// The compiler refuses a level whose bricks overlap, that reaches outside the play field, whose
-// Rail Targets lock no hut, whose paths have fewer than 2 or more than 32 points or whose body
-// would not fit its 16-bit length; with a built-in set's rules it also applies those of
-// checkBuiltInLevelSet.
+// The compiler refuses a level whose Rail Targets lock no hut, whose paths have fewer than 2 or
+// more than 32 points or whose body would not fit its 16-bit length. Compiled as a built-in set
+// it also applies that set's rules (checkBuiltInLevelSet: slots, theme and backdrop, bricks that
+// share space, the play field's bounds, ...), reporting a broken rule about an element where the
+// element was written.
 
 namespace levelc {
 
