@@ -1,11 +1,13 @@
 #include <memory>
 
+#include "editor/UndoHistory.h"
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
 #include "render/GLRenderer.h"
-#include "shell/ArchiveLoader.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
+#include "shell/GameResources.h"
+#include "shell/LoaderTask.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -44,8 +46,12 @@ int main(int argc, char** argv) {
     setUiRootHooks(uiHooks);
 
     GameParts parts;
-    parts.startLoader = startArchiveLoader;
+    parts.startLoader = startLoader;
+    parts.releaseWorld = unloadResources;
     setGameParts(parts);
+    // Every level marked modified with a snapshot, and every level a level set writes, goes to
+    // the editor's undo history.
+    installUndoHistory();
 
     ProgramFactories factories;
     return runMain(factories, argc, argv);

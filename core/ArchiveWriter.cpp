@@ -227,6 +227,11 @@ bool buildArchiveImage(const std::string& folder, std::vector<std::uint8_t>& ima
     std::uint32_t files = 0;
     std::uint32_t folders = 0;  // the root not counted
     countEntries(root, files, folders);
+    if (std::uint64_t(files) + folders + 1 > kArchiveMaxEntries) {
+        error = folder + ": " + std::to_string(files + folders) +
+                " entries are more than an archive can hold";
+        return false;
+    }
 
     image.reserve(std::size_t(total));
     std::uint32_t header[kArchiveHeaderWords] = {};

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "game/PlaySeams.h"
 #include "platform/GameLoop.h"
 #include "platform/GameState.h"
 
@@ -72,9 +73,8 @@ constexpr int kStartupWaiting = 3;
 constexpr int kStartupImageMs = 5000;
 constexpr int kStartupFadeMs = 1000;
 
-// Ids of the three screens for switchScreen.
-constexpr int kFrontEndScreenId = 0;
-constexpr int kPlayScreenId = 1;
+// Ids of the three screens for switchScreen: the front end and play (game/PlaySeams.h) and the
+// editor.
 constexpr int kEditorScreenId = 2;
 
 // The game state (main thread only).

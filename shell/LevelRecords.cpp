@@ -1,38 +1,30 @@
 #include "shell/LevelRecords.h"
 
-#include <cstring>
 #include <vector>
 
 #include "core/Exception.h"
 #include "core/Stream.h"
+#include "game/PlayState.h"
+#include "level/Level.h"
 #include "platform/AppSettings.h"
 #include "platform/RegistryKey.h"
 #include "platform/ValueStore.h"
+#include "shell/ProfileList.h"
+#include "shell/RecordFormat.h"
+
+using namespace recordformat;
 
 std::unique_ptr<LevelRecord> gLevelRecords;
 bool gLevelRecordsLoaded = false;
 
 namespace {
 
-void appendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+// Whole seconds of a level clock reading, kept inside the range of the level's time fields.
+std::uint32_t wholeSeconds(float seconds) {
+    if (!(seconds > 0.0f)) {
+        return 0;
     }
-}
-
-void appendName(std::vector<std::uint8_t>& out, const String& name) {
-    const std::string_view text = name.view();
-    const std::size_t n = text.size() < 255 ? text.size() : 255;
-    out.push_back(static_cast<std::uint8_t>(n));
-    out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
-}
-
-String readName(Stream& stream) {
-    const int n = stream.readU8();
-    char bytes[256];
-    stream.readBytes(bytes, n);
-    bytes[n] = '\0';
-    return String(std::string_view(bytes, static_cast<std::size_t>(n)));
+    return seconds < 4.0e9f ? std::uint32_t(seconds) : 4000000000u;
 }
 
 } // namespace
@@ -79,12 +71,10 @@ void saveLevelRecords() {
             continue;
         }
         appendU32(bytes, r->key);
-        std::uint32_t timeBits = 0;
-        std::memcpy(&timeBits, &r->bestTime, sizeof timeBits);
-        appendU32(bytes, timeBits);
+        appendFloat(bytes, r->bestTime);
         appendU32(bytes, r->bestScore);
-        appendName(bytes, r->timeHolder);
-        appendName(bytes, r->scoreHolder);
+        appendShortText(bytes, r->timeHolder);
+        appendShortText(bytes, r->scoreHolder);
     }
     RegistryKey key(kAppRegistryKey, true);
     ValueStore store;
@@ -92,15 +82,24 @@ void saveLevelRecords() {
     store.saveToRegistry(key, kLevelRecordsValue);
 }
 
-void loadLevelRecords() {
+LevelRecordsStatus loadLevelRecords() {
+    RegistryKey key(kAppRegistryKey, true);
+    return loadLevelRecords(key);
+}
+
+LevelRecordsStatus loadLevelRecords(RegistryKey& key) {
     freeLevelRecords();
     gLevelRecordsLoaded = true;
-    RegistryKey key(kAppRegistryKey, true);
+    if (key.valueSize(kLevelRecordsValue) < 0) {
+        return LevelRecordsStatus::Missing;
+    }
     ValueStore store;
-    store.loadFromRegistry(key, kLevelRecordsValue);
+    if (!store.loadFromRegistry(key, kLevelRecordsValue)) {
+        return LevelRecordsStatus::Refused;
+    }
     const ValueStore::Entry* entry = store.find(kLevelRecordsEntry);
     if (entry == nullptr || entry->length <= 0) {
-        return;
+        return LevelRecordsStatus::Loaded;
     }
     MemoryStream stream(entry->data.get(), 0, entry->length);
     stream.useLittleEndian();
@@ -109,13 +108,15 @@ void loadLevelRecords() {
             LevelRecord& r = findLevelRecord(stream.readU32());
             r.bestTime = stream.readFloat();
             r.bestScore = stream.readU32();
-            r.timeHolder = readName(stream);
-            r.scoreHolder = readName(stream);
+            r.timeHolder = readShortText(stream);
+            r.scoreHolder = readShortText(stream);
             r.persist = 1;
         }
     } catch (const IOException&) {
         freeLevelRecords();
+        return LevelRecordsStatus::Damaged;
     }
+    return LevelRecordsStatus::Loaded;
 }
 
 void freeLevelRecords() {
@@ -128,4 +129,19 @@ void freeLevelRecords() {
 void saveAndFreeLevelRecords() {
     saveLevelRecords();
     freeLevelRecords();
+}
+
+bool recordCompletion(Level& level, float time, std::uint32_t score) {
+    const Profile* const player = gProfileList.current();
+    if (player != nullptr &&
+        (gPlayMode == PlayMode::WorldGame || gPlayMode == PlayMode::UserLevel)) {
+        return updateLevelRecord(level.id, time, score, player->name.c_str(),
+                                 !player->isEditorProfile());
+    }
+    level.earlierTime = level.previousTime;
+    level.previousTime = level.lastTime;
+    level.lastTime = wholeSeconds(time);
+    level.meanTime = level.meanTime == 0 ? wholeSeconds(time)
+                                         : wholeSeconds((float(level.meanTime) + time) / 2.0f);
+    return false;
 }

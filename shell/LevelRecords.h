@@ -5,6 +5,9 @@
 
 #include "core/String.h"
 
+class Level;
+class RegistryKey;
+
 // The best time and best score of every level, with the names of the players who set them, keyed
 // by the level id. The records persist as the registry value "scData" under the game's key: a
 // value store with one entry "best" holding, little-endian, per record with the persist flag set:
@@ -45,10 +48,28 @@ bool updateLevelRecord(std::uint32_t key, float time, std::uint32_t score, const
 // Writes every persisting record to "scData"; nothing while the records were never loaded.
 // Holder names are cut to 255 bytes. A registry that cannot be written loses nothing in memory.
 void saveLevelRecords();
+// What reading the stored records came to.
+enum class LevelRecordsStatus {
+    Loaded,  // every stored record was read (possibly none)
+    Missing, // no "scData" value
+    Refused, // the value store failed its check
+    Damaged, // a record was cut: no record was kept
+};
+
 // Replaces the list by the records stored in "scData" (none when the value is missing or fails
 // its check); a block cut inside a record loads no records at all. Marks the records loaded.
-void loadLevelRecords();
+LevelRecordsStatus loadLevelRecords();
+// The same from an open key (which is not created when it is missing).
+LevelRecordsStatus loadLevelRecords(RegistryKey& key);
 // Deletes every record; the list is empty afterwards.
 void freeLevelRecords();
 // The shut-down step: saves, then frees the records.
 void saveAndFreeLevelRecords();
+
+// A level finished in time seconds with score points. With a current profile in play mode 0
+// (the world game) or 2 (a user level set) the level's record is updated for the player,
+// persisting unless the player is the editor profile; true when it changed. Otherwise (no
+// player, or a test play from the editor) only the level's own times move on (earlier =
+// previous, previous = last, last = time, mean = time when it was 0, else the mean of it and
+// the old mean; stored in whole seconds); false.
+bool recordCompletion(Level& level, float time, std::uint32_t score);

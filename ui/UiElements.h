@@ -29,8 +29,13 @@ public:
     // The source rect of the texture (or, while a state panel's override matches this texture,
     // the replacement image with its rect) over the element's rect; disabled halves red, green
     // and blue. Tiled: tiles of the image's size from the source rect's top-left corner, the last
-    // column and row cut to the rest of the rect; nothing for an image of size 0.
+    // column and row cut to the rest of the rect, only those on the 2D surface; nothing for an
+    // image of size 0. When the surface would take more than kMaxTiles tiles, the image (from the
+    // source rect's corner, at its own size) is stretched over the rect in one sprite instead.
     void drawSelf(Renderer* renderer) override;
+
+    // The most tiles one tiled image draws (800 x 600 pixels in tiles of 8 x 4 pixels).
+    static constexpr int kMaxTiles = 15000;
 
     Texture* texture = nullptr;
     std::uint16_t imageFlags = 0; // UiImageFlags
@@ -106,11 +111,12 @@ public:
 
     std::int32_t typeId() const override { return kUiTypeScaleGroup; }
     UiElement* clone() const override;
-    // Records the rects (and the labels' scales) of the subtree on the first update, and again,
-    // as they are at that moment, whenever the number of elements in the subtree changed (so no
-    // index runs past the recording); then follows moves of the group, sets every rect to
-    // its recorded one times scale, the labels' scales likewise, shifts the group by the
-    // alignment and runs the base update with the shifted position (the unshifted one is kept).
+    // Records the rects (and the labels' scales) of the subtree on the first update, and again
+    // whenever elements were attached to or removed from the subtree since: elements recorded
+    // before keep their recorded (unscaled) rects and scales, new ones are recorded as they are.
+    // Then follows moves of the group, sets every rect to its recorded one times scale, the
+    // labels' scales likewise, shifts the group by the alignment and runs the base update with
+    // the shifted position (the unshifted one is kept).
     void update(int elapsedMs) override;
 
     float scale = 1.0f;
@@ -118,13 +124,17 @@ public:
     // Bits 2-3: 0 about the vertical centre, 8 keep the bottom edge, 4 or 12 keep the top edge.
     std::int32_t alignment = 0;
     bool recorded = false;
-    std::vector<RectF> recordedRects;        // group first, then descendants in pre-order
-    std::vector<float> recordedLabelScales;  // at the same indexes; labels only
+    std::vector<RectF> recordedRects;       // group first, then descendants in pre-order
+    std::vector<float> recordedLabelScales; // at the same indexes; labels only
     float lastX = 0.0f;
     float lastY = 0.0f;
 
 private:
+    // Whether the subtree, in pre-order, is other than the elements recorded.
+    bool subtreeChanged();
     void record();
+
+    std::vector<const UiElement*> m_recordedElements; // at the indexes of recordedRects
 };
 
 // What a state panel puts in place of a child image's texture: while an override is in effect,

@@ -103,6 +103,16 @@ public:
         return p;
     }
 
+    // A panel at (100, 100) holding a tooltip button at (10, 10, 40, 20) whose popup (owned by
+    // the button) shows 5, 25 from the button's corner.
+    UiElement* tooltipPanel(UiElement* popup) {
+        UiElement* host = panel(100, 100, 300, 100);
+        auto* button = new UiTooltipButton(10, 10, 40, 20);
+        host->addChild(button);
+        button->setPopup(popup, 5, 25);
+        return host;
+    }
+
     std::vector<std::unique_ptr<UiElement>> owned; // panels, deleted before the root goes
 };
 
@@ -208,11 +218,8 @@ TEST_F(WidgetTest, ButtonClicksToggleCallAndConsumeThePress) {
 }
 
 TEST_F(WidgetTest, TooltipShowsHidesOnEscAndResetsWithItsAncestor) {
-    UiElement* host = panel(100, 100, 300, 100);
-    auto* button = new UiTooltipButton(10, 10, 40, 20);
-    host->addChild(button);
     auto* popup = new UiElement(0, 0, 120, 30);
-    button->setPopup(popup, 5, 25);
+    UiElement* host = tooltipPanel(popup);
     EXPECT_EQ(popup->parent(), nullptr);
 
     step(16, 0, 0); // positions first
@@ -259,6 +266,30 @@ TEST_F(WidgetTest, TooltipShowsHidesOnEscAndResetsWithItsAncestor) {
     // The button deletes a shown popup (sanitizers see a leak or a double free).
     step(16, 120, 117);
     ASSERT_EQ(popup->parent(), gUiRoot);
+}
+
+// A panel attached after the tooltip showed would cover it: showing again raises it on top.
+TEST_F(WidgetTest, TooltipAlreadyOnTheRootIsRaisedWhenItShowsAgain) {
+    auto* popup = new ProbeElement(0, 0, 120, 30);
+    tooltipPanel(popup);
+    step(16, 0, 0);
+    step(16, 120, 115);
+    ASSERT_EQ(popup->parent(), gUiRoot);
+    ASSERT_EQ(popup->nextSibling(), nullptr);
+
+    UiElement* later = panel(100, 131, 300, 100); // shown over the tooltip, beside the button
+    ASSERT_EQ(later->nextSibling(), nullptr);
+    step(16, 121, 115);
+    EXPECT_EQ(popup->parent(), gUiRoot);
+    EXPECT_EQ(popup->nextSibling(), nullptr) << "the tooltip is on top again";
+    EXPECT_EQ(later->nextSibling(), popup);
+
+    // Already on top, it is left where it is (not taken off and put back).
+    popup->setNotifyOnRemoval(true);
+    const int resets = popup->resets;
+    step(16, 122, 115);
+    EXPECT_EQ(popup->nextSibling(), nullptr);
+    EXPECT_EQ(popup->resets, resets);
 }
 
 TEST_F(WidgetTest, ThousandsUseTheSeparatorOfText123) {

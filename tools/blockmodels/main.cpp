@@ -1,8 +1,9 @@
 // blockmodels OUT_DIR
 //
-// Writes the model file "models\themes.gd" under OUT_DIR: every export of it that this tool
-// makes (the block shapes and objects, see parts/BlockShapes.h). The file has one writer: other
-// export families join it through makeThemesModel. Exit status 0 on success.
+// Writes the model file "models\themes.gd" under OUT_DIR: every export of it (the block shapes
+// and objects, the capsules and sky, the globe, the backdrops and the theme grounds, see
+// parts/BlockShapes.h). The file has one writer: every export family joins it through
+// makeThemesModel. Exit status 0 on success.
 
 #include <cstdio>
 #include <filesystem>

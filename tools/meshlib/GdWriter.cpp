@@ -106,26 +106,39 @@ void writeTrackSet(ByteWriter& out, const GdTrackSet& set) {
 
 } // namespace
 
-GdVertexBuffer gdVertexBufferFromMesh(std::uint16_t id, const Mesh& mesh) {
+namespace {
+
+// The words of a mesh's vertices: texture coordinates first when wanted, then the packed colour,
+// the normal and the position.
+GdVertexBuffer vertexWords(std::uint16_t id, const Mesh& mesh, bool texCoords) {
     GdVertexBuffer buffer;
     buffer.id = id;
     buffer.count = static_cast<std::uint16_t>(mesh.vertices.size());
-    buffer.strideWords = 9;
-    buffer.flags = kGdPosition3 | kGdColour4F | kGdNormal | kGdTexCoord;
-    buffer.offsets = 0x0236;
-    buffer.words.reserve(mesh.vertices.size() * 9);
+    buffer.strideWords = texCoords ? 9 : 7;
+    buffer.flags = kGdPosition3 | kGdColour4F | kGdNormal | (texCoords ? kGdTexCoord : 0);
+    buffer.offsets = texCoords ? 0x0236 : 0x0014;
+    buffer.words.reserve(mesh.vertices.size() * buffer.strideWords);
     for (const MeshVertex& vertex : mesh.vertices) {
-        buffer.words.push_back(floatBits(vertex.u));
-        buffer.words.push_back(floatBits(vertex.v));
+        if (texCoords) {
+            buffer.words.push_back(floatBits(vertex.u));
+            buffer.words.push_back(floatBits(vertex.v));
+        }
         buffer.words.push_back(vertex.colour);
-        buffer.words.push_back(floatBits(vertex.normal.x));
-        buffer.words.push_back(floatBits(vertex.normal.y));
-        buffer.words.push_back(floatBits(vertex.normal.z));
-        buffer.words.push_back(floatBits(vertex.position.x));
-        buffer.words.push_back(floatBits(vertex.position.y));
-        buffer.words.push_back(floatBits(vertex.position.z));
+        for (const float value : {vertex.normal.x, vertex.normal.y, vertex.normal.z,
+                                  vertex.position.x, vertex.position.y, vertex.position.z})
+            buffer.words.push_back(floatBits(value));
     }
     return buffer;
+}
+
+} // namespace
+
+GdVertexBuffer gdVertexBufferFromMesh(std::uint16_t id, const Mesh& mesh) {
+    return vertexWords(id, mesh, true);
+}
+
+GdVertexBuffer gdUntexturedVertexBufferFromMesh(std::uint16_t id, const Mesh& mesh) {
+    return vertexWords(id, mesh, false);
 }
 
 Vec3 gdVertexPosition(const GdVertexBuffer& buffer, int i) {
@@ -135,20 +148,34 @@ Vec3 gdVertexPosition(const GdVertexBuffer& buffer, int i) {
             bitsFloat(buffer.words[base + 2])};
 }
 
-std::uint16_t GdModel::addMesh(const Mesh& mesh, std::uint16_t primitiveType) {
-    const std::uint16_t vbId = nextId(vertexBuffers);
-    vertexBuffers.push_back(gdVertexBufferFromMesh(vbId, mesh));
+namespace {
+
+std::uint16_t addPrimitive(GdModel& model, const GdVertexBuffer& vertices, const Mesh& mesh,
+                           std::uint16_t primitiveType) {
+    model.vertexBuffers.push_back(vertices);
     GdIndexBuffer indices;
-    indices.id = nextId(indexBuffers);
+    indices.id = nextId(model.indexBuffers);
     indices.indices = mesh.strip;
-    indexBuffers.push_back(indices);
+    model.indexBuffers.push_back(indices);
     GdPrimitive primitive;
-    primitive.id = nextId(primitives);
+    primitive.id = nextId(model.primitives);
     primitive.type = primitiveType;
-    primitive.vertexBufferId = vbId;
+    primitive.vertexBufferId = vertices.id;
     primitive.indexBufferId = indices.id;
-    primitives.push_back(primitive);
+    model.primitives.push_back(primitive);
     return primitive.id;
+}
+
+} // namespace
+
+std::uint16_t GdModel::addUntexturedMesh(const Mesh& mesh) {
+    return addPrimitive(*this, gdUntexturedVertexBufferFromMesh(nextId(vertexBuffers), mesh), mesh,
+                        kGdTriangleList);
+}
+
+std::uint16_t GdModel::addMesh(const Mesh& mesh, std::uint16_t primitiveType) {
+    return addPrimitive(*this, gdVertexBufferFromMesh(nextId(vertexBuffers), mesh), mesh,
+                        primitiveType);
 }
 
 std::uint16_t GdModel::addTexture(int width, int height, const std::uint32_t* pixels) {

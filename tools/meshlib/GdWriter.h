@@ -174,6 +174,9 @@ struct GdModel {
     // A textured, coloured, lit-ready vertex buffer and its strip index buffer from a mesh,
     // with a primitive of the given type over them; returns the primitive id.
     std::uint16_t addMesh(const Mesh& mesh, std::uint16_t primitiveType = kGdTriangleList);
+    // The same without texture coordinates, for meshes whose materials have no texture (or make
+    // their coordinates from the normals): a smaller vertex.
+    std::uint16_t addUntexturedMesh(const Mesh& mesh);
     // A texture from 32-bit pixels (bytes R, G, B, A); both sides must be powers of two for the
     // reader to accept it. 0 when the PNG cannot be made.
     std::uint16_t addTexture(int width, int height, const std::uint32_t* pixels);
@@ -197,6 +200,9 @@ struct GdModel {
 // normal (3), position (3): stride 9, offsets 0x0236, flags 0x3E (colour type 4 floats, which
 // keeps an interleaved format with normals; the colour is still one packed word).
 GdVertexBuffer gdVertexBufferFromMesh(std::uint16_t id, const Mesh& mesh);
+// Without texture coordinates: colour (1 packed word), normal (3), position (3): stride 7,
+// offsets 0x0014, flags 0x1E.
+GdVertexBuffer gdUntexturedVertexBufferFromMesh(std::uint16_t id, const Mesh& mesh);
 // The position of vertex i of a buffer in that layout (three floats at the position offset).
 Vec3 gdVertexPosition(const GdVertexBuffer& buffer, int i);
 

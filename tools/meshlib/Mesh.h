@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/Math.h"
@@ -33,9 +34,21 @@ struct Mesh {
     // for a non-uniform scale).
     void transform(const Mat3& rotation, const Vec3& offset, const Vec3& scale = {1, 1, 1});
     void setColour(ColorRGBA colour);
+    // Rewrites every vertex's texture coordinates from its position and normal.
+    void mapUv(const std::function<void(MeshVertex& vertex)>& map);
     // The number of real (non-degenerate) triangles of the strip.
     int triangleCount() const;
 };
+
+// v scaled to unit length; a zero vector stays zero.
+Vec3 normalised(const Vec3& v);
+// Rotations as values (core's mat3RotationX and its kin).
+Mat3 rotationX(float angle);
+Mat3 rotationY(float angle);
+Mat3 rotationZ(float angle);
+// The mesh scaled, turned, then moved (Mesh::transform as a value).
+Mesh placed(Mesh mesh, const Vec3& at, const Mat3& rotation = Mat3{},
+            const Vec3& scale = {1.0f, 1.0f, 1.0f});
 
 // Adds a vertex and returns its index.
 std::uint16_t addVertex(Mesh& mesh, const Vec3& position, const Vec3& normal, float u, float v);
@@ -50,6 +63,8 @@ void addFlatTriangle(Mesh& mesh, const Vec3& a, const Vec3& b, const Vec3& c,
 
 // Closed bodies centred on the origin; size in model units.
 Mesh makeBox(const Vec3& size);
+// The axis-aligned box between two corners.
+Mesh makeBoxBetween(const Vec3& lo, const Vec3& hi);
 // A ramp: full height size.y along the back (-z) face, falling to 0 at the front (+z) edge.
 Mesh makeWedge(const Vec3& size);
 // Axis along y; segments >= 3 around.
@@ -58,3 +73,39 @@ Mesh makeCylinder(float radius, float height, int segments);
 Mesh makeCone(float radius, float height, int segments);
 // segments >= 3 around, rings >= 2 from pole to pole.
 Mesh makeSphere(float radius, int segments, int rings);
+// A ring about the z axis in the plane z = 0: ring radius R, tube radius r; u runs around the
+// ring, v around the tube.
+Mesh makeTorus(float ringRadius, float tubeRadius, int ringSegments, int tubeSegments);
+// A body of revolution about the y axis through the profile points (radius, height), listed from
+// the bottom up; a point repeated makes a sharp edge there, a radius of 0 closes the body on the
+// axis. u runs around (0 along +x, 0.25 along +z), v down the profile by length (0 at the last
+// point, 1 at the first).
+struct ProfilePoint {
+    float radius = 0.0f;
+    float height = 0.0f;
+};
+Mesh makeLathe(const std::vector<ProfilePoint>& profile, int segments);
+
+// A point of a parametric surface: its position and its texture coordinates.
+struct SurfacePoint {
+    Vec3 position;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+// A grid of (ns + 1) x (nt + 1) points from at(s, t), s and t in [0, 1]. The outward side is the
+// one that d(at)/ds x d(at)/dt points to; normals come from those derivatives (central
+// differences), so the surface is smooth wherever the parametrisation is.
+Mesh makeSurface(int ns, int nt, const std::function<SurfacePoint(float s, float t)>& at);
+// Terrain over the rectangle x0..x1, z0..z1 in nx x nz cells, facing up: height(x, z) and the
+// vertex colour colour(x, z, height); u = x x uvScale, v = z x uvScale.
+Mesh makeHeightField(float x0, float z0, float x1, float z1, int nx, int nz,
+                     const std::function<float(float x, float z)>& height,
+                     const std::function<ColorRGBA(float x, float z, float y)>& colour,
+                     float uvScale);
+// A rod of the given radius with round ends from a to b.
+Mesh makeCapsule(const Vec3& a, const Vec3& b, float radius, int segments);
+// A cylinder (open = no end caps) whose axis runs from a to b.
+Mesh makeTube(const Vec3& a, const Vec3& b, float radius, int segments, bool open = false);
+
+// A rotation that turns +y onto the unit direction (rows: x', dir, z').
+Mat3 basisAlongY(const Vec3& direction);

@@ -1,5 +1,7 @@
 #include "tools/blockmodels/parts/BlockShapes.h"
 
+#include "tools/blockmodels/parts/ThemeGrounds.h"
+#include "tools/blockmodels/parts/WorldModels.h"
 #include "tools/effectassets/parts/PlayModels.h"
 
 #include <algorithm>
@@ -843,5 +845,8 @@ GdModel makeThemesModel() {
     GdModel model;
     addBlockExports(model);
     addSkyAndCapsuleModels(model);
+    addGlobe(model);
+    addBackdrops(model);
+    addThemeGrounds(model);
     return model;
 }

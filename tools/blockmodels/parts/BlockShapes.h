@@ -36,5 +36,7 @@ Mesh makeBlockShapeMesh(std::uint16_t exportId);
 // Appends every block export (nodes, meshes, materials) to model.
 void addBlockExports(GdModel& model);
 
-// The whole "models\themes.gd" as this tool writes it.
+// The whole "models\themes.gd" as this tool writes it: the block exports, the sky and the
+// capsules (PlayModels.h), the globe and the backdrops (WorldModels.h) and the theme grounds
+// (ThemeGrounds.h).
 GdModel makeThemesModel();

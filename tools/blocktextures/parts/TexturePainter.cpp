@@ -8,24 +8,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int kSize = 64;
-
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-float smooth(float e0, float e1, float x) {
-    const float t = clamp01((x - e0) / (e1 - e0));
-    return t * t * (3.0f - 2.0f * t);
-}
-
-std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-    std::uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return h ^ (h >> 16);
-}
-
-float hash01(int x, int y, std::uint32_t seed) {
-    return float(hash(std::uint32_t(x), std::uint32_t(y), seed) & 0xFFFFu) / 65535.0f;
-}
 
 using Painter = std::function<void(Canvas&)>;
 
@@ -33,13 +16,6 @@ Canvas painted(int w, int h, const Painter& paint) {
     Canvas c(w, h);
     paint(c);
     return c;
-}
-
-// Fills every pixel from f(u, v) with u, v in [0, 1) and the pixel's coordinates.
-void fill(Canvas& c, const std::function<Rgb(float u, float v, int x, int y)>& f) {
-    for (int y = 0; y < c.height(); ++y)
-        for (int x = 0; x < c.width(); ++x)
-            c.set(x, y, f(float(x) / c.width(), float(y) / c.height(), x, y));
 }
 
 // A darker rim of width `rim` pixels and a light top-left edge: a bevelled block face.
@@ -68,7 +44,7 @@ void grain(Canvas& c, float amount, std::uint32_t seed) {
 Painter glass(std::uint32_t base) {
     return [base](Canvas& c) {
         const Rgb col = rgb(base);
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float wave = fbm(u * 4, v * 4, 4, base, 3);
             float k = 0.65f + 0.35f * (1.0f - v) + 0.15f * (wave - 0.5f);
             // Two diagonal gleams across the pane.
@@ -82,7 +58,7 @@ Painter glass(std::uint32_t base) {
 
 Painter planks(std::uint32_t light, std::uint32_t dark, int count, std::uint32_t seed) {
     return [=](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float row = v * count;
             const int plank = int(row);
             const float across = row - float(plank);
@@ -122,7 +98,7 @@ Painter crate(std::uint32_t light, std::uint32_t dark, bool cross) {
 
 Painter bark(std::uint32_t light, std::uint32_t dark, std::uint32_t seed) {
     return [=](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float n = fbm(u * 8, v * 2, 8, seed, 4);
             const float ridges = std::fabs(std::sin((u * 7.0f + n * 1.5f) * kPi));
             return mix(rgb(dark), rgb(light), clamp01(0.2f + 0.8f * ridges * (0.6f + 0.6f * n)));
@@ -132,7 +108,7 @@ Painter bark(std::uint32_t light, std::uint32_t dark, std::uint32_t seed) {
 
 Painter endGrain(std::uint32_t light, std::uint32_t dark, std::uint32_t barkColour) {
     return [=](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float dx = u - 0.5f;
             const float dy = v - 0.5f;
             const float r = std::sqrt(dx * dx + dy * dy) + 0.03f * fbm(u * 4, v * 4, 4, light, 2);
@@ -146,7 +122,7 @@ Painter endGrain(std::uint32_t light, std::uint32_t dark, std::uint32_t barkColo
 
 Painter stoneBlocks(std::uint32_t light, std::uint32_t mortar, int rows, int cols, std::uint32_t seed) {
     return [=](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float ry = v * rows;
             const int row = int(ry);
             const float rx = u * cols + (row % 2 ? 0.5f : 0.0f);
@@ -168,7 +144,7 @@ Painter stoneBlocks(std::uint32_t light, std::uint32_t mortar, int rows, int col
 
 Painter marble(std::uint32_t base, std::uint32_t vein, std::uint32_t seed) {
     return [=](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float t = fbm(u * 3, v * 3, 3, seed, 5);
             const float s = std::fabs(std::sin((u * 2.0f + v * 3.0f + t * 4.0f) * kPi));
             return mix(rgb(vein), rgb(base), smooth(0.0f, 0.35f, s));
@@ -197,7 +173,7 @@ Painter column(int part) {
 
 Painter metal(std::uint32_t base) {
     return [base](Canvas& c) {
-        fill(c, [&](float u, float v, int x, int y) {
+        c.fill([&](float u, float v, int x, int y) {
             const float brushed = 0.9f + 0.12f * hash01(0, y, base) + 0.05f * hash01(x / 8, y, base);
             const float sheen = 0.85f + 0.3f * std::exp(-20.0f * (u - v) * (u - v));
             return scaled(rgb(base), brushed * sheen);
@@ -218,7 +194,7 @@ Painter metal(std::uint32_t base) {
 
 Painter ground(std::uint32_t light, std::uint32_t dark, float scale, std::uint32_t seed) {
     return [=](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float n = fbm(u * scale, v * scale, int(scale), seed, 5);
             return mix(rgb(dark), rgb(light), n);
         });
@@ -258,7 +234,7 @@ Painter grassTop(std::uint32_t light, std::uint32_t dark, std::uint32_t seed) {
 
 Painter bandages(bool horizontal) {
     return [horizontal](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float t = horizontal ? v + 0.05f * std::sin(u * 2.0f * kPi) : u * 0.6f + v;
             const float band = t * 7.0f;
             const float f = band - std::floor(band);
@@ -272,7 +248,7 @@ Painter bandages(bool horizontal) {
 
 Painter pirates() {
     return [](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float n = fbm(u * 4, v * 4, 4, 3, 3);
             Rgb col = scaled(rgb(0x1C1C24), 0.8f + 0.4f * n);
             auto dist = [](float x, float y, float cx, float cy) {
@@ -295,7 +271,7 @@ Painter pirates() {
 
 Painter ribs(std::uint32_t light, std::uint32_t dark, int count, std::uint32_t seed) {
     return [=](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float rib = std::fabs(std::sin(u * count * kPi));
             const float n = fbm(u * 4, v * 8, 4, seed, 3);
             return mix(rgb(dark), rgb(light), clamp01(std::pow(rib, 0.5f) * (0.75f + 0.4f * n)));
@@ -305,7 +281,7 @@ Painter ribs(std::uint32_t light, std::uint32_t dark, int count, std::uint32_t s
 
 Painter scales(std::uint32_t light, std::uint32_t dark) {
     return [=](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float rows = 8.0f;
             const float ry = v * rows;
             const int row = int(ry);
@@ -321,7 +297,7 @@ Painter scales(std::uint32_t light, std::uint32_t dark) {
 
 Painter roofTiles() {
     return [](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float rows = 5.0f;
             const float ry = v * rows;
             const int row = int(ry);
@@ -342,7 +318,7 @@ Painter roofTiles() {
 
 Painter tiles(std::uint32_t glaze, std::uint32_t grout, bool diamond) {
     return [=](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float fx = u * 4.0f - std::floor(u * 4.0f);
             const float fy = v * 4.0f - std::floor(v * 4.0f);
             if (std::min(std::min(fx, 1.0f - fx), std::min(fy, 1.0f - fy)) < 0.06f)
@@ -440,7 +416,7 @@ Painter glyphs() {
         for (int i = 0; i < 10; ++i) {
             const int gx = 6 + (i % 5) * 11;
             const int gy = 6 + (i / 5) * 32;
-            const std::uint32_t shape = hash(std::uint32_t(i), 9, 41);
+            const std::uint32_t shape = hash32(std::uint32_t(i), 9, 41);
             for (int y = 0; y < 18; ++y)
                 for (int x = 0; x < 7; ++x) {
                     const bool on = (shape >> ((y / 3) * 3 + x / 3) & 1u) != 0 && (x % 3 != 2 || y % 3 == 0);
@@ -473,7 +449,7 @@ Painter wheel() {
 
 Painter shingles() {
     return [](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float ry = v * 6.0f;
             const int row = int(ry);
             const float rx = u * 5.0f + (row % 2 ? 0.5f : 0.0f);
@@ -492,7 +468,7 @@ Painter shingles() {
 
 Painter treadPlate() {
     return [](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             const float fx = u * 8.0f - std::floor(u * 8.0f) - 0.5f;
             const float fy = v * 8.0f - std::floor(v * 8.0f) - 0.5f;
             const bool even = (int(u * 8.0f) + int(v * 8.0f)) % 2 == 0;
@@ -521,7 +497,7 @@ Painter snowPainter() { return ground(0xFAFCFF, 0xC8D8EC, 6, 71); }
 
 Painter plain(std::uint32_t colour, float noise) {
     return [=](Canvas& c) {
-        fill(c, [&](float u, float v, int, int) {
+        c.fill([&](float u, float v, int, int) {
             return scaled(rgb(colour), 1.0f + noise * (fbm(u * 4, v * 4, 4, colour, 3) - 0.5f));
         });
     };
@@ -596,7 +572,7 @@ Canvas blockTexture(const std::string& name) {
     if (name == "mud_2tex")
         return twoTexture(
             [](Canvas& c) {
-                fill(c, [](float u, float v, int, int) {
+                c.fill([](float u, float v, int, int) {
                     const float layer = 0.5f + 0.5f * std::sin((v * 9.0f + 0.6f * fbm(u * 4, v * 4, 4, 26, 3)) * kPi);
                     return mix(rgb(0x4A3420), rgb(0x7A5A38), layer);
                 });
@@ -671,7 +647,7 @@ Canvas env1() {
 
 Canvas scrollyWater() {
     Canvas c(64, 64);
-    fill(c, [](float u, float v, int, int) {
+    c.fill([](float u, float v, int, int) {
         const float n = fbm(u * 4, v * 4, 4, 57, 4);
         const float ripple = 0.5f + 0.5f * std::sin((v * 4.0f + n * 1.5f) * 2.0f * kPi);
         Rgb col = mix(rgb(0x1A5A9A), rgb(0x4AA8E0), 0.3f + 0.5f * ripple);
@@ -688,68 +664,7 @@ Canvas slats() {
 
 } // namespace
 
-Rgb rgb(std::uint32_t hex) {
-    return Rgb{float(hex >> 16 & 0xFF) / 255.0f, float(hex >> 8 & 0xFF) / 255.0f,
-               float(hex & 0xFF) / 255.0f};
-}
-
-Rgb mix(const Rgb& a, const Rgb& b, float t) {
-    return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-
-Rgb scaled(const Rgb& c, float k) { return Rgb{c.r * k, c.g * k, c.b * k}; }
-
-Canvas::Canvas(int width, int height)
-    : m_width(width), m_height(height), m_colours(std::size_t(width * height)),
-      m_alpha(std::size_t(width * height), 1.0f) {}
-
-void Canvas::set(int x, int y, const Rgb& c, float alpha) {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
-        return;
-    m_colours[std::size_t(y * m_width + x)] = c;
-    m_alpha[std::size_t(y * m_width + x)] = alpha;
-}
-
-Rgb Canvas::at(int x, int y) const { return m_colours[std::size_t(y * m_width + x)]; }
-float Canvas::alphaAt(int x, int y) const { return m_alpha[std::size_t(y * m_width + x)]; }
-
-std::vector<std::uint32_t> Canvas::pixels() const {
-    std::vector<std::uint32_t> out(m_colours.size());
-    auto byte = [](float v) { return std::uint32_t(std::lround(clamp01(v) * 255.0f)); };
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = byte(m_alpha[i]) << 24 | byte(m_colours[i].b) << 16 | byte(m_colours[i].g) << 8 |
-                 byte(m_colours[i].r);
-    return out;
-}
-
-float tileNoise(float x, float y, int period, std::uint32_t seed) {
-    const int p = std::max(1, period);
-    const int x0 = int(std::floor(x));
-    const int y0 = int(std::floor(y));
-    const float fx = x - float(x0);
-    const float fy = y - float(y0);
-    auto corner = [&](int cx, int cy) {
-        return hash01(((cx % p) + p) % p, ((cy % p) + p) % p, seed);
-    };
-    const float sx = fx * fx * (3 - 2 * fx);
-    const float sy = fy * fy * (3 - 2 * fy);
-    const float top = corner(x0, y0) + (corner(x0 + 1, y0) - corner(x0, y0)) * sx;
-    const float bottom = corner(x0, y0 + 1) + (corner(x0 + 1, y0 + 1) - corner(x0, y0 + 1)) * sx;
-    return top + (bottom - top) * sy;
-}
-
-float fbm(float x, float y, int period, std::uint32_t seed, int octaves) {
-    float sum = 0.0f;
-    float amplitude = 0.5f;
-    float total = 0.0f;
-    for (int i = 0; i < octaves; ++i) {
-        const int scale = 1 << i;
-        sum += amplitude * tileNoise(x * float(scale), y * float(scale), period * scale, seed + std::uint32_t(i));
-        total += amplitude;
-        amplitude *= 0.5f;
-    }
-    return sum / total;
-}
+Canvas paintBlockTexture(const std::string& name) { return blockTexture(name); }
 
 std::vector<NamedTexture> paintAllTextures() {
     std::vector<NamedTexture> out;

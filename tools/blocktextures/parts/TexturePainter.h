@@ -4,47 +4,19 @@
 #include <string>
 #include <vector>
 
-// Procedural pictures for the block textures and the shared images: a small canvas of float
-// colours with tileable value noise, and the painters of every named texture.
+#include "tools/meshlib/Canvas.h"
 
-struct Rgb {
-    float r = 0.0f;
-    float g = 0.0f;
-    float b = 0.0f;
-};
-
-Rgb rgb(std::uint32_t hex); // 0xRRGGBB
-Rgb mix(const Rgb& a, const Rgb& b, float t);
-Rgb scaled(const Rgb& c, float k);
-
-class Canvas {
-public:
-    Canvas(int width, int height);
-
-    int width() const { return m_width; }
-    int height() const { return m_height; }
-    void set(int x, int y, const Rgb& c, float alpha = 1.0f);
-    Rgb at(int x, int y) const;
-    float alphaAt(int x, int y) const;
-    // Pixels as the texture layout wants them: bytes R, G, B, A (A << 24 | B << 16 | G << 8 | R).
-    std::vector<std::uint32_t> pixels() const;
-
-private:
-    int m_width;
-    int m_height;
-    std::vector<Rgb> m_colours;
-    std::vector<float> m_alpha;
-};
-
-// Value noise in [0, 1] that repeats every `period` units in x and y; fbm adds octaves.
-float tileNoise(float x, float y, int period, std::uint32_t seed);
-float fbm(float x, float y, int period, std::uint32_t seed, int octaves);
+// The painters of every block texture and of the shared images (on the canvas of meshlib).
 
 // One named picture.
 struct NamedTexture {
     std::string path; // below the data folder, '/' separated
     Canvas canvas;
 };
+
+// One block texture by name (as blockTextureNames lists them); a magenta square for an unknown
+// name. The theme grounds dress their floors and walls in the blocks' own pictures.
+Canvas paintBlockTexture(const std::string& name);
 
 // The 54 block textures ("block_textures/<name>.png", two-texture ones 128 x 64 with the side
 // picture on the left and the top picture on the right) and the shared images

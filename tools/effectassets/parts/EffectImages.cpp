@@ -1,5 +1,7 @@
 #include "tools/effectassets/parts/EffectImages.h"
 
+#include "tools/meshlib/Canvas.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,35 +12,6 @@ constexpr float kTau = 6.2831853f;
 std::uint32_t rgba(float r, float g, float b, float a) {
     auto byte = [](float v) { return std::uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return byte(a) << 24 | byte(b) << 16 | byte(g) << 8 | byte(r);
-}
-
-float smooth(float e0, float e1, float x) {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-// A small fixed hash noise in 0..1.
-float hash(int x, int y, int seed) {
-    std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u +
-                      std::uint32_t(seed) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return float((h ^ (h >> 16)) & 0xFFFFu) / 65535.0f;
-}
-
-// Smooth value noise with a period of `period` cells (tiles seamlessly).
-float valueNoise(float x, float y, int period, int seed) {
-    const int x0 = int(std::floor(x));
-    const int y0 = int(std::floor(y));
-    const float fx = x - float(x0);
-    const float fy = y - float(y0);
-    auto at = [&](int i, int j) {
-        return hash(((i % period) + period) % period, ((j % period) + period) % period, seed);
-    };
-    const float sx = fx * fx * (3.0f - 2.0f * fx);
-    const float sy = fy * fy * (3.0f - 2.0f * fy);
-    const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
-    const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
-    return a + (b - a) * sy;
 }
 
 EffectImage blank(const char* name, int w, int h) {
@@ -74,7 +47,7 @@ EffectImage debris() {
                 if (alpha <= 0.0f)
                     continue;
                 const float light = 0.75f + 0.35f * (-rx * 0.6f - ry * 0.8f) * (1.0f - d) +
-                                    0.1f * (hash(x, y, cell) - 0.5f);
+                                    0.1f * (hash01(x, y, std::uint32_t(cell)) - 0.5f);
                 const float rim = smooth(edge - 0.2f, edge - 0.05f, d) * 0.25f;
                 const float v = light - rim;
                 image.pixels[std::size_t((cy + y) * 256 + cx + x)] = rgba(v, v, v * 0.97f, alpha);
@@ -99,7 +72,7 @@ EffectImage explode() {
                 const float px = (float(x) - 31.5f) / 32.0f;
                 const float py = (float(y) - 31.5f) / 32.0f;
                 const float d = std::sqrt(px * px + py * py);
-                const float n = valueNoise(float(x) / 8.0f + float(frame), float(y) / 8.0f, 64, 7);
+                const float n = tileNoise(float(x) / 8.0f + float(frame), float(y) / 8.0f, 64, 7);
                 const float r = radius * (0.8f + 0.3f * n);
                 const float body = 1.0f - smooth(r * 0.4f, r, d);
                 if (body <= 0.0f)
@@ -158,8 +131,8 @@ EffectImage water() {
         for (int x = 0; x < 128; ++x) {
             const float u = float(x) / 128.0f;
             const float v = float(y) / 128.0f;
-            const float n = valueNoise(u * 8.0f, v * 8.0f, 8, 3) * 0.6f +
-                            valueNoise(u * 16.0f, v * 16.0f, 16, 5) * 0.4f;
+            const float n = tileNoise(u * 8.0f, v * 8.0f, 8, 3) * 0.6f +
+                            tileNoise(u * 16.0f, v * 16.0f, 16, 5) * 0.4f;
             const float waves = std::sin(kTau * (2.0f * u + n)) * std::sin(kTau * (3.0f * v + n));
             const float caustic = std::pow(1.0f - std::fabs(waves), 6.0f);
             const float r = 0.08f + 0.5f * caustic;
@@ -198,6 +171,64 @@ EffectImage shadow(const char* name, int shape) {
     return image;
 }
 
+// The editor's highlight overlay, drawn additively through the environment mapper: a green glow
+// brightest at the centre of the reflection with a soft ring around it, black (nothing added)
+// toward the edges.
+EffectImage greenAdditive() {
+    EffectImage image = blank("images\\green_additive.png", 64, 64);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const float px = (float(x) - 31.5f) / 32.0f;
+            const float py = (float(y) - 31.5f) / 32.0f;
+            const float d = std::sqrt(px * px + py * py);
+            const float core = std::exp(-d * d * 6.0f);
+            const float ring = 0.45f * std::exp(-std::pow((d - 0.62f) / 0.12f, 2.0f));
+            const float k = std::min(1.0f, core + ring);
+            image.pixels[std::size_t(y * 64 + x)] = rgba(0.35f * k * k, k, 0.45f * k, 1.0f);
+        }
+    }
+    return image;
+}
+
+// 4 x 4 cells of 64 x 64 additive sprites on black: round glows, four- and eight-pointed
+// sparkles, rings and soft flares in white, gold and blue, for glints and sparks.
+EffectImage spritesAdditive() {
+    EffectImage image = blank("images\\sprites_additive.png", 256, 256);
+    const float tints[4][3] = {{1.0f, 1.0f, 1.0f}, {1.0f, 0.85f, 0.45f}, {0.55f, 0.8f, 1.0f},
+                               {1.0f, 0.6f, 0.9f}};
+    for (int cell = 0; cell < 16; ++cell) {
+        const int cx = (cell % 4) * 64;
+        const int cy = (cell / 4) * 64;
+        const int kind = cell / 4;
+        const float* tint = tints[cell % 4];
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const float px = (float(x) - 31.5f) / 30.0f;
+                const float py = (float(y) - 31.5f) / 30.0f;
+                const float d = std::sqrt(px * px + py * py);
+                const float angle = std::atan2(py, px);
+                float k = 0.0f;
+                if (kind == 0) {
+                    k = std::exp(-d * d * 5.0f);
+                } else if (kind == 1) {
+                    const float arms = std::pow(std::fabs(std::cos(2.0f * angle)), 24.0f);
+                    k = std::exp(-d * d * 30.0f) + arms * std::max(0.0f, 1.0f - d);
+                } else if (kind == 2) {
+                    k = std::exp(-std::pow((d - 0.6f) / 0.09f, 2.0f)) + 0.5f * std::exp(-d * d * 40.0f);
+                } else {
+                    const float arms = std::pow(std::fabs(std::cos(4.0f * angle)), 16.0f);
+                    k = 0.7f * std::exp(-d * d * 9.0f) + 0.6f * arms * std::max(0.0f, 1.0f - d) *
+                                                          (0.6f + 0.4f * std::cos(8.0f * angle));
+                }
+                k = std::clamp(k * (1.0f - smooth(0.85f, 1.0f, d)), 0.0f, 1.0f);
+                image.pixels[std::size_t((cy + y) * 256 + cx + x)] =
+                    rgba(tint[0] * k, tint[1] * k, tint[2] * k, 1.0f);
+            }
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 std::vector<EffectImage> makeEffectImages() {
@@ -210,6 +241,8 @@ std::vector<EffectImage> makeEffectImages() {
     images.push_back(shadow("images\\shadow_rnd.png", 0));
     images.push_back(shadow("images\\shadow_sq.png", 1));
     images.push_back(shadow("images\\shadow_tri.png", 2));
+    images.push_back(greenAdditive());
+    images.push_back(spritesAdditive());
     return images;
 }
 

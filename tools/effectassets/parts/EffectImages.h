@@ -15,7 +15,7 @@ struct EffectImage {
 };
 
 // Every image in a fixed order: debris, explode, laser_ring, rainbow, water, shadow_rnd,
-// shadow_sq, shadow_tri.
+// shadow_sq, shadow_tri, green_additive, sprites_additive.
 std::vector<EffectImage> makeEffectImages();
 // One image by its archive path; an empty image (width 0) for an unknown name.
 EffectImage makeEffectImage(const std::string& name);

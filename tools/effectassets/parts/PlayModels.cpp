@@ -48,18 +48,6 @@ std::vector<std::uint32_t> skyPixels() {
     return pixels;
 }
 
-Mat3 rotationX(float angle) {
-    Mat3 m;
-    mat3RotationX(m, angle);
-    return m;
-}
-
-Mat3 rotationZ(float angle) {
-    Mat3 m;
-    mat3RotationZ(m, angle);
-    return m;
-}
-
 // The colour of a power-up type's capsule: by group (ball size and mode, bat size, weapons,
 // speed, shield and lives), lighter for the later members of a group.
 ColorRGBA capsuleColour(int type) {

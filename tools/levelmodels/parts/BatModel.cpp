@@ -1,6 +1,7 @@
 #include "tools/levelmodels/parts/BatModel.h"
 
 #include "tools/effectassets/parts/PlayModels.h"
+#include "tools/levelmodels/parts/CarModel.h"
 
 #include <cmath>
 
@@ -13,37 +14,6 @@ std::uint32_t texel(std::uint32_t rgb, float shade) {
     };
     // Bytes R, G, B, A in memory.
     return 0xFF000000u | channel(0) << 16 | channel(8) << 8 | channel(16);
-}
-
-Mesh placedBox(const Vec3& size, const Vec3& centre) {
-    Mesh m = makeBox(size);
-    m.transform(Mat3{}, centre);
-    return m;
-}
-
-// A torus about the z axis: ring radius R, tube radius r.
-Mesh makeRing(float ringRadius, float tubeRadius, int ringSegments, int tubeSegments) {
-    Mesh mesh;
-    for (int i = 0; i <= ringSegments; ++i) {
-        const float a = 2.0f * kPi * float(i) / float(ringSegments);
-        for (int j = 0; j <= tubeSegments; ++j) {
-            const float b = 2.0f * kPi * float(j) / float(tubeSegments);
-            const Vec3 n{std::cos(a) * std::cos(b), std::sin(a) * std::cos(b), std::sin(b)};
-            const Vec3 p{std::cos(a) * ringRadius + n.x * tubeRadius,
-                         std::sin(a) * ringRadius + n.y * tubeRadius, n.z * tubeRadius};
-            addVertex(mesh, p, n, float(i) / float(ringSegments), float(j) / float(tubeSegments));
-        }
-    }
-    const int row = tubeSegments + 1;
-    for (int i = 0; i < ringSegments; ++i) {
-        std::vector<std::uint16_t> part;
-        for (int j = 0; j <= tubeSegments; ++j) {
-            part.push_back(std::uint16_t(i * row + j));
-            part.push_back(std::uint16_t((i + 1) * row + j));
-        }
-        mesh.appendStrip(part);
-    }
-    return mesh;
 }
 
 } // namespace
@@ -92,7 +62,7 @@ void addHutPart(GdModel& model) {
     const std::uint16_t darkMaterial = model.addMaterial(0x10, 0xFF100808);
 
     // Walls 0.7 high; a gable roof of two ramps meeting at the ridge along x, up to height 1.
-    const std::uint16_t walls = model.addMesh(placedBox({1.0f, 0.7f, 1.0f}, {0, 0.35f, 0}));
+    const std::uint16_t walls = model.addMesh(placed(makeBox({1.0f, 0.7f, 1.0f}), {0, 0.35f, 0}));
     Mesh roof = makeWedge({1.1f, 0.3f, 0.55f});
     roof.transform(Mat3{}, {0, 0.85f, 0.275f});
     Mesh front = makeWedge({1.1f, 0.3f, 0.55f});
@@ -103,8 +73,8 @@ void addHutPart(GdModel& model) {
     const std::uint16_t roofMesh = model.addMesh(roof);
     // The dark doorway behind the door panel, and the panel itself just in front of the wall.
     const std::uint16_t doorway =
-        model.addMesh(placedBox({0.42f, 0.52f, 0.01f}, {0, 0.26f, -0.505f}));
-    const Mesh panel = placedBox({0.4f, 0.5f, 0.03f}, {0, 0.25f, -0.53f});
+        model.addMesh(placed(makeBox({0.42f, 0.52f, 0.01f}), {0, 0.26f, -0.505f}));
+    const Mesh panel = placed(makeBox({0.4f, 0.5f, 0.03f}), {0, 0.25f, -0.53f});
     const std::uint16_t doorMesh = model.addMesh(panel, kGdMorphTriangleList);
 
     const std::uint16_t root = model.addTransformNode(kGdLocalTransformNode, Transform{}, "hut", 0);
@@ -149,7 +119,7 @@ void addHutPart(GdModel& model) {
 void addHoopPart(GdModel& model) {
     // Lit, material colour, two-sided (the ring is seen from both sides along the track).
     const std::uint16_t gold = model.addMaterial(0x31, 0xFFF0C040);
-    Mesh ring = makeRing(0.45f, 0.06f, 32, 8);
+    Mesh ring = makeTorus(0.45f, 0.06f, 32, 8);
     ring.transform(Mat3{}, {0, 0.51f, 0});
     const std::uint16_t ringMesh = model.addMesh(ring);
     const std::uint16_t root =
@@ -163,6 +133,9 @@ const std::vector<BatModelPart>& batModelParts() {
         {"hut", addHutPart},
         {"hoop", addHoopPart},
         {"ball and shots", addShotAndBallModels},
+        {"car, driver and paddle", addCarAndBatParts},
+        {"weapons", addWeaponParts},
+        {"cart", addCartPart},
     };
     return kParts;
 }

@@ -7,9 +7,9 @@
 #include "tools/meshlib/GdWriter.h"
 
 // The model file "models\bat.gd". This generator owns the file: every part of it is written by
-// one builder below, in the order of kBatModelParts, into one GdModel, and the file is written
-// once. A part that another issue needs (the car, the bat, the ball, the cart, ...) is added as
-// one more builder and one more row of the table, with export ids from its own range.
+// one builder, in the order of batModelParts, into one GdModel, and the file is written once:
+// the hut and hoop below, the ball and shots (PlayModels.h), the car with its driver and paddle,
+// the weapons and the cart (CarModel.h). Each part has export ids of its own.
 //
 // The game finds the meshes by node name (ModelSet::findMesh) and the door clip by its channel's
 // second name (ModelSet::findClipByChannel).

@@ -1,28 +1,22 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "game/PlayState.h"
+#include "level/Level.h"
 #include "platform/AppSettings.h"
 #include "platform/RegistryKey.h"
 #include "platform/ValueStore.h"
+#include "shell/EditorProfile.h"
 #include "shell/LevelRecords.h"
-#include "tests/shell/GameTestSupport.h"
+#include "shell/ProfileList.h"
+#include "tests/records/RecordsTestSupport.h"
 
 namespace {
 
-class LevelRecordsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        freeLevelRecords();
-        gLevelRecordsLoaded = false;
-    }
-    void TearDown() override {
-        freeLevelRecords();
-        gLevelRecordsLoaded = false;
-    }
-    TempConfigHome config;
-};
+using LevelRecordsTest = RecordsTest;
 
 // The stored "scData" value, byte for byte; empty when there is none.
 std::vector<std::uint8_t> storedRecords() {
@@ -141,9 +135,88 @@ TEST_F(LevelRecordsTest, ABlockCutInsideARecordLoadsNothing) {
     for (std::size_t cut : {best.size() - 1, best.size() / 2 + 3, std::size_t{3}}) {
         SCOPED_TRACE(cut);
         storeBest(std::vector<std::uint8_t>(best.begin(), best.begin() + static_cast<long>(cut)));
-        loadLevelRecords();
+        EXPECT_EQ(loadLevelRecords(), LevelRecordsStatus::Damaged);
         EXPECT_EQ(recordCount(), 0);
     }
+}
+
+TEST_F(LevelRecordsTest, StoredValuesTheRecordsCannotUse) {
+    EXPECT_EQ(loadLevelRecords(), LevelRecordsStatus::Missing);
+    {
+        RegistryKey key(kAppRegistryKey, true);
+        const std::uint8_t garbage[6] = {1, 2, 3, 4, 5, 6};
+        ASSERT_TRUE(key.writeBinary(kLevelRecordsValue, garbage, 6));
+    }
+    EXPECT_EQ(loadLevelRecords(), LevelRecordsStatus::Refused);
+    EXPECT_EQ(recordCount(), 0);
+    storeBest({});
+    EXPECT_EQ(loadLevelRecords(), LevelRecordsStatus::Loaded) << "no records at all";
+    EXPECT_EQ(recordCount(), 0);
+}
+
+TEST_F(LevelRecordsTest, HolderNamesAreCutToTheirLengthByte) {
+    loadLevelRecords();
+    const std::string longName(300, 'x');
+    updateLevelRecord(7, 1.0f, 99999, longName.c_str(), true);
+    saveLevelRecords();
+    ASSERT_EQ(loadLevelRecords(), LevelRecordsStatus::Loaded);
+    ASSERT_EQ(recordCount(), 1);
+    EXPECT_EQ(findLevelRecord(7).timeHolder.view(), std::string(255, 'x'));
+    EXPECT_EQ(findLevelRecord(7).bestScore, 99999u) << "the record after the name is intact";
+}
+
+TEST_F(LevelRecordsTest, ACompletedLevelUpdatesItsRecordOrItsOwnTimes) {
+    struct Case {
+        const char* what;
+        bool player;
+        bool editor;
+        PlayMode mode;
+        bool recorded;
+        bool persist;
+    };
+    const Case cases[] = {
+        {"a player's world game", true, false, PlayMode::WorldGame, true, true},
+        {"a player's user level", true, false, PlayMode::UserLevel, true, true},
+        {"the editor profile playing a user set", true, true, PlayMode::UserLevel, true, false},
+        {"a test play from the editor", true, true, PlayMode::TestPlay, false, false},
+        {"no player", false, false, PlayMode::WorldGame, false, false},
+    };
+    loadLevelRecords();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freeLevelRecords();
+        Profile ada("Ada");
+        gProfileList.setCurrent(
+            c.player ? (c.editor ? static_cast<Profile*>(&gEditorProfile) : &ada) : nullptr);
+        gPlayMode = c.mode;
+        Level level;
+        level.id = 31;
+        level.lastTime = 50;
+        level.previousTime = 60;
+        level.meanTime = 40;
+        EXPECT_EQ(recordCompletion(level, 20.5f, 20000), c.recorded);
+        if (c.recorded) {
+            const LevelRecord& r = findLevelRecord(31);
+            EXPECT_FLOAT_EQ(r.bestTime, 20.5f);
+            EXPECT_EQ(r.timeHolder.view(), c.editor ? "Editor" : "Ada");
+            EXPECT_EQ(r.persist, c.persist ? 1u : 0u);
+            EXPECT_EQ(level.lastTime, 50u) << "the level's own times stay";
+        } else {
+            EXPECT_EQ(gLevelRecords, nullptr);
+            EXPECT_EQ(level.earlierTime, 60u);
+            EXPECT_EQ(level.previousTime, 50u);
+            EXPECT_EQ(level.lastTime, 20u);
+            EXPECT_EQ(level.meanTime, 30u);
+        }
+        gProfileList.setCurrent(nullptr);
+    }
+
+    Level fresh;
+    gPlayMode = PlayMode::TestPlay;
+    recordCompletion(fresh, 33.9f, 1);
+    EXPECT_EQ(fresh.meanTime, 33u) << "the first time is the mean";
+    recordCompletion(fresh, -5.0f, 1);
+    EXPECT_EQ(fresh.lastTime, 0u) << "a clock reading below 0 counts as 0";
 }
 
 TEST_F(LevelRecordsTest, NothingIsWrittenBeforeTheRecordsWereLoaded) {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// Small helpers of the menu panels: number formatting into 16-bit text, the random tip and the
+// key-press click. Main thread only.
+
+// UI text whose first character separates groups of three digits.
+constexpr int kThousandsSeparatorText = 123;
+// Tree and element of the tip line.
+constexpr int kTipTree = 47;
+constexpr int kTipElement = 1103;
+// Longest text formatThousands writes, terminator included: "-2,147,483,648".
+constexpr int kThousandsTextSize = 15;
+
+// Writes value in decimal with the separator between groups of three digits (none when the UI
+// text is missing or empty) and a leading '-' for negative values, cut to fit out with its
+// terminating zero. The number of characters written before the zero.
+int formatThousands(std::span<char16_t> out, std::int32_t value);
+// "%d:%02d" with seconds / 60 and seconds % 60, cut to fit out with its terminating zero. The
+// number of characters written before the zero.
+int formatMinutesSeconds(std::span<char16_t> out, std::int32_t seconds);
+int countSetBits(std::uint32_t word);
+// One of the two key-press samples, chosen by a random bit, once at volume 1 and pitch 1
+// (playSound: only while the game window is active and effects may play).
+void playRandomClick();
+// Shows the tip of the tip index (UI texts 90 .. 98 in their own order) in the tip line, when
+// both exist; then the next tip index is drawn at random (0..8).
+void showRandomTip();
+// Sizes element a beside label b, found by tree or element id: with w = b's width less the
+// width of b's text, a's width becomes w - 2 with a's right edge on b's right edge (alignRight),
+// or w - 6; never below 0. Nothing when either is missing or b is not a label.
+void fitTextWidth(int a, int b, bool alignRight);
+// The tip index now (0..8): the tip showRandomTip shows next.
+int tipIndex();

@@ -1,0 +1,7 @@
+#include <cstdio>
+
+#include "tools/recordtool/RecordTool.h"
+
+int main(int argc, char** argv) {
+    return runRecordTool(argc, argv, stdout, stderr);
+}
