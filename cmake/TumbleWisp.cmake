@@ -101,12 +101,12 @@ function(tw_test name)
         PROPERTIES LABELS ${ARG_LABEL}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60)
+    # Leaks are checked case by case; in the whole run the leak check's stop-the-world pass can
+    # crash on the dynamic TLS of the software GL driver, so it is off there.
     add_test(NAME ${name}.whole COMMAND ${name})
     set_tests_properties(${name}.whole PROPERTIES LABELS "${ARG_LABEL};whole"
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    if(ARG_ENV)
-        set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${ARG_ENV}")
-    endif()
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         ENVIRONMENT "${ARG_ENV};ASAN_OPTIONS=detect_leaks=0")
     if(ARG_LOCK)
         set_tests_properties(${name}.whole PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
     endif()
