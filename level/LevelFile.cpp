@@ -203,8 +203,10 @@ void readPoints(Stream& s, PathPointList& path, bool hutOrder) {
     path.segments = int(count) - 1;
 }
 
+} // namespace
+
 // Encodes an image as PNG bytes through a scratch file of the C runtime.
-std::vector<std::uint8_t> encodePng(const PixelImage& image) {
+std::vector<std::uint8_t> encodePreviewPng(const PixelImage& image) {
     std::vector<std::uint8_t> bytes;
     if (!image.pixels || image.width <= 0 || image.height <= 0)
         return bytes;
@@ -220,7 +222,6 @@ std::vector<std::uint8_t> encodePng(const PixelImage& image) {
     return bytes;
 }
 
-} // namespace
 
 std::uint32_t levelFingerprint(const std::uint8_t* bytes, std::size_t length) {
     std::uint32_t sum = 0;
@@ -350,7 +351,7 @@ std::vector<std::uint8_t> levelBodyBytes(const Level& level, bool withPreview) {
                1u);
     endChunk(s, chunk);
     if (withPreview && level.preview.pixels) {
-        const std::vector<std::uint8_t> png = encodePng(level.preview);
+        const std::vector<std::uint8_t> png = encodePreviewPng(level.preview);
         if (png.empty())
             fail();
         chunk = beginChunk(s, int(ChunkTag::Preview));

@@ -82,6 +82,9 @@ void drawTooltip(Renderer& renderer, const char16_t* text, int length) {
     }
     if (length < 0) {
         length = textLength(text);
+        if (length == 0) {
+            return;
+        }
     }
     const int mouseX = gInput ? gInput->mouseX : 0;
     const int mouseY = gInput ? gInput->mouseY : 0;

@@ -18,5 +18,5 @@ void setTooltipText(const char16_t* text);
 // 8 px larger on every side. On the renderer's 2D surface a box past the left edge moves right to
 // 0, else one past the right edge moves left to end at it; a box above the top moves down to 0,
 // else one past the bottom puts the text 28 px above the mouse with the box 8 px above the text.
-// Nothing for a null text, length 0 or a missing font.
+// Nothing for a null or empty text, length 0 or a missing font.
 void drawTooltip(Renderer& renderer, const char16_t* text, int length);

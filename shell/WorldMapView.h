@@ -55,8 +55,6 @@ struct WorldMapView {
     float duration = kWorldMapFlightSeconds;
     float cameraPitch = 0.0f; // degrees
     Vec3 cameraPosition{};    // of the flight
-
-    bool operator==(const WorldMapView&) const = default;
 };
 
 extern WorldMapView gWorldMapView;
