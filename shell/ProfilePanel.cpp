@@ -80,7 +80,7 @@ void setLabelText(UiLabel* label, const char16_t* text) {
 }
 
 void setText(int id, const char16_t* text) {
-    setLabelText(asLabel(element(id)), text);
+    setLabelText(uiLabelById(id), text);
 }
 
 // The label of a list row: its second child.
@@ -107,17 +107,6 @@ void stopAnimation(int n) {
     }
     while (gUiAnimations->isPlaying(a)) {
         gUiAnimations->stop(a);
-    }
-}
-
-void setShown(UiElement* e, bool shown) {
-    if (e == nullptr) {
-        return;
-    }
-    if (shown) {
-        e->flags |= kUiVisible;
-    } else {
-        e->flags &= ~std::uint32_t(kUiVisible);
     }
 }
 
@@ -152,6 +141,21 @@ struct NameTitle {
 };
 
 } // namespace
+
+UiLabel* uiLabelById(int id) {
+    return asLabel(element(id));
+}
+
+void setUiShown(UiElement* element, bool shown) {
+    if (element == nullptr) {
+        return;
+    }
+    if (shown) {
+        element->flags |= kUiVisible;
+    } else {
+        element->flags &= ~std::uint32_t(kUiVisible);
+    }
+}
 
 void setProfilePanelHooks(const ProfilePanelHooks& hooks) {
     sHooks = hooks;
@@ -198,8 +202,8 @@ void ProfilePanel::update(int elapsedMs) {
         writeCount(uiid::element::kUniformPosition, p->uniformPosition() + 1, uniforms, nullptr);
         writeCount(uiid::element::kSkinPosition, p->skinPosition() + 1, skins, nullptr);
     }
-    setShown(pageElement(uiid::element::kWorldSelectButton),
-             gShownProfile == nullptr || gShownProfile->progress[0] != 0);
+    setUiShown(pageElement(uiid::element::kWorldSelectButton),
+               gShownProfile == nullptr || gShownProfile->progress[0] != 0);
 }
 
 void ProfilePanel::render(Renderer* renderer) {
@@ -229,7 +233,7 @@ void ProfilePanel::show() {
 void ProfilePanel::fillDetails(Profile& p) {
     setText(uiid::element::kLevelName, u"");
     UiElement* const picture = element(uiid::element::kLevelPicture);
-    setShown(picture, false);
+    setUiShown(picture, false);
 
     int level = p.currLevel;
     int bank = p.currBank;
@@ -295,7 +299,7 @@ void ProfilePanel::showLevelPicture(const Level& level) {
     }
     picture->texture = texture;
     picture->sourceRect = RectF{0.0f, 0.0f, float(texture->width), float(texture->height)};
-    setShown(picture, true);
+    setUiShown(picture, true);
 }
 
 void ProfilePanel::fillRows() {
@@ -486,10 +490,9 @@ int ProfilePanel::deleteAnswered(int button) {
     if (gProfileList.count() == 0) {
         for (const int id :
              {uiid::element::kProfileName, uiid::element::kWorldName, uiid::element::kNextWorldName,
-              uiid::element::kLevelName, uiid::element::kNextLevelName,
-              uiid::element::kLevelNumber, uiid::element::kNextLevelNumber,
-              uiid::element::kHelmetsOwned, uiid::element::kSkinsOwned,
-              uiid::element::kCompletion, uiid::element::kProfileScore,
+              uiid::element::kLevelName, uiid::element::kNextLevelName, uiid::element::kLevelNumber,
+              uiid::element::kNextLevelNumber, uiid::element::kHelmetsOwned,
+              uiid::element::kSkinsOwned, uiid::element::kCompletion, uiid::element::kProfileScore,
               uiid::element::kHelmetPosition, uiid::element::kUniformPosition,
               uiid::element::kSkinPosition}) {
             setText(id, u"");

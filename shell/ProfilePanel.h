@@ -14,6 +14,7 @@ class RenderMaterial;
 class TexCoordAnimator;
 class Texture;
 class UiCounter;
+class UiLabel;
 class UiOptionGroup;
 class UiTextEntry;
 
@@ -127,16 +128,23 @@ void setProfilePanelHooks(const ProfilePanelHooks& hooks);
 const ProfilePanelHooks& profilePanelHooks();
 
 // The globals of the profile page (main thread only).
-extern ProfilePanel* gProfilePanel;          // the panel, while it exists; not owned
-extern Profile* gShownProfile;               // whose details and car are shown; null: none
-extern Profile* gLastShownProfile;           // the current profile at the last show
-extern UiCounter* gProfileLivesCounter;      // on element 977; owned by that element's tree
+extern ProfilePanel* gProfilePanel;     // the panel, while it exists; not owned
+extern Profile* gShownProfile;          // whose details and car are shown; null: none
+extern Profile* gLastShownProfile;      // the current profile at the last show
+extern UiCounter* gProfileLivesCounter; // on element 977; owned by that element's tree
 extern ItemSlide gItemSlide;
-extern Camera gProfileCamera;                // the car preview's camera
+extern Camera gProfileCamera; // the car preview's camera
 // Made by the game's build after loading (on trees 35 and 32): the click option group of the
 // three list rows, and the name entry of the name dialog. Null until then; not owned.
 extern UiOptionGroup* gProfileRowsGroup;
 extern UiTextEntry* gProfileNameEntry;
+
+// Lookups of the profile page and the unlock announcement in the loaded UI definition
+// (gUiResources). The label with that tree or name id; null when there is none or it is not a
+// label.
+UiLabel* uiLabelById(int id);
+// Sets or clears element's visible flag; nothing for null.
+void setUiShown(UiElement* element, bool shown);
 
 // The car's looks, as the profile page and the unlock announcement dress it. Each lookup
 // answers null for an index outside its table and for a model the loader has not made.

@@ -136,8 +136,7 @@ void ProfilePanel::drawCar(Renderer* renderer, const Profile& p) {
         page != nullptr ? page->findChild(std::int16_t(uiid::element::kCarPreview)) : nullptr;
     Transform* const car = nodeTransform(gCarModel);
     Transform* const bat = nodeTransform(gBatModel);
-    if (area == nullptr || car == nullptr || bat == nullptr || area->w <= 0.0f ||
-        area->h <= 0.0f) {
+    if (area == nullptr || car == nullptr || bat == nullptr || area->w <= 0.0f || area->h <= 0.0f) {
         return;
     }
     const float screenW = float(renderer->width);

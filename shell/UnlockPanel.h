@@ -47,7 +47,7 @@ public:
 
     // kShowSkin | skin, kShowUniform | uniform, or world bits (1 for the Sideshow's picture).
     std::uint32_t shown = 0;
-    float spin = 0.0f; // 0..1, one turn
+    float spin = 0.0f;                   // 0..1, one turn
     TransformNode* helmetNode = nullptr; // retained
     TransformNode* uniformNode = nullptr;
 

@@ -58,8 +58,7 @@ TEST_F(ProfileDetailsTest, ShowFillsWhereThePlayerIsAndWhatTheyHave) {
     EXPECT_EQ(textOf(uiid::element::kHelmetsOwned), u"4 / 12 " + owned);
     EXPECT_EQ(textOf(uiid::element::kSkinsOwned), u"6 / 14 " + owned);
     // 15 of 90 levels: 16.7 per cent, truncated.
-    EXPECT_EQ(textOf(uiid::element::kCompletion),
-              u"16% " + uiText(uiid::text::kCompletedSuffix));
+    EXPECT_EQ(textOf(uiid::element::kCompletion), u"16% " + uiText(uiid::text::kCompletedSuffix));
     EXPECT_EQ(textOf(uiid::element::kProfileScore), u"1,234,567");
     ASSERT_NE(gProfileLivesCounter, nullptr);
     EXPECT_EQ(gProfileLivesCounter->target, 3);

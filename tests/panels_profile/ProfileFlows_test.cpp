@@ -163,10 +163,10 @@ TEST_F(ProfileFlowsTest, DeletingPlayersDownToTheLast) {
     EXPECT_EQ(gProfileList.count(), 0);
     EXPECT_EQ(gProfileList.current(), nullptr);
     EXPECT_EQ(gShownProfile, nullptr);
-    for (int id : {uiid::element::kProfileName, uiid::element::kWorldName,
-                   uiid::element::kLevelName, uiid::element::kLevelNumber,
-                   uiid::element::kHelmetsOwned, uiid::element::kSkinsOwned,
-                   uiid::element::kCompletion, uiid::element::kProfileScore}) {
+    for (int id :
+         {uiid::element::kProfileName, uiid::element::kWorldName, uiid::element::kLevelName,
+          uiid::element::kLevelNumber, uiid::element::kHelmetsOwned, uiid::element::kSkinsOwned,
+          uiid::element::kCompletion, uiid::element::kProfileScore}) {
         EXPECT_EQ(textOf(id), u"") << id;
     }
     EXPECT_EQ(gProfileLivesCounter->target, 0);

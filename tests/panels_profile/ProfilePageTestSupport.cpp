@@ -55,10 +55,9 @@ public:
     explicit CarProbe(FakeCar& car) : m_car(car) {}
     void draw(std::uint32_t) override {
         const Vec3 at = gCurrentRenderState ? gCurrentRenderState->world.translation : Vec3{};
-        m_car.draws.push_back(FakeCar::Draw{at.x, at.y, at.z, m_car.skinMaterial->texture,
-                                            m_car.helmetMaterial->texture,
-                                            m_car.uniformMaterial->texture,
-                                            m_car.helmetMaterial->animator != nullptr});
+        m_car.draws.push_back(FakeCar::Draw{
+            at.x, at.y, at.z, m_car.skinMaterial->texture, m_car.helmetMaterial->texture,
+            m_car.uniformMaterial->texture, m_car.helmetMaterial->animator != nullptr});
     }
 
 private:
@@ -128,10 +127,11 @@ ProfilePageTest::ProfilePageTest() {
     }
     // The page as the game's build makes it.
     UiElement* const list = resources.trees.get(uiid::tree::kProfileRows);
-    rows = new UiOptionGroup(list, [](UiElement*, int) {}, 1);
+    rows = new UiOptionGroup(
+        list, [](UiElement*, int) {}, 1);
     rows->clickToSelect = true;
-    for (int id : {uiid::element::kProfileRow0, uiid::element::kProfileRow1,
-                   uiid::element::kProfileRow2}) {
+    for (int id :
+         {uiid::element::kProfileRow0, uiid::element::kProfileRow1, uiid::element::kProfileRow2}) {
         new UiOptionItem(find(id), rows, 0);
     }
     gProfileRowsGroup = rows;

@@ -87,11 +87,11 @@ class FakeCar {
 public:
     // What the probe saw each time the car was drawn.
     struct Draw {
-        float x, y, z;           // the car's world position
-        ModelTexture* skin;      // the textures of the three materials then
+        float x, y, z;      // the car's world position
+        ModelTexture* skin; // the textures of the three materials then
         ModelTexture* helmet;
         ModelTexture* uniform;
-        bool helmetMapped;       // the helmet material carried an animator
+        bool helmetMapped; // the helmet material carried an animator
     };
 
     FakeCar();

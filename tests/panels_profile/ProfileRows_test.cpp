@@ -17,11 +17,11 @@ namespace {
 
 struct RowsCase {
     const char* name;
-    int profiles;     // named P0, P1, ... (the list's order)
-    int current;      // made current before the refresh; -1: none
-    int scrollDowns;  // scrollDown after the refresh
+    int profiles;                     // named P0, P1, ... (the list's order)
+    int current;                      // made current before the refresh; -1: none
+    int scrollDowns;                  // scrollDown after the refresh
     std::vector<std::u16string> rows; // the three labels; "+" stands for the new-player row
-    std::vector<bool> rowEnabled;
+    const char* rowEnabled;           // 'y' or 'n' per row
     bool up;
     bool down;
     int selected; // the rows group's selection
@@ -29,19 +29,15 @@ struct RowsCase {
 
 TEST_F(ProfilePageTest, RowsShowThreeProfilesAtATimeWithTheNewPlayerRowAfterTheLast) {
     ASSERT_NE(panel, nullptr);
+    // Refreshing scrolls to the current profile, as far as two rows before the end.
     const std::vector<RowsCase> cases = {
-        {"five profiles, the last current: scrolled as far as it goes", 5, 4, 0,
-         {u"P3", u"P4", u"+"}, {true, true, true}, true, false, 1},
-        {"five profiles, the first current", 5, 0, 0, {u"P0", u"P1", u"P2"}, {true, true, true},
-         false, true, 0},
-        {"five profiles scrolled down past the end", 5, 0, 9, {u"P3", u"P4", u"+"},
-         {true, true, true}, true, false, -1},
-        {"no profile", 0, -1, 0, {u"+", u"", u""}, {true, false, false}, false, false, -1},
-        {"three profiles", 3, 0, 0, {u"P0", u"P1", u"P2"}, {true, true, true}, false, true, 0},
-        {"three profiles scrolled down once", 3, 0, 1, {u"P1", u"P2", u"+"}, {true, true, true},
-         true, false, -1},
-        {"three profiles, the second current: scrolled to it", 3, 1, 0, {u"P1", u"P2", u"+"},
-         {true, true, true}, true, false, 0},
+        {"5, the last current", 5, 4, 0, {u"P3", u"P4", u"+"}, "yyy", true, false, 1},
+        {"5, the first current", 5, 0, 0, {u"P0", u"P1", u"P2"}, "yyy", false, true, 0},
+        {"5, scrolled past the end", 5, 0, 9, {u"P3", u"P4", u"+"}, "yyy", true, false, -1},
+        {"none", 0, -1, 0, {u"+", u"", u""}, "ynn", false, false, -1},
+        {"3", 3, 0, 0, {u"P0", u"P1", u"P2"}, "yyy", false, true, 0},
+        {"3, scrolled down once", 3, 0, 1, {u"P1", u"P2", u"+"}, "yyy", true, false, -1},
+        {"3, the second current", 3, 1, 0, {u"P1", u"P2", u"+"}, "yyy", true, false, 0},
     };
     const std::u16string newRow = uiText(uiid::text::kNewProfileRow);
     ASSERT_FALSE(newRow.empty());
@@ -59,12 +55,11 @@ TEST_F(ProfilePageTest, RowsShowThreeProfilesAtATimeWithTheNewPlayerRowAfterTheL
         for (int k = 0; k < c.scrollDowns; ++k) {
             panel->scrollDown();
         }
-        static constexpr int kRows[3] = {uiid::element::kProfileRow0,
-                                         uiid::element::kProfileRow1,
+        static constexpr int kRows[3] = {uiid::element::kProfileRow0, uiid::element::kProfileRow1,
                                          uiid::element::kProfileRow2};
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(rowText(k), c.rows[k] == u"+" ? newRow : c.rows[k]) << "row " << k;
-            EXPECT_EQ(enabled(kRows[k]), c.rowEnabled[k]) << "row " << k;
+            EXPECT_EQ(enabled(kRows[k]), c.rowEnabled[k] == 'y') << "row " << k;
         }
         EXPECT_EQ(enabled(uiid::element::kScrollUpButton), c.up);
         EXPECT_EQ(enabled(uiid::element::kScrollDownButton), c.down);

@@ -104,7 +104,8 @@ TEST_F(SwingingImageTest, TheSwingRestsAtEachEnd) {
 
 TEST_F(SwingingImageTest, ThePictureTakesTheElementsPlaceEverywhere) {
     enum class Place { InsideATree, AWholeTree, AWholeTreeOnTheScreen };
-    for (const Place place : {Place::InsideATree, Place::AWholeTree, Place::AWholeTreeOnTheScreen}) {
+    for (const Place place :
+         {Place::InsideATree, Place::AWholeTree, Place::AWholeTreeOnTheScreen}) {
         SCOPED_TRACE(int(place));
         UiResources definition;
         UiElement* const tree = new UiElement(0.0f, 0.0f, 800.0f, 600.0f);

@@ -63,8 +63,8 @@ TEST_F(UnlockPanelTest, EachFlagWordShowsItsAnnouncement) {
     const Case cases[] = {
         {"a world finished", kCompletedLevelNine, 3, false, uiid::text::kUnlockWorldDoneTitle,
          uiid::text::kUnlockWorldDoneText, 1, 0, -1},
-        {"the last world finished", kCompletedLevelNine, 8, true,
-         uiid::text::kUnlockWorldDoneTitle, 0, 1, 0, -1},
+        {"the last world finished", kCompletedLevelNine, 8, true, uiid::text::kUnlockWorldDoneTitle,
+         0, 1, 0, -1},
         {"a world finished with its skin", kCompletedLevelNine | kAwardedSkin, 3, false,
          uiid::text::kUnlockWorldDoneTitle, uiid::text::kUnlockWorldDoneText, 1, 0, -1},
         {"the Sideshow's finale opened", kCompletedFirstBankLevels, 0, false,

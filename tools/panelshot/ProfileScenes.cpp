@@ -91,21 +91,20 @@ void buildProfilePanels() {
     if (UiElement* const page = find(uiid::tree::kProfilePage)) {
         new ProfilePanel(*page);
     }
-    group(uiid::tree::kProfileButtons, {uiid::element::kContinueButton,
-                                        uiid::element::kBackButton});
-    gProfileRowsGroup = group(uiid::tree::kProfileRows, {uiid::element::kProfileRow0,
-                                                         uiid::element::kProfileRow1,
-                                                         uiid::element::kProfileRow2});
+    group(uiid::tree::kProfileButtons,
+          {uiid::element::kContinueButton, uiid::element::kBackButton});
+    gProfileRowsGroup =
+        group(uiid::tree::kProfileRows, {uiid::element::kProfileRow0, uiid::element::kProfileRow1,
+                                         uiid::element::kProfileRow2});
     if (gProfileRowsGroup) {
         gProfileRowsGroup->clickToSelect = true;
     }
-    group(uiid::tree::kNameDialog, {uiid::element::kNameOkButton,
-                                    uiid::element::kNameCancelButton});
+    group(uiid::tree::kNameDialog,
+          {uiid::element::kNameOkButton, uiid::element::kNameCancelButton});
     if (UiElement* const host = find(uiid::element::kNameEntryBox)) {
-        gProfileNameEntry =
-            new UiTextEntry(0.0f, 0.0f, host->w, host->h,
-                            gUiResources->fonts.get(uiid::font::kHighlight),
-                            Profile::kMaxNameLength);
+        gProfileNameEntry = new UiTextEntry(0.0f, 0.0f, host->w, host->h,
+                                            gUiResources->fonts.get(uiid::font::kHighlight),
+                                            Profile::kMaxNameLength);
         gProfileNameEntry->allowedChars = kNameCharacters;
         host->addChild(gProfileNameEntry);
     }
@@ -155,9 +154,8 @@ void openPage(PanelStage& stage, bool rows) {
         stage.run(uiid::list::kHideNameTag);
     } else {
         // The front end hides the list while the name tag shows.
-        stage.everyStep([](int) {
-            find(uiid::tree::kProfileRows)->flags &= ~std::uint32_t(kUiVisible);
-        });
+        stage.everyStep(
+            [](int) { find(uiid::tree::kProfileRows)->flags &= ~std::uint32_t(kUiVisible); });
     }
 }
 
@@ -183,8 +181,9 @@ void profileStart(PanelStage& stage) {
     stage.setSteps(40);
 }
 const PanelSceneRegistration kProfileStart{
-    {"profile-start", "a new player: the blue car turning, the first level up next, the name "
-                      "tag, no world select yet",
+    {"profile-start",
+     "a new player: the blue car turning, the first level up next, the name "
+     "tag, no world select yet",
      profileStart}};
 
 // Half-way through the game in the Ghost world's colours, the mouse on a paint arrow.
@@ -208,8 +207,9 @@ void profileGhost(PanelStage& stage) {
     stage.setSteps(60);
 }
 const PanelSceneRegistration kProfileGhost{
-    {"profile-ghost", "half-way: the Ghost paint, helmet and suit, Egypt up next, world select "
-                      "open, the mouse on the next-paint arrow",
+    {"profile-ghost",
+     "half-way: the Ghost paint, helmet and suit, Egypt up next, world select "
+     "open, the mouse on the next-paint arrow",
      profileGhost}};
 
 // The polished helmet just put on: the new look slides in from the right as the old one leaves.
@@ -240,8 +240,9 @@ void profileSlide(PanelStage& stage) {
     stage.setSteps(44);
 }
 const PanelSceneRegistration kProfileSlide{
-    {"profile-slide", "everything done: the polished helmet and suit and the tiger paint "
-                      "sliding in over the flames, the list of five open",
+    {"profile-slide",
+     "everything done: the polished helmet and suit and the tiger paint "
+     "sliding in over the flames, the list of five open",
      profileSlide}};
 
 // "+ New player": the message box opens with the name dialog over it, a name half typed.
