@@ -83,7 +83,10 @@ struct Look {
 };
 
 void dressCar(const Look& look, std::uint32_t helmetBits, std::uint32_t uniformBits) {
-    dress(carSkinMaterial(), carSkinTexture(look.skin), nullptr, 0);
+    // The skin changes only its picture: the paint keeps the material's own shine.
+    if (RenderMaterial* const skin = carSkinMaterial()) {
+        skin->setTexture(carSkinTexture(look.skin));
+    }
     dress(helmetMaterial(), uniformTexture(look.helmet), look.helmetAnimator, helmetBits);
     dress(uniformMaterial(), uniformTexture(look.uniform), look.uniformAnimator, uniformBits);
 }
