@@ -421,13 +421,17 @@ bool ProfilePanel::createProfile(const char16_t* name) {
     const char16_t* const title = panelText(uiid::text::kNewPlayerTitle);
     const char16_t* const ok = panelText(uiid::text::kMessageOk);
     const std::uint32_t buttons = kMessageNoOpening | kMessageButton2;
+    // A refusal shows in the message box under the name dialog: the dialog steps aside, and the
+    // answer brings it back (reopenNameEntry).
     if (gProfileList.find(narrow.c_str()) != nullptr) {
+        playAnimation(uiid::anim::kNameDialogOut);
         showMessage(title, panelText(uiid::text::kPlayerExists), buttons, reopenNameEntry, nullptr,
                     ok, nullptr);
         return false;
     }
     auto made = std::make_unique<Profile>(narrow.c_str());
     if (!made->save()) {
+        playAnimation(uiid::anim::kNameDialogOut);
         showMessage(title, panelText(uiid::text::kPlayerNotWritten), buttons, reopenNameEntry,
                     nullptr, ok, nullptr);
         return false;

@@ -77,7 +77,8 @@ public:
     // The list scrolled to the current profile (selected again), the details shown.
     void refresh();
     // Makes and saves a new profile of that name and makes it current: false with a message for
-    // a name that exists already (without regard to case) or a file that cannot be written.
+    // a name that exists already (without regard to case) or a file that cannot be written (the
+    // name dialog leaves while the message shows; the message's answer brings it back).
     bool createProfile(const char16_t* name);
     // Asks whether the current profile is to be deleted (the siren, then a message).
     void askDelete();

@@ -99,6 +99,10 @@ TEST_F(ProfileFlowsTest, CreatingAPlayer) {
             EXPECT_EQ(messageText(), uiText(c.refusal));
             EXPECT_EQ(filesIn(folder), c.folderWritable ? 1 : 0) << "nothing written";
             EXPECT_EQ(gProfileList.current()->name.view(), "Anna");
+            // The message shows: the name dialog over the box has stepped aside.
+            UiElement* const dialog = resources.trees.get(uiid::tree::kNameDialog);
+            settle();
+            EXPECT_EQ(dialog->parent(), nullptr);
             // OK on the message goes back to the name, which is still there to be changed.
             gUiFocusedEntry = nullptr;
             EXPECT_EQ(answer(2), 0) << "the box stays open";
@@ -106,6 +110,7 @@ TEST_F(ProfileFlowsTest, CreatingAPlayer) {
             EXPECT_TRUE(playing(uiid::anim::kNameDialogIn));
             EXPECT_EQ(std::u16string(entry->text()), c.typed);
             settle();
+            EXPECT_EQ(dialog->parent(), gUiRoot) << "the dialog is back over the box";
             continue;
         }
         const std::string name(std::u16string_view(c.typed).begin(),
