@@ -6,10 +6,9 @@
 // 800 x 600 PNG per scene, OUT/<scene>.png (the working folder by default): all scenes, or the
 // ones named. --list prints the scenes with what each shows.
 //
-// Runs headless over Mesa (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). When
-// the data holds no world level sets yet, each world gets a stand-in set with painted previews;
-// the load stops at the first missing asset, and everything loaded before it is used. Commands
-// the UI sends to the game are printed. Exit status 0 when every picture was written.
+// Runs headless over Mesa (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise); the
+// load must succeed. Commands the UI sends to the game are printed. Exit status 0 when every
+// picture was written.
 //
 // Scenes live in the probe's other files, each registered with a PanelSceneRegistration; a file
 // that brings panels of its own registers their builder with a PanelBuilderRegistration.
@@ -37,7 +36,6 @@
 #include "shell/WorldMapView.h"
 #include "tools/panelshot/PanelStage.h"
 #include "tools/probe_support/FrameGrab.h"
-#include "tools/panelshot/TestWorlds.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"
@@ -256,18 +254,12 @@ int main(int argc, char** argv) {
     os::setStartDirectory(dataFolder);
     LoaderTask loader;
     loader.run();
-    if (!gUiResources) {
-        std::fprintf(stderr, "panelshot: no UI definition in %s/data.bwp: %s\n",
-                     dataFolder.c_str(), loaderFailure().c_str());
+    if (!loaderFailure().empty() || !gUiResources) {
+        std::fprintf(stderr, "panelshot: %s/data.bwp did not load: %s\n", dataFolder.c_str(),
+                     loaderFailure().c_str());
+        unloadResources();
         renderer.releaseDevice();
         return 1;
-    }
-    if (!loaderFailure().empty()) {
-        std::printf("panelshot: the load stopped early (%s); using what it loaded\n",
-                    loaderFailure().c_str());
-    }
-    if (const int filled = fillMissingWorldSets()) {
-        std::printf("panelshot: %d world sets are stand-ins with painted previews\n", filled);
     }
 
     int result = 0;
