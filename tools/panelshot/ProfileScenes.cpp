@@ -9,6 +9,7 @@
 #include "level/LevelSet.h"
 #include "shell/GameSettings.h"
 #include "shell/NameCharacters.h"
+#include "shell/PopupList.h"
 #include "shell/Profile.h"
 #include "shell/ProfileList.h"
 #include "shell/ProfilePanel.h"
@@ -44,16 +45,8 @@ UiLabel* secondChildLabel(UiElement* host) {
                : nullptr;
 }
 
-// The two looks of option items the game's build gives: lit, the first child shows and the
-// caption turns gold (or, for the name tag, black); else the first child hides.
-void toggleLook(UiElement* host, int on) {
-    if (UiElement* const highlight = host->firstChild()) {
-        highlight->flags = on ? (kUiVisible | kUiEnabled) : 0;
-    }
-    if (UiLabel* const caption = secondChildLabel(host)) {
-        caption->font = gUiResources->fonts.get(on ? 1 : 0);
-    }
-}
+// The name tag's look, as the game's build gives it: lit, the first child shows and the caption
+// turns black (on the gold highlight); else the first child hides and the caption is white.
 void toggleColour(UiElement* host, int on) {
     if (UiElement* const highlight = host->firstChild()) {
         highlight->flags = on ? (kUiVisible | kUiEnabled) : 0;
@@ -64,7 +57,7 @@ void toggleColour(UiElement* host, int on) {
 }
 
 UiOptionGroup* group(int tree, std::initializer_list<int> items,
-                     void (*look)(UiElement*, int) = toggleLook) {
+                     void (*look)(UiElement*, int) = setToggleLook) {
     UiElement* const parent = find(tree);
     if (!parent) {
         return nullptr;
