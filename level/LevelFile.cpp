@@ -225,8 +225,10 @@ void checkPreviewHeader(const std::uint8_t* png, int length) {
         fail();
 }
 
+} // namespace
+
 // Encodes an image as PNG bytes through a scratch file of the C runtime.
-std::vector<std::uint8_t> encodePng(const PixelImage& image) {
+std::vector<std::uint8_t> encodePreviewPng(const PixelImage& image) {
     std::vector<std::uint8_t> bytes;
     if (!image.pixels || image.width <= 0 || image.height <= 0)
         return bytes;
@@ -241,8 +243,6 @@ std::vector<std::uint8_t> encodePng(const PixelImage& image) {
         bytes.clear();
     return bytes;
 }
-
-} // namespace
 
 std::uint32_t levelFingerprint(const std::uint8_t* bytes, std::size_t length) {
     std::uint32_t sum = 0;
@@ -364,7 +364,7 @@ void Level::write(Stream& s) const {
     s.writeU32(std::uint32_t(backdrop & 15u) << 28 | std::uint32_t(theme & 15u) << 24 | 1u);
     endChunk(s, chunk);
     chunk = beginChunk(s, int(ChunkTag::Preview));
-    const std::vector<std::uint8_t> png = encodePng(preview);
+    const std::vector<std::uint8_t> png = encodePreviewPng(preview);
     if (png.empty() || png.size() > std::size_t(kMaxLevelBody))
         fail();
     s.writeBytes(png.data(), int(png.size()));

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class LevelElement;
+class PixelImage;
 class Stream;
 
 // The chunk tags of level-set files (".plb") and of the elements of block-library pieces. Every
@@ -50,6 +52,10 @@ constexpr int kMaxLevelBody = 65535;       // bytes inside one 0x2000 chunk
 // product of the non-zero bytes (which restarts at 1 whenever it becomes 0), as
 // product << 16 | sum. A level's id is this plus its slot.
 std::uint32_t levelFingerprint(const std::uint8_t* bytes, std::size_t length);
+
+// The bytes that the preview chunk holds for an image: the PNG that the level writer stores.
+// Empty when the image has no pixels or cannot be encoded.
+std::vector<std::uint8_t> encodePreviewPng(const PixelImage& image);
 
 // Writes one element or group in the nested form of block-library pieces: a 0x3003 or 0x3004
 // chunk whose parent number and hut link are 0, and whose group children follow inside it as

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -54,42 +55,55 @@ std::string memberLabel(const Level& level, const LevelElement* e) {
     return e->isGroup() ? groupLabel(level, e) : "e" + std::to_string(e->id);
 }
 
+// A float field worth printing: anything but +0 (so -0 survives the text form too).
+bool notZero(float value) { return value != 0.0f || std::signbit(value); }
+
+bool isUnit(const Vec3& v) { return v.x == 1.0f && v.y == 1.0f && v.z == 1.0f; }
+
+std::string counts(const LevelElement& e) {
+    return std::to_string(e.nx) + "x" + std::to_string(e.ny) + "x" + std::to_string(e.nz);
+}
+
+// The fields elements and groups share, from heading to the parent group.
+void appendCommon(std::string& out, const Level& level, const LevelElement& e) {
+    if (notZero(e.heading))
+        out += " heading=" + number(e.heading);
+    if (notZero(e.rowBase))
+        out += " rowbase=" + number(e.rowBase);
+    if (e.tint != kElementNoTint)
+        out += " tint=" + hex(e.tint, 8);
+    if (e.link)
+        out += " link=e" + std::to_string(e.link);
+    if (e.flags == 1)
+        out += " floating";
+    else if (e.flags)
+        out += " flags=" + std::to_string(e.flags);
+    if (e.parent)
+        out += " group=" + groupLabel(level, e.parent);
+}
+
 void appendElement(std::string& out, const Level& level, const LevelElement& e) {
     out += "  block e" + std::to_string(e.id) + " type=" + typeId(e.type);
     out += " material=" + std::to_string(e.material);
     const std::string_view materialName = blockCatalogueIds().materialName(e.material);
     if (!materialName.empty())
         out += " \"" + std::string(materialName) + "\"";
-    out += " n=" + std::to_string(e.nx) + "x" + std::to_string(e.ny) + "x" + std::to_string(e.nz);
+    out += " n=" + counts(e);
     out += " size=" + vec3(e.brickSize) + " extent=" + vec3(e.extent) + " at=" + vec3(e.position);
-    if (e.heading != 0.0f)
-        out += " heading=" + number(e.heading);
-    if (e.rowBase != 0.0f)
-        out += " rowbase=" + number(e.rowBase);
-    if (e.tint != kElementNoTint)
-        out += " tint=" + hex(e.tint, 8);
-    if (e.link)
-        out += " link=e" + std::to_string(e.link);
     if (e.hutLink)
         out += " hut=h" + std::to_string(e.hutLink);
-    if (e.flags)
-        out += " floating";
-    if (e.parent)
-        out += " group=" + groupLabel(level, e.parent);
+    appendCommon(out, level, e);
     out += "\n";
 }
 
 void appendGroup(std::string& out, const Level& level, const ElementGroup& g) {
     out += "  group " + groupLabel(level, &g) + " id=" + std::to_string(g.id) + " at=" +
            vec3(g.position) + " extent=" + vec3(g.extent);
-    if (g.heading != 0.0f)
-        out += " heading=" + number(g.heading);
-    if (g.link)
-        out += " link=e" + std::to_string(g.link);
-    if (g.flags)
-        out += " floating";
-    if (g.parent)
-        out += " group=" + groupLabel(level, g.parent);
+    if (g.nx != 1 || g.ny != 1 || g.nz != 1)
+        out += " n=" + counts(g);
+    if (!isUnit(g.brickSize))
+        out += " size=" + vec3(g.brickSize);
+    appendCommon(out, level, g);
     out += " members=";
     for (std::size_t i = 0; i < g.children.size(); ++i)
         out += (i ? "," : "") + memberLabel(level, g.children[i]);
@@ -100,9 +114,38 @@ void appendPoints(std::string& out, const PathPointList& path, bool hut) {
     for (int i = 0; i < path.count; ++i) {
         const PathPoint& p = path.points[i];
         out += "    point " + vec3(p.vec()) + " heading=" + std::to_string(p.heading);
-        out += hut ? " kind=" + std::to_string(p.kind) : " tangent=" + std::to_string(p.tangent);
+        if (hut) {
+            out += " kind=" + std::to_string(p.kind);
+            if (p.tangent != PathPointList::kDefaultTangent)
+                out += " tangent=" + std::to_string(p.tangent);
+        } else {
+            out += " tangent=" + std::to_string(p.tangent);
+            if (p.kind)
+                out += " kind=" + std::to_string(p.kind);
+        }
         out += "\n";
     }
+}
+
+// The preview's PNG as lines of hex bytes, so that the text names every byte of the level.
+void appendPreviewBytes(std::string& out, const PixelImage& preview) {
+    const std::vector<std::uint8_t> png = encodePreviewPng(preview);
+    constexpr std::size_t kPerLine = 64;
+    for (std::size_t at = 0; at < png.size(); at += kPerLine) {
+        out += "  png ";
+        for (std::size_t i = at; i < std::min(png.size(), at + kPerLine); ++i)
+            out += hex(png[i], 2);
+        out += "\n";
+    }
+}
+
+// True when the element list is not in ascending order of bottom height (a floating element may
+// stand in front of a lower one): the text then says so, and the order is kept as listed.
+bool outOfHeightOrder(const Level& level) {
+    for (const LevelElement* e = level.elements; e && e->next; e = e->next)
+        if (e->next->position.y < e->position.y)
+            return true;
+    return false;
 }
 
 // Breakable: a material that breaks, or no block material on a type outside the bumper family.
@@ -145,6 +188,30 @@ void checkLevel(const Level& level, int slot, std::vector<std::string>& problems
     }
     if (!breakable)
         problem("no breakable brick");
+    if (!level.preview.pixels || level.preview.width <= 0 || level.preview.height <= 0)
+        problem("no preview picture");
+    // Bricks that share space: inside one element (an extent smaller than its bricks) or between
+    // two elements whose footprints overlap at heights that overlap.
+    constexpr float kSlack = 0.01f;
+    for (const LevelElement* e = level.elements; e; e = e->next) {
+        const float filledX = e->brickSize.x * float(e->nx) - kSlack;
+        const float filledZ = e->brickSize.z * float(e->nz) - kSlack;
+        if (e->extent.x < filledX || e->extent.z < filledZ)
+            problem("element e" + std::to_string(e->id) +
+                    " has bricks that overlap (its extent is smaller than n x size)");
+        for (const LevelElement* other = e->next; other; other = other->next) {
+            const float low = std::max(e->position.y + e->rowBase, other->position.y + other->rowBase);
+            const float high = std::min(e->position.y + e->extent.y,
+                                        other->position.y + other->extent.y);
+            const bool triangular =
+                blockCatalogueIds().blockTypeSizeClass(other->type) == kSizeClassTriangle;
+            if (high - low > kSlack &&
+                e->overlapsBox(other->position, other->extent, other->heading, triangular))
+                problem("element e" + std::to_string(other->id) + " at (" + vec3(other->position) +
+                        ") shares space with element e" + std::to_string(e->id) + " at (" +
+                        vec3(e->position) + ")");
+        }
+    }
     const auto checkPath = [&](const std::string& label, const Vec3& position,
                                const PathPointList& path) {
         for (int i = 0; i < path.count; ++i) {
@@ -191,6 +258,8 @@ std::string levelSetText(const LevelSet& set) {
         out += "  backdrop " + std::to_string(level->backdrop) + "\n";
         out += "  preview " + std::to_string(level->preview.width) + "x" +
                std::to_string(level->preview.height) + "\n";
+        if (outOfHeightOrder(*level))
+            out += "  order kept\n";
         for (const LevelElement* e = level->elements; e; e = e->next)
             appendElement(out, *level, *e);
         for (const LevelElement* g = level->groups; g; g = g->next)
@@ -219,6 +288,7 @@ std::string levelSetText(const LevelSet& set) {
                 out += "\n";
             }
         }
+        appendPreviewBytes(out, level->preview);
     }
     out += "end\n";
     return out;
@@ -236,8 +306,11 @@ std::vector<std::string> checkBuiltInLevelSet(const LevelSet& set, int bank) {
                 problems.push_back("slot " + std::to_string(slot) +
                                    ": filled (a world holds exactly 0-9)");
         }
-    } else if (!set.levelAt(0)) {
-        problems.push_back("slot 0: empty (the final set plays slot 0)");
+    } else {
+        if (!set.levelAt(0))
+            problems.push_back("slot 0: empty (the final set plays slot 0)");
+        if (set.name.length() == 0)
+            problems.push_back("the final set has no name");
     }
     int hutLevels = 0;
     int railLevels = 0;
@@ -250,6 +323,13 @@ std::vector<std::string> checkBuiltInLevelSet(const LevelSet& set, int bank) {
             problems.push_back("slot " + std::to_string(slot) + ": theme " +
                                std::to_string(level->theme) + " is not the world's theme " +
                                std::to_string(bankTheme(bank)));
+        if (world && level->backdrop != bankBackdrop(bank))
+            problems.push_back("slot " + std::to_string(slot) + ": backdrop " +
+                               std::to_string(level->backdrop) + " is not the world's backdrop " +
+                               std::to_string(bankBackdrop(bank)));
+        // The final set is shown with the names in its file.
+        if (!world && slot == 0 && level->name.length() == 0)
+            problems.push_back("slot 0: the final level has no name");
         hutLevels += hasLockedHut(*level) ? 1 : 0;
         railLevels += hasCarryingRail(*level) ? 1 : 0;
     }

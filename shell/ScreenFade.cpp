@@ -4,7 +4,14 @@
 #include "scene/Shape2D.h"
 
 namespace {
+
 ScreenFade fade;
+
+// Depth test off, depth writes off (renderer depth-mode flags).
+constexpr int kWipeDepthMode = 9;
+// Depth test on with less-or-equal, depth writes on.
+constexpr int kRestoredDepthMode = 20;
+
 } // namespace
 
 int startScreenFade(const Geometry2D* shape, bool opening) {
@@ -40,19 +47,22 @@ void drawScreenFade(Renderer* renderer) {
     if (fade.opening != 0) {
         p = 1.0f - p;
     }
-    renderer->setDepthMode(9);
+    // Drawn over everything without depth test or writes; the depth mode of 2D drawing (test on,
+    // less-or-equal, writes on) is put back afterwards for whatever draws next.
+    renderer->setDepthMode(kWipeDepthMode);
     if (fade.shape != nullptr) {
         drawGeometry2D(*fade.shape, *renderer, p * p);
-        return;
+    } else {
+        // The open square is centred on (400, 400), not on the 800 x 600 screen's centre: the
+        // rectangles only ever show while the iris shape is missing.
+        renderer->setColor(0xFF000000);
+        const float e = 400.0f * p;
+        renderer->fillRect(0.0f, 0.0f, 800.0f, 400.0f - e);
+        renderer->fillRect(0.0f, 400.0f - e, 400.0f - e, 800.0f);
+        renderer->fillRect(400.0f + e, 400.0f - e, 800.0f, 800.0f);
+        renderer->fillRect(400.0f - e, 400.0f + e, 400.0f + e, 800.0f);
     }
-    // The open square is centred on (400, 400), not on the 800 x 600 screen's centre: the
-    // rectangles only ever show while the iris shape is missing.
-    renderer->setColor(0xFF000000);
-    const float e = 400.0f * p;
-    renderer->fillRect(0.0f, 0.0f, 800.0f, 400.0f - e);
-    renderer->fillRect(0.0f, 400.0f - e, 400.0f - e, 800.0f);
-    renderer->fillRect(400.0f + e, 400.0f - e, 800.0f, 800.0f);
-    renderer->fillRect(400.0f - e, 400.0f + e, 400.0f + e, 800.0f);
+    renderer->setDepthMode(kRestoredDepthMode);
 }
 
 const ScreenFade& screenFade() {

@@ -30,7 +30,8 @@ void advanceScreenFade(int ms);
 // Draws the wipe, last in the overlay pass: nothing when idle; otherwise with p the open part
 // (1 open, 0 closed; a closing wipe runs p from 1 to 0, an opening one from 0 to 1) the shape
 // scaled by p squared around the screen centre, or without a shape four black rectangles
-// leaving open the square of half-side 400 p around (400, 400).
+// leaving open the square of half-side 400 p around (400, 400). It draws with depth mode 9
+// (no test, no writes) and leaves depth mode 20 (test less-or-equal, writes on) behind.
 void drawScreenFade(Renderer* renderer);
 
 // The wipe's state (for inspection).

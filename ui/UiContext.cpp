@@ -14,11 +14,7 @@ constexpr int kDelayedPlayMs = 100;
 } // namespace
 
 int UiContext::sendCommand(int id) {
-    if (!m_send) {
-        return 0;
-    }
-    m_send(m_handler, id);
-    return 1;
+    return m_send ? m_send(m_handler, id) : 0;
 }
 
 void UiContext::runActionList(int n) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 class UiAnimation;
 class UiAnimationScheduler;
 class UiResources;
@@ -8,8 +10,9 @@ class UiResources;
 // handler, the animation scheduler and the UI resources. One instance, gUiContext, is made by the
 // game once the UI definition is loaded. Main thread only.
 //
-// The command handler is any object with `void onCommand(int id)`: first the game object, then,
-// from the first screen switch on, the current screen. It is not owned.
+// The command handler is any object with `onCommand(int id)`, returning an int result or
+// nothing: first the game object, then, from the first screen switch on, the current screen. It
+// is not owned.
 class UiContext {
 public:
     // Action lists nested deeper than this (a list that runs itself, directly or through other
@@ -26,13 +29,22 @@ public:
         m_handler = handler;
         m_send = nullptr;
         if (handler) {
-            m_send = [](void* object, int id) { static_cast<Handler*>(object)->onCommand(id); };
+            m_send = [](void* object, int id) {
+                Handler* const h = static_cast<Handler*>(object);
+                if constexpr (std::is_void_v<decltype(h->onCommand(id))>) {
+                    h->onCommand(id);
+                    return 0;
+                } else {
+                    return static_cast<int>(h->onCommand(id));
+                }
+            };
         }
     }
     // The current handler object, or null.
     const void* handler() const { return m_handler; }
 
-    // Calls the handler's onCommand with id; 1 when a handler received it, 0 without a handler.
+    // Calls the handler's onCommand with id and returns its result (0 from a handler whose
+    // onCommand returns nothing); 0 without a handler.
     int sendCommand(int id);
     // Applies every action of action list n of the resources in order, with this context; nothing
     // when n is outside the table, without resources, or beyond kMaxActionListDepth nested runs.
@@ -48,7 +60,7 @@ public:
 
 private:
     void* m_handler = nullptr;
-    void (*m_send)(void*, int) = nullptr;
+    int (*m_send)(void*, int) = nullptr;
     int m_depth = 0;
 };
 

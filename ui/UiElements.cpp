@@ -219,26 +219,53 @@ UiElement* UiScaleGroup::clone() const {
     return copy;
 }
 
-void UiScaleGroup::record() {
-    recordedRects.clear();
-    recordedLabelScales.clear();
-    forEachPreOrder(this, [this](UiElement* element) {
-        recordedRects.push_back(RectF{element->x, element->y, element->w, element->h});
-        float labelScale = 1.0f;
-        if (element != this && isLabelType(element->typeId())) {
-            labelScale = static_cast<UiLabel*>(element)->scale;
-        }
-        recordedLabelScales.push_back(labelScale);
+bool UiScaleGroup::subtreeChanged() {
+    std::size_t index = 0;
+    bool changed = false;
+    forEachPreOrder(this, [&](UiElement* element) {
+        changed =
+            changed || index >= m_recordedElements.size() || m_recordedElements[index] != element;
+        ++index;
     });
+    return changed || index != m_recordedElements.size();
+}
+
+void UiScaleGroup::record() {
+    // While the group is scaled, the rects and label scales of the elements recorded before are
+    // scaled ones: recording those again would make the scale part of the natural size for good.
+    std::vector<RectF> rects;
+    std::vector<float> labelScales;
+    std::vector<const UiElement*> elements;
+    forEachPreOrder(this, [&](UiElement* element) {
+        const auto known =
+            recorded ? std::find(m_recordedElements.begin(), m_recordedElements.end(), element)
+                     : m_recordedElements.end();
+        if (known != m_recordedElements.end()) {
+            const std::size_t i = std::size_t(known - m_recordedElements.begin());
+            rects.push_back(recordedRects[i]);
+            labelScales.push_back(recordedLabelScales[i]);
+        } else {
+            rects.push_back(RectF{element->x, element->y, element->w, element->h});
+            float labelScale = 1.0f;
+            if (element != this && isLabelType(element->typeId())) {
+                labelScale = static_cast<UiLabel*>(element)->scale;
+            }
+            labelScales.push_back(labelScale);
+        }
+        elements.push_back(element);
+    });
+    if (!recorded) {
+        lastX = x;
+        lastY = y;
+    }
+    recordedRects = std::move(rects);
+    recordedLabelScales = std::move(labelScales);
+    m_recordedElements = std::move(elements);
     recorded = true;
-    lastX = x;
-    lastY = y;
 }
 
 void UiScaleGroup::update(int elapsedMs) {
-    // Elements attached to or removed from the subtree after the recording would shift every
-    // pre-order index past the recorded arrays: the subtree is recorded again as it now is.
-    if (!recorded || recordedRects.size() != std::size_t(countDescendants()) + 1) {
+    if (!recorded || subtreeChanged()) {
         record();
     }
     RectF& own = recordedRects[0];

@@ -106,11 +106,12 @@ public:
 
     std::int32_t typeId() const override { return kUiTypeScaleGroup; }
     UiElement* clone() const override;
-    // Records the rects (and the labels' scales) of the subtree on the first update, and again,
-    // as they are at that moment, whenever the number of elements in the subtree changed (so no
-    // index runs past the recording); then follows moves of the group, sets every rect to
-    // its recorded one times scale, the labels' scales likewise, shifts the group by the
-    // alignment and runs the base update with the shifted position (the unshifted one is kept).
+    // Records the rects (and the labels' scales) of the subtree on the first update, and again
+    // whenever elements were attached to or removed from the subtree since: elements recorded
+    // before keep their recorded (unscaled) rects and scales, new ones are recorded as they are.
+    // Then follows moves of the group, sets every rect to its recorded one times scale, the
+    // labels' scales likewise, shifts the group by the alignment and runs the base update with
+    // the shifted position (the unshifted one is kept).
     void update(int elapsedMs) override;
 
     float scale = 1.0f;
@@ -118,13 +119,17 @@ public:
     // Bits 2-3: 0 about the vertical centre, 8 keep the bottom edge, 4 or 12 keep the top edge.
     std::int32_t alignment = 0;
     bool recorded = false;
-    std::vector<RectF> recordedRects;        // group first, then descendants in pre-order
-    std::vector<float> recordedLabelScales;  // at the same indexes; labels only
+    std::vector<RectF> recordedRects;       // group first, then descendants in pre-order
+    std::vector<float> recordedLabelScales; // at the same indexes; labels only
     float lastX = 0.0f;
     float lastY = 0.0f;
 
 private:
+    // Whether the subtree, in pre-order, is other than the elements recorded.
+    bool subtreeChanged();
     void record();
+
+    std::vector<const UiElement*> m_recordedElements; // at the indexes of recordedRects
 };
 
 // What a state panel puts in place of a child image's texture: while an override is in effect,

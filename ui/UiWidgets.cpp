@@ -221,6 +221,9 @@ void UiTooltipButton::update(int elapsedMs) {
     if (m_popup->parent() != gUiRoot) {
         hidePopup();
         gUiRoot->addChild(m_popup);
+    } else if (m_popup->nextSibling()) {
+        // Something was attached to the root since it showed: on top of everything again.
+        gUiRoot->addChild(m_popup);
     }
     m_popup->flags |= kUiVisible;
     // The button may have been attached after it was made: the flag must reach every ancestor it

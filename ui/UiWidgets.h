@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "assets/ui/UiIds.h"
 #include "platform/Renderer.h"
 #include "ui/UiElement.h"
 
@@ -14,18 +15,20 @@ class Texture;
 // Main thread only. Callbacks run inside the UI update: they may attach and detach elements but
 // must not delete any element of the tree being updated.
 
-// Fixed entries of the UI definition that the widgets draw with.
-constexpr int kUiCounterFont = 1;              // counter numbers
-constexpr int kUiVerticalScrollTemplate = 1;   // element tree of vertical scroll bars
-constexpr int kUiHorizontalScrollTemplate = 2; // element tree of horizontal scroll bars
-constexpr int kUiSliderImage = 24;
-constexpr int kUiSliderFilledRect = 157;
-constexpr int kUiSliderRestRect = 158;
-constexpr int kUiLifeIconImage = 26;
-constexpr int kUiLifeIconRect = 172;
-constexpr int kUiThousandsSeparatorText = 123; // its first character separates digit groups
+// Fixed entries of the UI definition that the widgets draw with; the numbers are the sources'
+// (assets/ui), through their ids header.
+constexpr int kUiCounterFont = uiid::font::kHighlight; // counter numbers
+constexpr int kUiVerticalScrollTemplate = uiid::tree::kVerticalScrollBar;
+constexpr int kUiHorizontalScrollTemplate = uiid::tree::kHorizontalScrollBar;
+constexpr int kUiSliderImage = uiid::image::kSliderStrip;
+constexpr int kUiSliderFilledRect = uiid::rect::kSliderFilled;
+constexpr int kUiSliderRestRect = uiid::rect::kSliderEmpty;
+constexpr int kUiLifeIconImage = uiid::image::kCounterIcon;
+constexpr int kUiLifeIconRect = uiid::rect::kCounterIcon;
+// Its first character separates digit groups.
+constexpr int kUiThousandsSeparatorText = uiid::text::kThousandsSeparator;
 // A slider whose parent has this name id sets the effects volume as it moves.
-constexpr int kUiSfxVolumeSliderParent = 1419;
+constexpr int kUiSfxVolumeSliderParent = uiid::element::kEffectsVolumeRow;
 
 // What the widgets need from the layers above them (sound, the game), installed by the game
 // object. Every hook may be null: no sound, no volume change, the game never holds the mouse,
@@ -109,7 +112,8 @@ public:
     // The base update; nothing more while an element holds the mouse capture. Esc waiting in the
     // key queue (peeked, left there) hides the popup. Otherwise, once the mouse has moved: when
     // the element under it (hitTest from the root) is the button, the popup or inside either,
-    // the popup is placed at the offset, appended to the UI root, made visible and updated once
+    // the popup is placed at the offset, appended to the UI root (or, when it is there already
+    // with other children above it, moved to the end: on top again), made visible and updated once
     // with 0 ms (so its positions are current), and the notify-on-removal flag is set again on
     // the button and its ancestors of that moment; else it is hidden.
     void update(int elapsedMs) override;

@@ -16,13 +16,19 @@ std::unique_ptr<LevelElement> brick(std::uint16_t type, std::uint16_t material, 
     return e;
 }
 
-// A world set of bank 1 (theme 5) that meets every rule: slots 0-9, a breakable brick in each,
-// huts locked by Rail Targets in two levels and carrying rails in two.
+// A world set of bank 1 (theme 5, backdrop 4) that meets every rule: slots 0-9, a breakable
+// brick and a preview in each, huts locked by Rail Targets in two levels and carrying rails in
+// two.
 std::unique_ptr<LevelSet> goodWorld() {
     auto set = std::make_unique<LevelSet>();
     for (int slot = 0; slot < 10; ++slot) {
         auto level = std::make_unique<Level>();
         level->setTheme(5);
+        level->setBackdrop(4);
+        level->setName(u"Level");
+        level->preview.width = 2;
+        level->preview.height = 2;
+        level->preview.pixels = std::make_unique<std::uint32_t[]>(4);
         level->append(brick(1, 4, 0.0f, 0.0f));
         if (slot < 2) {
             auto hut = std::make_unique<Hut>();
@@ -101,6 +107,25 @@ TEST(LevelSetText, CheckFindsEveryBrokenRule) {
          "slot 12: filled"},
         {"wrong theme", [](LevelSet& s) { s.levelAt(5)->setTheme(4); }, "slot 5: theme 4"},
         {"backdrop", [](LevelSet& s) { s.levelAt(5)->setBackdrop(9); }, "slot 5: backdrop 9"},
+        {"another world's backdrop", [](LevelSet& s) { s.levelAt(5)->setBackdrop(2); },
+         "slot 5: backdrop 2 is not the world's backdrop 4"},
+        {"no preview", [](LevelSet& s) { s.levelAt(4)->preview.pixels.reset(); },
+         "slot 4: no preview picture"},
+        {"bricks packed into too small an extent",
+         [](LevelSet& s) {
+             LevelElement* e = s.levelAt(6)->elements;
+             e->nx = 3;
+             e->extent.x = 2.5f;
+         },
+         "has bricks that overlap"},
+        {"two elements in one place",
+         [](LevelSet& s) {
+             Level& level = *s.levelAt(6);
+             auto second = brick(1, 12, 0.5f, 0.5f);
+             second->position.y = 0.5f;
+             level.append(std::move(second));
+         },
+         "shares space with element e"},
         {"nothing breakable",
          [](LevelSet& s) {
              s.levelAt(6)->elements->material = 42;
@@ -137,8 +162,23 @@ TEST(LevelSetText, CheckFindsEveryBrokenRule) {
         EXPECT_TRUE(mentions(problems, c.message)) << c.broken;
     }
 
+    // Elements that touch, or stand one on the other, are apart.
+    {
+        const std::unique_ptr<LevelSet> set = goodWorld();
+        Level& level = *set->levelAt(6);
+        level.append(brick(1, 12, 1.0f, 0.0f));
+        auto above = brick(1, 12, 0.0f, 0.0f);
+        above->position.y = 1.0f;
+        level.append(std::move(above));
+        EXPECT_TRUE(checkBuiltInLevelSet(*set, 1).empty());
+    }
+
     LevelSet cup;
     EXPECT_TRUE(mentions(checkBuiltInLevelSet(cup, -1), "slot 0: empty"));
+    EXPECT_TRUE(mentions(checkBuiltInLevelSet(cup, -1), "the final set has no name"));
+    cup.setName(u"Finals");
     cup.setLevelAt(0, goodWorld()->setLevelAt(0, nullptr));
     EXPECT_TRUE(checkBuiltInLevelSet(cup, -1).empty());
+    cup.levelAt(0)->setName(u"");
+    EXPECT_TRUE(mentions(checkBuiltInLevelSet(cup, -1), "slot 0: the final level has no name"));
 }

@@ -6,6 +6,19 @@
 
 namespace {
 
+// One triangle as the iris shape.
+void makeTriangleIris(Geometry2D& geometry) {
+    geometry.shapeCount = 1;
+    geometry.shapes = std::make_unique<Shape2D*[]>(1);
+    auto* shape = new Shape2D();
+    shape->triangleCount = 1;
+    shape->triangles = std::make_unique<Shape2DTriangle[]>(1);
+    shape->triangles[0] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.0f, 0.5f};
+    shape->smallestDistance = 0.5f;
+    shape->refCount = 1;
+    geometry.shapes[0] = shape;
+}
+
 class ScreenFadeTest : public ::testing::Test {
 protected:
     void SetUp() override { resetScreenFade(); }
@@ -53,8 +66,6 @@ TEST_F(ScreenFadeTest, FallbackRectanglesLeaveTheOpenSquare) {
         advanceScreenFade(1000 - c.remaining);
         RecordingRenderer renderer;
         drawScreenFade(&renderer);
-        ASSERT_EQ(renderer.countOf("setDepthMode"), 1);
-        EXPECT_EQ(renderer.callsNamed("setDepthMode")[0].values[0], 9.0f);
         const auto rects = renderer.callsNamed("fillRect");
         ASSERT_EQ(rects.size(), 4u);
         const float e = c.e;
@@ -74,21 +85,37 @@ TEST_F(ScreenFadeTest, FallbackRectanglesLeaveTheOpenSquare) {
     }
 }
 
+// Both ways of drawing run without depth test or writes and put the 2D depth mode back (20:
+// test less-or-equal, writes on) before anything else draws.
+TEST_F(ScreenFadeTest, EveryWipeDrawsWithoutDepthAndRestoresTheDepthMode) {
+    Geometry2D geometry;
+    makeTriangleIris(geometry);
+    const Geometry2D* const irises[] = {nullptr, &geometry};
+    for (const Geometry2D* iris : irises) {
+        SCOPED_TRACE(iris ? "shape" : "rectangles");
+        resetScreenFade();
+        startScreenFade(iris, true);
+        advanceScreenFade(400);
+        RecordingRenderer renderer;
+        drawScreenFade(&renderer);
+        const auto modes = renderer.callsNamed("setDepthMode");
+        ASSERT_EQ(modes.size(), 2u);
+        EXPECT_EQ(modes[0].values[0], 9.0f);
+        EXPECT_EQ(modes[1].values[0], 20.0f);
+        ASSERT_FALSE(renderer.calls.empty());
+        EXPECT_EQ(renderer.calls.back().name, "setDepthMode") << "the last call restores it";
+        EXPECT_GT(renderer.calls.size(), 3u) << "something was drawn between";
+    }
+    resetScreenFade();
+}
+
 TEST_F(ScreenFadeTest, IdleWipeDrawsNothingAndAShapeIsDrawnInsteadOfRectangles) {
     RecordingRenderer renderer;
     drawScreenFade(&renderer);
     EXPECT_TRUE(renderer.calls.empty());
 
     Geometry2D geometry;
-    geometry.shapeCount = 1;
-    geometry.shapes = std::make_unique<Shape2D*[]>(1);
-    auto* shape = new Shape2D();
-    shape->triangleCount = 1;
-    shape->triangles = std::make_unique<Shape2DTriangle[]>(1);
-    shape->triangles[0] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.0f, 0.5f};
-    shape->smallestDistance = 0.5f;
-    shape->refCount = 1;
-    geometry.shapes[0] = shape;
+    makeTriangleIris(geometry);
 
     startScreenFade(&geometry, false);
     advanceScreenFade(500);

@@ -231,14 +231,32 @@ TEST_F(UiActionTest, SelfRunningListsStopAtTheDepthGuard) {
     EXPECT_EQ(handler.ids.size(), 100u);
 }
 
-TEST(UiContextCommands, SendCommandNeedsAHandler) {
+// A handler that answers: the result of its onCommand is what sendCommand returns.
+struct AnsweringHandler {
+    int onCommand(int id) {
+        ids.push_back(id);
+        return id == 0x7005 ? -3 : id - 0x7000;
+    }
+    std::vector<int> ids;
+};
+
+TEST(UiContextCommands, SendCommandNeedsAHandlerAndReturnsItsResult) {
     UiContext context;
     EXPECT_EQ(context.handler(), nullptr);
     EXPECT_EQ(context.sendCommand(0x7001), 0);
-    CommandRecorder game;
+    AnsweringHandler answering;
+    context.setHandler(&answering);
+    struct Case {
+        int id, result;
+    };
+    for (const Case c : {Case{0x7001, 1}, Case{0x7000, 0}, Case{0x7042, 0x42}, Case{0x7005, -3}}) {
+        EXPECT_EQ(context.sendCommand(c.id), c.result) << c.id;
+    }
+    EXPECT_EQ(answering.ids, (std::vector<int>{0x7001, 0x7000, 0x7042, 0x7005}));
+    CommandRecorder game; // its onCommand returns nothing
     context.setHandler(&game);
     EXPECT_EQ(context.handler(), &game);
-    EXPECT_EQ(context.sendCommand(0x7001), 1);
+    EXPECT_EQ(context.sendCommand(0x7001), 0);
     CommandRecorder screen;
     context.setHandler(&screen);
     context.sendCommand(0x7002);

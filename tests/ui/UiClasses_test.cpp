@@ -252,9 +252,12 @@ TEST_F(UiClassesTest, TextEntryPastesThroughTheClipboardSeam) {
     };
     const Case cases[] = {
         {"letters", "xyz", true, nullptr, u"a", u"axyz", 1},
-        // e acute is 0xE9 in Latin-1; the euro sign is above 0xFF and dropped; the quote is refused.
-        {"latin-1 kept, others dropped", "\xC3\xA9\xE2\x82\xAC\"b", true, "\xE9" "b", u"",
-         u"\u00E9b", 1},
+        // e acute is 0xE9 in Latin-1; the euro sign is above 0xFF and dropped; the quote is
+        // refused.
+        {"latin-1 kept, others dropped", "\xC3\xA9\xE2\x82\xAC\"b", true,
+         "\xE9"
+         "b",
+         u"", u"\u00E9b", 1},
         {"cut at the maximum", "wxyzuv", true, nullptr, u"ab", u"abwx", 1},
         {"full entry inserts nothing", "xy", true, nullptr, u"abcd", u"abcd", 1},
         {"no text does nothing", "xy", false, nullptr, u"a", u"a", 0},
@@ -292,7 +295,7 @@ TEST_F(UiClassesTest, TextEntryPastesThroughTheClipboardSeam) {
     gInput->heldKeys = 0;
 
     EXPECT_EQ(os::utf8ToLatin1("a\xC3\xA9\xF0\x9F\x98\x80z"), "a\xE9z");
-    EXPECT_EQ(os::utf8ToLatin1("\xC3"), "");            // cut sequence
+    EXPECT_EQ(os::utf8ToLatin1("\xC3"), "");             // cut sequence
     EXPECT_EQ(os::utf8ToLatin1("\x80x\xC1\x81y"), "xy"); // stray and overlong bytes
 }
 
@@ -464,8 +467,10 @@ TEST_F(UiClassesTest, ShapesAndColourRects) {
         {kUiShapeLine, kUiShapeFallingDiagonal, {10, 20, 110, 70, 3}, 1},
         {kUiShapeLine, 0, {110, 20, 10, 70, 3}, 1},
         {kUiShapeRect, 0, {10, 20, 110, 20, 3}, 4},
-        {kUiShapeEllipse, 0, {110, 45, 10 + 50 + 50 * std::cos(6.28318530717958647692f / 32),
-                              45 + 25 * std::sin(6.28318530717958647692f / 32), 3},
+        {kUiShapeEllipse,
+         0,
+         {110, 45, 10 + 50 + 50 * std::cos(6.28318530717958647692f / 32),
+          45 + 25 * std::sin(6.28318530717958647692f / 32), 3},
          32},
     };
     for (const Case& c : cases) {
@@ -591,6 +596,60 @@ TEST_F(UiClassesTest, ScaleGroupScalesItsSubtreeAndRecordsAgainWhenItGrows) {
     EXPECT_EQ(group->recordedRects.size(), 4u);
     EXPECT_FLOAT_EQ(late->w, 9.0f);
     EXPECT_FLOAT_EQ(child->w, 90.0f);
+}
+
+// Attaching to (or taking from) a group while it is scaled must not make the scaled sizes its
+// natural ones: back at scale 1 every element has its own size again.
+TEST_F(UiClassesTest, ScaleGroupKeepsNaturalSizesWhenItsSubtreeChangesWhileScaled) {
+    auto owned = std::make_unique<UiScaleGroup>(100, 100, 200, 100);
+    UiScaleGroup* const group = owned.get();
+    auto* child = new UiElement(10, 20, 30, 40);
+    auto* label = new UiLabel(0, 0, 50, 10, &test.font, u"ab");
+    group->addChild(child);
+    group->addChild(label);
+    gUiRoot->addChild(group);
+    group->scale = 0.5f;
+    step(0);
+    ASSERT_FLOAT_EQ(group->w, 100.0f);
+    ASSERT_FLOAT_EQ(child->w, 15.0f);
+
+    auto* late = new UiElement(4, 8, 60, 20); // attached at its natural size
+    child->addChild(late);
+    step(0);
+    struct Size {
+        const UiElement* element;
+        float w, h;
+    };
+    const Size natural[] = {{group, 200, 100}, {child, 30, 40}, {label, 50, 10}, {late, 60, 20}};
+    for (const Size& n : natural) {
+        EXPECT_FLOAT_EQ(n.element->w, n.w * 0.5f);
+        EXPECT_FLOAT_EQ(n.element->h, n.h * 0.5f);
+    }
+    EXPECT_FLOAT_EQ(label->scale, 0.5f);
+
+    // Taking an element out while scaled, then back to scale 1.
+    group->removeChild(label);
+    std::unique_ptr<UiElement> removed(label);
+    step(0);
+    group->scale = 1.0f;
+    step(0);
+    for (const Size& n : natural) {
+        if (n.element != label) {
+            EXPECT_FLOAT_EQ(n.element->w, n.w);
+            EXPECT_FLOAT_EQ(n.element->h, n.h);
+        }
+    }
+    EXPECT_FLOAT_EQ(late->x, 4.0f);
+    EXPECT_FLOAT_EQ(group->absX, 100.0f);
+
+    // A child swapped for another keeps no one's recording: same count, other element.
+    child->removeChild(late);
+    std::unique_ptr<UiElement> gone(late);
+    auto* swapped = new UiElement(1, 1, 7, 7);
+    child->addChild(swapped);
+    group->scale = 2.0f;
+    step(0);
+    EXPECT_FLOAT_EQ(swapped->w, 14.0f);
 }
 
 TEST_F(UiClassesTest, ClonesCopyFieldsAndChildren) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,18 @@
 
 namespace {
 
-const std::string kSamplePath = std::string(TW_SOURCE_DIR) + "/assets/ui/sample.uis";
+// Every source of the game's definition, sorted as the data step passes them.
+std::vector<std::string> gameSources() {
+    std::vector<std::string> paths;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(TW_SOURCE_DIR) + "/assets/ui")) {
+        if (entry.path().extension() == ".uis") {
+            paths.push_back(entry.path().string());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
 std::string errorsOf(const UicResult& result) {
     std::string text;
@@ -96,7 +109,7 @@ actions 1 {
 )";
 
 TEST(UicCompiler, SampleHoldsTheToolkitIndexesAndReadsBack) {
-    const UicResult result = compileUisFile(kSamplePath);
+    const UicResult result = compileUisFiles(gameSources());
     ASSERT_TRUE(result.ok) << errorsOf(result);
     const UieDefinition& d = result.definition;
     const std::vector<int> counts = uieTableCounts(d);
@@ -152,7 +165,7 @@ TEST(UicCompiler, SampleHoldsTheToolkitIndexesAndReadsBack) {
 TEST(UicCompiler, DumpRecompilesToTheSameBytes) {
     for (const bool sample : {true, false}) {
         const UicResult first =
-            sample ? compileUisFile(kSamplePath) : compileUis(kEverything, "everything.uis");
+            sample ? compileUisFiles(gameSources()) : compileUis(kEverything, "everything.uis");
         ASSERT_TRUE(first.ok) << errorsOf(first);
         UieDefinition parsed;
         std::string error;
@@ -219,7 +232,7 @@ TEST(UicCompiler, RejectsEachFaultWithItsLine) {
          2, "image 4 is not defined"},
         {"later recolour", "image 0 recolour 1 1 0 0 0 1 0 0 0 1\nimage 1 solid 1 1 0\n", 1,
          "not an earlier entry"},
-        {"duplicate index", "rect 4 0 0 1 1\nrect 4 0 0 2 2\n", 2, "already defined on line 1"},
+        {"duplicate index", "rect 4 0 0 1 1\nrect 4 0 0 2 2\n", 2, "already defined at bad.uis:1"},
         {"wave period", "tree 0 label (0 0 1 1) font -1 wave 2 0 \"w\"\n", 1, "wave period"},
         {"too deep", deep, 65, "nest deeper"},
         {"out of range", "rect 0 0 0 70000 1\n", 1, "outside -32768..32767"},
@@ -259,8 +272,8 @@ TEST(UicCompiler, GapsBecomePlaceholdersThatReadAsEmpty) {
 
 TEST(UicCompiler, WarnsOfCharactersAFontCannotDraw) {
     // U+E000 is a private-use character that the face has no glyph for: the file still compiles.
-    const UicResult result = compileUis(
-        "text 0 \"a\\uE000\"\nfont 0 ttf \"DejaVuSans.ttf\" px 12\n", "warn.uis");
+    const UicResult result =
+        compileUis("text 0 \"a\\uE000\"\nfont 0 ttf \"DejaVuSans.ttf\" px 12\n", "warn.uis");
     ASSERT_TRUE(result.ok) << errorsOf(result);
     ASSERT_EQ(result.diagnostics.size(), 1u);
     EXPECT_FALSE(result.diagnostics[0].error);

@@ -261,6 +261,33 @@ TEST_F(WidgetTest, TooltipShowsHidesOnEscAndResetsWithItsAncestor) {
     ASSERT_EQ(popup->parent(), gUiRoot);
 }
 
+// A panel attached after the tooltip showed would cover it: showing again raises it on top.
+TEST_F(WidgetTest, TooltipAlreadyOnTheRootIsRaisedWhenItShowsAgain) {
+    UiElement* host = panel(100, 100, 300, 100);
+    auto* button = new UiTooltipButton(10, 10, 40, 20);
+    host->addChild(button);
+    auto* popup = new ProbeElement(0, 0, 120, 30);
+    button->setPopup(popup, 5, 25);
+    step(16, 0, 0);
+    step(16, 120, 115);
+    ASSERT_EQ(popup->parent(), gUiRoot);
+    ASSERT_EQ(popup->nextSibling(), nullptr);
+
+    UiElement* later = panel(100, 131, 300, 100); // shown over the tooltip, beside the button
+    ASSERT_EQ(later->nextSibling(), nullptr);
+    step(16, 121, 115);
+    EXPECT_EQ(popup->parent(), gUiRoot);
+    EXPECT_EQ(popup->nextSibling(), nullptr) << "the tooltip is on top again";
+    EXPECT_EQ(later->nextSibling(), popup);
+
+    // Already on top, it is left where it is (not taken off and put back).
+    popup->setNotifyOnRemoval(true);
+    const int resets = popup->resets;
+    step(16, 122, 115);
+    EXPECT_EQ(popup->nextSibling(), nullptr);
+    EXPECT_EQ(popup->resets, resets);
+}
+
 TEST_F(WidgetTest, ThousandsUseTheSeparatorOfText123) {
     struct Case {
         int value;

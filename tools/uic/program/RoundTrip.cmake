@@ -1,9 +1,12 @@
-# The uic program end to end: compile SOURCE, dump the file, compile the dump, and require the
-# same bytes. Run by CTest with -DUIC=... -DSOURCE=... -DWORK=... .
+# The uic program end to end: compile every source in SOURCE_DIR into one definition, dump it,
+# compile the dump, and require the same bytes. Run by CTest with -DUIC=... -DSOURCE_DIR=...
+# -DWORK=... .
 file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND ${UIC} ${SOURCE} -o ${WORK}/ui/ui.uie RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+file(GLOB sources ${SOURCE_DIR}/*.uis)
+list(SORT sources)
+execute_process(COMMAND ${UIC} ${sources} -o ${WORK}/ui/ui.uie RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "uic failed on ${SOURCE}")
+    message(FATAL_ERROR "uic failed on ${sources}")
 endif()
 if(NOT out MATCHES "texts, [0-9]+ images, [0-9]+ rects, [0-9]+ fonts, [0-9]+ trees, [0-9]+ animations, [0-9]+ action lists")
     message(FATAL_ERROR "uic did not print the seven table counts: ${out}")
