@@ -179,6 +179,9 @@ public:
     virtual void setupPlayCamera() {}
     // The third axis (forward row) of the play camera's orientation.
     virtual Vec3 cameraForward() const { return Vec3{0.0f, 0.0f, 1.0f}; }
+    // The world bank (0..8) of the current player, whose world's ball new balls take; -1
+    // without a player and for the editor's player.
+    virtual int playerBank() const { return -1; }
 };
 
 struct PlaySeams {

@@ -30,7 +30,7 @@ public:
     void setVoiceVolume(int voice, float volume) override;
     void stopVoice(int voice) override { stoppedVoices.push_back(voice); }
     bool soundMuted() const override { return muted; }
-    void requestThemeMusic(int theme) override { musicRequests.push_back(theme); }
+    void requestWorldSong(int bank) override { musicRequests.push_back(bank); }
     void requestTitleSong() override { musicRequests.push_back(-1); }
     void fadeOutMusic() override { musicRequests.push_back(-2); }
     void setMouseCapture(bool on) override { mouseCaptures.push_back(on); }
@@ -45,7 +45,6 @@ public:
         completions.emplace_back(seconds, score);
     }
     void resetGameStats() override { ++gameStatResets; }
-    float levelSeconds() const override { return m_seams.levelClock; }
     // Gives the pending request a frame of flat colour and marks it done; false when none waits.
     bool grabFrame(std::uint32_t colour);
 
@@ -64,7 +63,7 @@ public:
     std::vector<AmbientLoop> loopsStarted;
     std::vector<int> stoppedVoices;
     float voiceVolume[64] = {};
-    std::vector<int> musicRequests; // a theme, -1 the title song, -2 a fade to silence
+    std::vector<int> musicRequests; // a world's song, -1 the title song, -2 a fade to silence
     std::vector<bool> mouseCaptures;
     float mouseMotion = 0.0f;
     int tick = 16;
