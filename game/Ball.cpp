@@ -3,11 +3,13 @@
 #include "core/Random.h"
 #include "game/Bat.h"
 #include "game/BlockBody.h"
+#include "game/EffectDrawing.h"
 #include "game/PlayField.h"
 #include "game/PlaySeams.h"
 #include "game/PowerUp.h"
 #include "level/Hut.h"
 #include "level/PathRider.h"
+#include "scene/RenderMaterial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,10 +68,12 @@ Vec3 turnedAboutY(const Vec3& v, float angle) {
 }
 
 Ball::Ball(float ballRadius)
-    : radius(ballRadius), drawRadius(ballRadius), targetRadius(ballRadius) {}
+    : radius(ballRadius), drawRadius(ballRadius), targetRadius(ballRadius),
+      material(newBallMaterial()) {}
 
 Ball::~Ball() {
     delete rider;
+    releaseRef(material);
 }
 
 std::unique_ptr<Ball> Ball::clone() const {

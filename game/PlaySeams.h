@@ -98,6 +98,8 @@ public:
     virtual ~PlayEffectHandle() = default;
     // Moves the effect's centre (world units).
     virtual void moveTo(const Vec3&) {}
+    // Turns the effect (rows: its axes in the world).
+    virtual void orient(const Mat3&) {}
     // Runs or pauses the effect (the catch fan runs only while catching).
     virtual void setRunning(bool) {}
 };
