@@ -3,10 +3,11 @@
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
 #include "render/GLRenderer.h"
+#include "shell/BuildAfterLoading.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
-#include "shell/GameResources.h"
 #include "shell/LoaderTask.h"
+#include "shell/RecordParts.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
 
     GameParts parts;
     parts.startLoader = startLoader;
-    parts.releaseWorld = unloadResources;
+    addBuildParts(parts);
+    addRecordParts(parts);
     setGameParts(parts);
 
     ProgramFactories factories;

@@ -6,6 +6,7 @@
 #include "game/EffectDrawing.h"
 #include "game/PlayField.h"
 #include "game/PlaySeams.h"
+#include "game/PlayState.h"
 #include "game/PowerUp.h"
 #include "level/Hut.h"
 #include "level/PathRider.h"
@@ -56,9 +57,8 @@ Vec3 unitOrZero(const Vec3& v) {
 int ballTextureSlot(int playerBank, int theme) {
     if (playerBank >= 0)
         return playerBank < kBallTextureCount ? playerBank : 0;
-    static constexpr int kByTheme[10] = {4, 3, 3, kBallModelTextureSlot, 0, 1, 5,
-                                         kEnvironmentTextureSlot, 2, 8};
-    return theme >= 0 && theme < 10 ? kByTheme[theme] : 0;
+    // The ghost world's ball is the model's own, the medieval world's the environment map.
+    return themeWorldBank(theme);
 }
 
 Vec3 turnedAboutY(const Vec3& v, float angle) {

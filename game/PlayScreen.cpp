@@ -293,7 +293,7 @@ void PlayScreen::requestLevelMusic() {
             m_host->requestWorldSong(player->currentBank());
         return;
     }
-    m_host->requestWorldSong(themeSongBank(m_level ? int(m_level->theme) : -1));
+    m_host->requestWorldSong(themeWorldBank(m_level ? int(m_level->theme) : -1));
 }
 
 bool PlayScreen::finishedSituation() const {
@@ -474,9 +474,7 @@ float autopilotSteering(float previous) {
     return previous * 0.9f;
 }
 
-int themeSongBank(int theme) {
-    // Banks: 0 Sideshow, 1 Western, 2 Oriental, 3 Space, 4 Dino, 5 Egypt, 6 Ghost, 7 Medieval,
-    // 8 Sea.
+int themeWorldBank(int theme) {
     constexpr int kBankOfTheme[kThemeCount] = {4, 3, 3, 6, 0, 1, 5, 7, 2, 8};
     return theme >= 0 && theme < kThemeCount ? kBankOfTheme[theme] : 0;
 }

@@ -18,10 +18,6 @@ class Renderer;
 // The number of world banks (worlds) of the game.
 constexpr int kPlayWorldCount = 9;
 
-// The world bank whose song plays for a level of a theme when no player's world decides:
-// 0 Dino, 1 and 2 Space, 3 Ghost, 5 Western, 6 Egypt, 7 Medieval, 8 Oriental, 9 Sea, any other
-// (4) Sideshow.
-int themeSongBank(int theme);
 
 // The attract demo's steering for this step (gPlayField, gBat): toward the lowest ball beyond
 // the bat line that comes at the bat, else the lowest falling capsule (both x 0.01 per unit of

@@ -105,7 +105,7 @@ public:
     virtual bool isFinalLevel(const Level*) const { return false; }
     // Drawing parts made by the asset side: the theme's scenery, the bat model.
     virtual void drawScenery(int) {}
-    virtual void drawBat(const Bat&, bool) {}
+    virtual void drawBat(Bat&, bool) {}
 
     // Records: the level statistics reset, play time added (seconds; the level clock of the
     // play records), a shot and a completed level counted, the level's record updated, the game
