@@ -37,6 +37,7 @@ public:
     float mouseMotionX() const override { return mouseMotion; }
     void clearMouseMotion() override { mouseMotion = 0.0f; }
     int tickMs() const override { return tick; }
+    PlayProfile* profile() override { return player; }
     void resetLevelStats() override;
     void addPlayTime(float dt) override { m_seams.levelClock += dt; }
     void countShot() override { ++shots; }
@@ -67,6 +68,7 @@ public:
     std::vector<bool> mouseCaptures;
     float mouseMotion = 0.0f;
     int tick = 16;
+    PlayProfile* player = nullptr; // not owned
     int levelStatResets = 0;
     int shots = 0;
     int levelsCompleted = 0;
