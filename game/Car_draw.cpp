@@ -99,8 +99,8 @@ Transform batCarTransform(const Bat& bat) {
     float scale = kCarScale;
     float spin = 0.0f;
     if (bat.lostBall) {
-        // Shrinking and spinning while it burns.
-        scale = kCarScale * std::min(bat.burnTimer * 0.5f, 1.0f);
+        // Shrinking and spinning while it burns, gone once it has burnt out (the game over).
+        scale = kCarScale * std::clamp(bat.burnTimer * 0.5f, 0.0f, 1.0f);
         const float k = 1.0f - bat.burnTimer * 0.25f;
         spin = k * k * 1800.0f;
     }
@@ -150,7 +150,8 @@ void drawBat(Bat& bat, bool active) {
     if (res.driverModel)
         turnPart(res.driverModel->firstChild, -3.0f * s);
 
-    drawPlaced(gCarPlacement, res.carModel, car);
+    if (car.scale.x > 0.0f)
+        drawPlaced(gCarPlacement, res.carModel, car);
     if (res.batModel && !insideCar(res.batModel, res.carModel))
         drawPlaced(gPaddlePlacement, res.batModel, paddleWorld);
     if (res.driverModel && !driverInCar) {

@@ -182,6 +182,18 @@ TEST(BatParts, PaddleDriverAndHeadTurnInsideTheCar) {
     expectRotationY(tree.head->transform.rotation, 30.0f, "head at the limit");
 }
 
+TEST(BatParts, TheCarShrinksAsItBurnsAndIsGoneOnceBurntOut) {
+    Bat bat(2.0f);
+    EXPECT_FLOAT_EQ(batCarTransform(bat).scale.x, 1.5f);
+    bat.lostBall = true;
+    const float scales[][2] = {{4.0f, 1.5f}, {2.0f, 1.5f}, {1.0f, 0.75f}, {0.0f, 0.0f},
+                               {-0.5f, 0.0f}}; // burn timer, scale: never inside out
+    for (const auto& row : scales) {
+        bat.burnTimer = row[0];
+        EXPECT_FLOAT_EQ(batCarTransform(bat).scale.y, row[1]) << row[0];
+    }
+}
+
 TEST(BatParts, HeldBallsSitOnThePaddleWhereTheyLeaveItAndTheFanStandsInFront) {
     FanEffects effects;
     PlaySeams seams;
