@@ -22,6 +22,11 @@
 #include "shell/ProfileList.h"
 #include "shell/WorldBanks.h"
 #include "tests/play_support/TestBlockCatalogue.h"
+#include "core/PixelImage.h"
+#include "tests/support/RecordingRenderer.h"
+#include "ui/UiElements.h"
+#include "ui/UiLabel.h"
+#include "ui/UiResources.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +34,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -87,6 +93,7 @@ protected:
 
     void TearDown() override {
         releasePlay();
+        delete std::exchange(gUiResources, nullptr);
         m_catalogue.reset();
         gProfileList.freeAll();
         freeLevelRecords();
@@ -273,6 +280,74 @@ TEST_F(PlayerProgress, TheBatSpeedButtonsMoveThePlayersSpeedWithinItsRange) {
     EXPECT_FALSE(player->dirty); // unchanged: nothing to save
     screen().onCommand(231);
     EXPECT_EQ(player->batSpeed, 191);
+}
+
+namespace {
+
+UiLabel* addLabel(UiElement& root, int id) {
+    auto* label = new UiLabel(0.0f, 0.0f, 100.0f, 20.0f, nullptr, u"");
+    label->nameId = std::int16_t(id);
+    root.addChild(label);
+    return label;
+}
+
+UiImage* addImage(UiElement& root, int id) {
+    auto* image = new UiImage(0.0f, 0.0f, 10.0f, 10.0f, nullptr, RectF{});
+    image->nameId = std::int16_t(id);
+    root.addChild(image);
+    return image;
+}
+
+} // namespace
+
+// The UI definition grows with the menus: play fills the elements it finds, of the kind it
+// expects, and leaves out every one that is missing or of another kind.
+TEST_F(PlayerProgress, TheRecordsPanelFillsWhatTheDefinitionHasAndSkipsTheRest) {
+    RecordingRenderer renderer; // memory textures for the world's picture
+    gUiResources = new UiResources;
+    gUiResources->trees.resize(1);
+    auto* root = new UiElement(0.0f, 0.0f, 800.0f, 600.0f);
+    gUiResources->trees.set(0, root);
+    UiLabel* bestScore = addLabel(*root, 1098);
+    UiImage* scoreHolder = addImage(*root, 1099); // not a label: left alone
+    UiLabel* bestTime = addLabel(*root, 1101);
+    UiLabel* place = addLabel(*root, 1085);
+    UiLabel* name = addLabel(*root, 1086);
+    UiImage* picture = addImage(*root, 1084);
+    UiElement* resumeButton = addLabel(*root, 55);
+    // 1102, the counters, the pause menu's other buttons, every animation: missing.
+
+    levelAt(0, 0)->setName(u"Roll Up");
+    PixelImage worldPicture;
+    worldPicture.width = 4;
+    worldPicture.height = 2;
+    worldPicture.pixels = std::make_unique<std::uint32_t[]>(8);
+    gWorldSets[0]->image = &worldPicture;
+    updateLevelRecord(levelAt(0, 0)->id, 125.5f, 1234567, "Someone", true);
+
+    startLevel();
+    EXPECT_EQ(std::u16string(bestScore->text()), u"1234567"); // no separator text: no groups
+    EXPECT_EQ(std::u16string(bestTime->text()), u"2:05");
+    EXPECT_EQ(scoreHolder->texture, nullptr);
+    // Until the second world opens the levels are not counted out.
+    EXPECT_EQ(std::u16string(place->text()), u"");
+    EXPECT_EQ(std::u16string(name->text()), u"Roll Up");
+    ASSERT_NE(picture->texture, nullptr);
+    EXPECT_EQ(picture->w, 4.0f);
+    EXPECT_EQ(picture->h, 2.0f);
+    EXPECT_NE(picture->flags & kUiVisible, 0u);
+
+    player->progress[0] = 1; // the second world is open
+    screen().activate(0);
+    EXPECT_EQ(std::u16string(place->text()), u"1 / 10");
+
+    // The pause menu's buttons of the game going on: the finished game's one is taken off (and
+    // given back to its tree when play is released, which frees it).
+    step();
+    EXPECT_EQ(resumeButton->parent(), nullptr);
+    gWorldSets[0]->image = nullptr;
+    releasePlay(); // the picture goes with the host, before the renderer
+    EXPECT_EQ(resumeButton->parent(), root);
 }
 
 } // namespace
