@@ -6,8 +6,6 @@
 #include "shell/BuildAfterLoading.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
-#include "shell/LoaderTask.h"
-#include "shell/RecordParts.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -45,11 +43,7 @@ int main(int argc, char** argv) {
     uiHooks.stop = stopUiRoot;
     setUiRootHooks(uiHooks);
 
-    GameParts parts;
-    parts.startLoader = startLoader;
-    addBuildParts(parts);
-    addRecordParts(parts);
-    setGameParts(parts);
+    setGameParts(programGameParts());
 
     ProgramFactories factories;
     return runMain(factories, argc, argv);

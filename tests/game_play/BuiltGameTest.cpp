@@ -14,7 +14,6 @@
 #include "game/PowerUp.h"
 #include "level/Level.h"
 #include "level/LevelSet.h"
-#include "os/files/Files.h"
 #include "platform/GameLoop.h"
 #include "platform/InputState.h"
 #include "render/GLRenderer.h"
@@ -30,7 +29,7 @@
 #include "shell/PlayStats.h"
 #include "shell/Profile.h"
 #include "shell/ProfileList.h"
-#include "shell/RecordParts.h"
+#include "tests/game_play/ScratchFolders.h"
 #include "tests/golden_support/Golden.h"
 #include "tests/play_support/AutopilotMouse.h"
 #include "ui/UiElement.h"
@@ -41,7 +40,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -60,11 +58,6 @@ bool cursor(int& x, int& y) {
     x = sCursorX;
     y = sCursorY;
     return true;
-}
-
-std::string makeTempFolder(const char* stem) {
-    std::string pattern = (std::filesystem::temp_directory_path() / stem).string() + "-XXXXXX";
-    return mkdtemp(pattern.data());
 }
 
 // What the frame shows, roughly: how many colours, how much of it is one colour.
@@ -90,14 +83,8 @@ FrameLook look(const golden::Image& frame) {
 class BuiltGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_configDir = makeTempFolder("tw-built-config");
-        setenv("XDG_CONFIG_HOME", m_configDir.c_str(), 1);
-        m_startDir = makeTempFolder("tw-built-start");
-        std::filesystem::create_directory(m_startDir + "/profiles");
         std::filesystem::copy_file(std::string(TW_BINARY_DIR) + "/data.bwp",
-                                   m_startDir + "/data.bwp");
-        m_oldStart = os::startDirectory();
-        os::setStartDirectory(m_startDir);
+                                   m_folders.startDirectory() + "/data.bwp");
 
         GameHost host;
         host.isAppActive = [] { return true; };
@@ -109,11 +96,7 @@ protected:
         ui.start = startUiRoot;
         ui.stop = stopUiRoot;
         setUiRootHooks(ui);
-        GameParts parts;
-        parts.startLoader = startLoader;
-        addBuildParts(parts);
-        addRecordParts(parts);
-        setGameParts(parts);
+        setGameParts(programGameParts());
         resetGameState();
     }
 
@@ -122,16 +105,9 @@ protected:
         setGameHost(GameHost{});
         setCursorPositionQuery(nullptr);
         setUiRootHooks(UiRootHooks{});
-        os::setStartDirectory(m_oldStart);
-        unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_startDir, ignored);
-        std::filesystem::remove_all(m_configDir, ignored);
     }
 
-    std::string m_startDir;
-    std::string m_configDir;
-    std::string m_oldStart;
+    ScratchFolders m_folders;
 };
 
 TEST_F(BuiltGame, PlaysTheFirstWorldsFirstLevelToItsEndOverTheBuiltData) {
@@ -248,7 +224,7 @@ TEST_F(BuiltGame, PlaysTheFirstWorldsFirstLevelToItsEndOverTheBuiltData) {
         const LevelRecord& record = findLevelRecord(level->id);
         EXPECT_STREQ(record.timeHolder.c_str(), "Tester");
         EXPECT_GT(gPlayStats.level.blocksDestroyed, 0);
-        EXPECT_TRUE(std::filesystem::exists(m_startDir + "/profiles/Tester.twp"));
+        EXPECT_TRUE(std::filesystem::exists(m_folders.startDirectory() + "/profiles/Tester.twp"));
         std::printf("the first level took %ld steps (%.0f s of play), score %d\n", steps,
                     double(gPlayStats.level.playTime), int(gPlayStats.game.score));
 

@@ -10,7 +10,6 @@
 #include "level/Level.h"
 #include "level/LevelElement.h"
 #include "level/LevelSet.h"
-#include "os/files/Files.h"
 #include "platform/InputState.h"
 #include "scene/Screen.h"
 #include "shell/Game.h"
@@ -21,6 +20,7 @@
 #include "shell/Profile.h"
 #include "shell/ProfileList.h"
 #include "shell/WorldBanks.h"
+#include "tests/game_play/ScratchFolders.h"
 #include "tests/play_support/TestBlockCatalogue.h"
 #include "core/PixelImage.h"
 #include "tests/support/RecordingRenderer.h"
@@ -30,7 +30,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,11 +39,6 @@ namespace {
 
 constexpr std::uint16_t kBreakable = 1;
 constexpr std::uint16_t kUnbreakable = 41;
-
-std::string makeTempFolder(const char* stem) {
-    std::string pattern = (std::filesystem::temp_directory_path() / stem).string() + "-XXXXXX";
-    return mkdtemp(pattern.data());
-}
 
 std::unique_ptr<Level> cubeLevel(std::uint32_t id, std::uint16_t material) {
     auto level = std::make_unique<Level>();
@@ -60,12 +54,7 @@ std::unique_ptr<Level> cubeLevel(std::uint32_t id, std::uint16_t material) {
 class PlayerProgress : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_configDir = makeTempFolder("tw-play-config");
-        setenv("XDG_CONFIG_HOME", m_configDir.c_str(), 1);
-        m_startDir = makeTempFolder("tw-play-start");
-        std::filesystem::create_directory(m_startDir + "/profiles");
-        m_oldStart = os::startDirectory();
-        os::setStartDirectory(m_startDir);
+        m_folders = std::make_unique<ScratchFolders>();
         for (int bank = 0; bank < kWorldBankCount; ++bank) {
             m_banks[bank] = std::make_unique<LevelSet>();
             for (int slot = 0; slot < 10; ++slot)
@@ -103,11 +92,7 @@ protected:
         gInput.reset();
         gPlayState = PlayState{};
         gRequestedScreenId = 0;
-        os::setStartDirectory(m_oldStart);
-        unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_startDir, ignored);
-        std::filesystem::remove_all(m_configDir, ignored);
+        m_folders.reset();
     }
 
     Screen& screen() { return *gPlayScreen; }
@@ -138,16 +123,16 @@ protected:
             step();
         step(); // a flight asked for arrives at once: no world map
     }
-    std::string profileFile() const { return m_startDir + "/profiles/Tester.twp"; }
+    std::string profileFile() const {
+        return m_folders->startDirectory() + "/profiles/Tester.twp";
+    }
 
     Profile* player = nullptr;
 
 private:
     std::unique_ptr<LevelSet> m_banks[kWorldBankCount];
     std::unique_ptr<HullCatalogue> m_catalogue;
-    std::string m_startDir;
-    std::string m_configDir;
-    std::string m_oldStart;
+    std::unique_ptr<ScratchFolders> m_folders;
 };
 
 TEST_F(PlayerProgress, CompletingALevelRecordsItsTimeAndScoreUnlocksTheNextAndSaves) {
