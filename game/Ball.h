@@ -87,9 +87,9 @@ public:
     float kick = 0.0f; // extra speed after a bumper hit
     float speed = kStartBallSpeed;
     BallTrail trail;
-    std::int32_t stuckCount = 0; // 0..10
-    PathRider* rider = nullptr;  // owned while riding a hut path
-    float modeTimer = 0.0f;      // seconds to the next fire particle or launcher shot
+    std::int32_t stuckCount = 0;       // 0..10
+    PathRider* rider = nullptr;        // owned while riding a hut path
+    float modeTimer = 0.0f;            // seconds to the next fire particle or launcher shot
     BlockBody* homingTarget = nullptr; // not owned
     std::int32_t combo = 50;           // points the next block broken by this ball scores
     float comboTimer = 0.0f;           // seconds until combo falls back to 50

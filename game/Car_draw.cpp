@@ -118,8 +118,7 @@ Vec3 heldBallPlace(const Bat& bat, const Ball& held, const Transform& car) {
     const Vec3 across = vec3Scaled(row(car.rotation, 0), -1.0f);
     const Vec3 up = row(car.rotation, 1);
     const Vec3 forward = vec3Scaled(row(car.rotation, 2), -1.0f);
-    const Vec3 paddle =
-        vec3Add(car.translation, vec3Scaled(forward, -kPaddleZ * car.scale.z));
+    const Vec3 paddle = vec3Add(car.translation, vec3Scaled(forward, -kPaddleZ * car.scale.z));
     const float f = held.position.x;
     const float r = held.radius;
     Vec3 at = vec3Add(paddle, vec3Scaled(across, f * bat.halfWidth));

@@ -143,11 +143,16 @@ ModelTexture* entry(ModelTexture* const* table, int count, int index) {
 
 SoundSample* ambientSample(AmbientLoop loop) {
     switch (loop) {
-    case AmbientLoop::RollerCoaster: return gSfxRollerCoaster;
-    case AmbientLoop::FireCrackle: return gSfxFireCrackle;
-    case AmbientLoop::Sonar: return gSfxSonar;
-    case AmbientLoop::Bowling: return gSfxBowling;
-    case AmbientLoop::ForceField: return gSfxForceField;
+    case AmbientLoop::RollerCoaster:
+        return gSfxRollerCoaster;
+    case AmbientLoop::FireCrackle:
+        return gSfxFireCrackle;
+    case AmbientLoop::Sonar:
+        return gSfxSonar;
+    case AmbientLoop::Bowling:
+        return gSfxBowling;
+    case AmbientLoop::ForceField:
+        return gSfxForceField;
     }
     return nullptr;
 }
@@ -377,8 +382,8 @@ void ShellPlayHost::fillRecordsPanel(const Level& level, const PlayProfile& play
         setLabel(kLevelNumberElement, std::u16string());
     } else if (set != nullptr) {
         char text[32];
-        std::snprintf(text, sizeof text, "%d / %d", set->countBefore(player.currentLevelIndex()) + 1,
-                      set->count);
+        std::snprintf(text, sizeof text, "%d / %d",
+                      set->countBefore(player.currentLevelIndex()) + 1, set->count);
         setLabel(kLevelNumberElement, widen(text));
     }
     setLabel(kLevelNameElement, level.name.c_str());

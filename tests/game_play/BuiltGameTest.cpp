@@ -186,8 +186,9 @@ TEST_F(BuiltGame, PlaysTheFirstWorldsFirstLevelToItsEndOverTheBuiltData) {
         };
         while (!gPlayState.levelOver && steps < kMostSteps) {
             // The mouse as the demo's autopilot steers; a click while a ball waits.
-            sCursorX = 400 + int(std::lround(
-                                 autopilotMouseMotion(gPlayState.steering, sensitivity, kStepMs)));
+            sCursorX =
+                400 +
+                int(std::lround(autopilotMouseMotion(gPlayState.steering, sensitivity, kStepMs)));
             const bool click = gBat && gBat->heldCount > 0 && steps % 20 == 10;
             gInput->liveButtons = click ? kButtonLeft : 0;
             game.update(kStepMs, true);

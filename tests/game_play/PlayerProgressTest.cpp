@@ -3,6 +3,7 @@
 // play statistics and the level records. Levels hold one cube: unbreakable ones complete two
 // seconds after play starts, a breakable one keeps the level running while its ball waits on
 // the bat.
+#include "core/PixelImage.h"
 #include "game/Bat.h"
 #include "game/PlayCatalogue.h"
 #include "game/PlayScreen.h"
@@ -22,7 +23,6 @@
 #include "shell/WorldBanks.h"
 #include "tests/game_play/ScratchFolders.h"
 #include "tests/play_support/TestBlockCatalogue.h"
-#include "core/PixelImage.h"
 #include "tests/support/RecordingRenderer.h"
 #include "ui/UiElements.h"
 #include "ui/UiLabel.h"
@@ -123,9 +123,7 @@ protected:
             step();
         step(); // a flight asked for arrives at once: no world map
     }
-    std::string profileFile() const {
-        return m_folders->startDirectory() + "/profiles/Tester.twp";
-    }
+    std::string profileFile() const { return m_folders->startDirectory() + "/profiles/Tester.twp"; }
 
     Profile* player = nullptr;
 
@@ -228,7 +226,7 @@ TEST_F(PlayerProgress, AfterALevelPlayGoesOnByTheContinueMode) {
 
 TEST_F(PlayerProgress, TheHelpPanelOpensOnceAfterHalfAMinuteOfPlay) {
     levelAt(0, 0)->elements->material = kBreakable; // the level goes on while the ball waits
-    player->infoFlags = 2; // the intro was seen, the help was not
+    player->infoFlags = 2;                          // the intro was seen, the help was not
     startLevel();
     EXPECT_EQ(gPlayState.helpDelay, 30.0f);
     int steps = 0;

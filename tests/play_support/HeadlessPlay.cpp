@@ -164,8 +164,8 @@ void HeadlessPlay::step(bool autopilot) {
 }
 
 void HeadlessPlay::stepWithDemoAutopilot() {
-    host.mouseMotion = autopilotMouseMotion(gPlayState.steering, float(host.batSensitivity()),
-                                            host.tick);
+    host.mouseMotion =
+        autopilotMouseMotion(gPlayState.steering, float(host.batSensitivity()), host.tick);
     if (gBat && gBat->heldCount > 0)
         m_pressLeft = true;
     step(false);

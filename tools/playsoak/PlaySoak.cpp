@@ -119,8 +119,8 @@ void report(const char* name, const SoakFigures& f) {
                 "%ld levels completed, %ld blocks broken, %ld balls lost, %ld games over, score "
                 "%d, up to %d balls, up to %d effects; every invariant held\n",
                 name, f.steps, f.totalUs / double(f.steps > 0 ? f.steps : 1), f.maxUs,
-                f.levelStarts, f.levelsCompleted, f.broken, f.ballsLost, f.gamesOver,
-                int(f.score), f.mostBalls, f.mostEffects);
+                f.levelStarts, f.levelsCompleted, f.broken, f.ballsLost, f.gamesOver, int(f.score),
+                f.mostBalls, f.mostEffects);
 }
 
 } // namespace
