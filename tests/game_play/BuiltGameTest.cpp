@@ -172,6 +172,7 @@ TEST_F(BuiltGame, PlaysTheFirstWorldsFirstLevelToItsEndOverTheBuiltData) {
         long steps = 0;
         long capsuleSeen = -1;
         long brokenAt = -1;
+        long powerUpSeen = -1;
         bool sawCapsule = false;
         bool sawBreak = false;
         bool sawPowerUp = false;
@@ -195,6 +196,8 @@ TEST_F(BuiltGame, PlaysTheFirstWorldsFirstLevelToItsEndOverTheBuiltData) {
             ++steps;
             if (capsuleSeen < 0 && gPlayField->capsules.head != nullptr)
                 capsuleSeen = steps;
+            if (powerUpSeen < 0 && (!gLeftIcons.empty() || !gRightIcons.empty()))
+                powerUpSeen = steps;
             if (gPlayStats.level.blocksDestroyed > broken && brokenAt < 0 && steps > 100)
                 brokenAt = steps;
             broken = gPlayStats.level.blocksDestroyed;
@@ -204,10 +207,12 @@ TEST_F(BuiltGame, PlaysTheFirstWorldsFirstLevelToItsEndOverTheBuiltData) {
                        gPlayField->capsules.head != nullptr) {
                 shoot("capsule");
                 sawCapsule = true;
-            } else if (!sawBreak && brokenAt > 0 && steps == brokenAt + 3) {
+            } else if (!sawBreak && brokenAt > 0 && steps == brokenAt + 8) {
                 shoot("break");
                 sawBreak = true;
-            } else if (!sawPowerUp && (!gLeftIcons.empty() || !gRightIcons.empty())) {
+            } else if (!sawPowerUp && powerUpSeen > 0 && steps == powerUpSeen + 40 &&
+                       (!gLeftIcons.empty() || !gRightIcons.empty())) {
+                // Once its icon has faded in and its name shows.
                 shoot("powerup");
                 sawPowerUp = true;
             } else if (steps - lastShot >= 1560) {
