@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "editor/UndoHistory.h"
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
 #include "render/GLRenderer.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     setUiRootHooks(uiHooks);
 
     setGameParts(programGameParts());
+    // Every level marked modified with a snapshot, and every level a level set writes, goes to
+    // the editor's undo history.
+    installUndoHistory();
 
     ProgramFactories factories;
     return runMain(factories, argc, argv);

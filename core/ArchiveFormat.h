@@ -39,8 +39,13 @@ constexpr std::uint32_t kArchiveMagic = 0x42575031;
 
 // Folder records nest at most this deep below the root; a deeper archive is refused.
 constexpr int kArchiveMaxDepth = 64;
-// The largest decompressed archive accepted (the real one is tens of megabytes).
-constexpr std::size_t kArchiveMaxBytes = std::size_t(1) << 30;
+// The largest decompressed archive accepted. The game's data inflates to a few megabytes; the
+// limit leaves room for a hundred times that. The reader refuses a header whose length word is
+// larger before it inflates further, and never inflates more than the length word says.
+constexpr std::size_t kArchiveMaxBytes = std::size_t(256) << 20;
+// The most entry records (files and folders, the root included) one archive may hold. The
+// game's data has about 130; a directory with more is refused while it is read.
+constexpr std::size_t kArchiveMaxEntries = 16384;
 // A path component longer than this matches no entry.
 constexpr std::size_t kArchiveMaxComponent = 259;
 // The largest name a record can hold (its length is a u16).

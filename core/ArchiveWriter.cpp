@@ -2,6 +2,7 @@
 
 #include "core/ArchiveFormat.h"
 #include "core/DataArchive.h"
+#include "core/String.h"
 #include "os/files/Files.h"
 
 #include <zlib.h>
@@ -188,7 +189,7 @@ void describeFolder(const ArchiveEntry& folder, int depth, std::string& out, int
                      });
     for (const ArchiveEntry* child : children) {
         out.append(std::size_t(depth) * 2, ' ');
-        out += child->name.view();
+        out += printableName(child->name.view());
         if (child->isFolder()) {
             out += "\\\n";
             ++folders;
@@ -226,6 +227,11 @@ bool buildArchiveImage(const std::string& folder, std::vector<std::uint8_t>& ima
     std::uint32_t files = 0;
     std::uint32_t folders = 0;  // the root not counted
     countEntries(root, files, folders);
+    if (std::uint64_t(files) + folders + 1 > kArchiveMaxEntries) {
+        error = folder + ": " + std::to_string(files + folders) +
+                " entries are more than an archive can hold";
+        return false;
+    }
 
     image.reserve(std::size_t(total));
     std::uint32_t header[kArchiveHeaderWords] = {};

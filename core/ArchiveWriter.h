@@ -15,7 +15,8 @@ class DataArchive;
 // root; symbolic links are followed). False with a message in error for a folder that cannot be
 // read, an entry that is neither a file nor a folder, a name that holds a backslash or is longer
 // than a record can hold, two names of one folder that differ only in case (only one could be
-// opened), folders nested deeper than kArchiveMaxDepth, or a total above kArchiveMaxBytes.
+// opened), folders nested deeper than kArchiveMaxDepth, more than kArchiveMaxEntries entries (the root
+// counted) or a total above kArchiveMaxBytes.
 bool buildArchiveImage(const std::string& folder, std::vector<std::uint8_t>& image,
                        std::string& error);
 

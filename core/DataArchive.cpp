@@ -17,9 +17,16 @@ std::unique_ptr<std::uint8_t[]> allocateBytes(std::size_t n) {
     return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[n]);
 }
 
-// Inflates the whole gzip file into buffer; size is the number of bytes produced. False for a
-// file that cannot be opened, is not gzip, is damaged, does not fit in memory or inflates past
-// kArchiveMaxBytes.
+std::uint32_t bigEndianWord(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+           std::uint32_t(p[3]);
+}
+
+// Inflates the whole gzip file into buffer; size is the number of bytes produced. The length
+// word of the header (word 1) is read as soon as it is inflated: a word above kArchiveMaxBytes
+// ends the reading at once, and no more than the word plus one read block is inflated, so a
+// stream that runs on past its stated length costs no more than that. False for a file that
+// cannot be opened, is not gzip, is damaged, does not fit in memory or breaks those limits.
 bool inflateFile(const char* path, std::unique_ptr<std::uint8_t[]>& buffer, std::size_t& size) {
     gzFile file = gzopen(path, "rb");
     if (!file)
@@ -27,6 +34,8 @@ bool inflateFile(const char* path, std::unique_ptr<std::uint8_t[]>& buffer, std:
     std::size_t capacity = kArchiveInitialBuffer;
     buffer = allocateBytes(capacity);
     size = 0;
+    std::size_t stated = kArchiveMaxBytes;  // the length word once it is known
+    bool knowStated = false;
     bool ok = buffer != nullptr;
     while (ok) {
         const int got = gzread(file, buffer.get() + size, kArchiveReadBlock);
@@ -37,12 +46,20 @@ bool inflateFile(const char* path, std::unique_ptr<std::uint8_t[]>& buffer, std:
         if (got == 0)
             break;
         size += std::size_t(got);
-        if (size > kArchiveMaxBytes) {
-            ok = false;
+        if (!knowStated && size >= 8) {
+            stated = bigEndianWord(buffer.get() + 4 * kArchiveWordTotalLength);
+            knowStated = true;
+            if (stated > kArchiveMaxBytes) {
+                ok = false;
+                break;
+            }
+        }
+        if (size > stated) {
+            ok = false;  // more than the header says: the check after loading would refuse it
             break;
         }
         if (capacity - size < kArchiveReadBlock) {
-            const std::size_t grown = std::min(capacity * 2, kArchiveMaxBytes + kArchiveReadBlock);
+            const std::size_t grown = std::min(capacity * 2, stated + kArchiveReadBlock);
             std::unique_ptr<std::uint8_t[]> bigger = allocateBytes(grown);
             if (!bigger) {
                 ok = false;
@@ -96,7 +113,7 @@ const ArchiveEntry* ArchiveEntry::findChild(const char* childName) const {
     return nullptr;
 }
 
-std::unique_ptr<ArchiveEntry> readArchiveEntry(Stream& stream, int depth) {
+std::unique_ptr<ArchiveEntry> readArchiveEntry(Stream& stream, std::size_t& entries, int depth) {
     const std::uint8_t type = stream.readU8();
     ArchiveEntry::Kind kind;
     if (type == std::uint8_t(ArchiveRecordType::File))
@@ -107,6 +124,8 @@ std::unique_ptr<ArchiveEntry> readArchiveEntry(Stream& stream, int depth) {
         return nullptr;  // the end of the enclosing folder (or a type we do not know)
 
     if (kind == ArchiveEntry::Kind::Folder && depth > kArchiveMaxDepth)
+        throw IOException();
+    if (++entries > kArchiveMaxEntries)
         throw IOException();
     auto entry = std::make_unique<ArchiveEntry>(kind);
     const int nameLength = stream.readU16();
@@ -123,7 +142,7 @@ std::unique_ptr<ArchiveEntry> readArchiveEntry(Stream& stream, int depth) {
     }
     // Each entry goes in front of the ones read before it: a folder lists its entries in reverse
     // record order, and with duplicate names the later record wins.
-    while (std::unique_ptr<ArchiveEntry> child = readArchiveEntry(stream, depth + 1)) {
+    while (std::unique_ptr<ArchiveEntry> child = readArchiveEntry(stream, entries, depth + 1)) {
         child->parent = entry.get();
         child->nextSibling = std::move(entry->firstChild);
         entry->firstChild = std::move(child);
@@ -155,7 +174,8 @@ bool DataArchive::load(const char* path) {
         if (dataBase < kArchiveHeaderBytes || dataBase > size)
             return false;
 
-        std::unique_ptr<ArchiveEntry> root = readArchiveEntry(stream, 0);
+        std::size_t entries = 0;
+        std::unique_ptr<ArchiveEntry> root = readArchiveEntry(stream, entries, 0);
         if (!root || !root->isFolder() || !filesInside(*root, dataBase, size))
             return false;
 

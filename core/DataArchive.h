@@ -50,9 +50,10 @@ public:
 
     // Inflates the gzip file at path and parses its header and directory; any archive held
     // before is closed first. False, with nothing kept, for a missing or non-gzip file, a damaged
-    // gzip stream, a failed allocation, an archive above kArchiveMaxBytes, a length word that
-    // differs from the inflated size, a directory cut short or nested deeper than
-    // kArchiveMaxDepth, and a data base or stored file outside the inflated bytes.
+    // gzip stream, a failed allocation, a length word above kArchiveMaxBytes (refused before the
+    // rest is inflated), a length word that differs from the inflated size, a directory cut
+    // short, nested deeper than kArchiveMaxDepth or of more than kArchiveMaxEntries records,
+    // and a data base or stored file outside the inflated bytes.
     bool load(const char* path);
 
     // Opens the file at path, relative to folder (a folder entry of this archive) or to the root
@@ -82,7 +83,9 @@ private:
 };
 
 // Reads one entry record and, for a folder, its nested records, from a big-endian stream; depth is
-// the folder depth of the record (0 for the root). Null at an end record and for an unknown record
-// type. Throws IOException when the stream ends inside a record or a folder lies deeper than
-// kArchiveMaxDepth.
-std::unique_ptr<ArchiveEntry> readArchiveEntry(Stream& stream, int depth = 0);
+// the folder depth of the record (0 for the root). entries counts the file and folder records
+// read so far, across calls. Null at an end record and for an unknown record type. Throws
+// IOException when the stream ends inside a record, a folder lies deeper than kArchiveMaxDepth
+// or entries would pass kArchiveMaxEntries.
+std::unique_ptr<ArchiveEntry> readArchiveEntry(Stream& stream, std::size_t& entries,
+                                               int depth = 0);

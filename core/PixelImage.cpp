@@ -37,7 +37,8 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t n) {
 
 // Reads the whole image into libpng's row buffers: expanded to 8 bits per channel, palettes to
 // RGB, transparency chunks to alpha. False on any libpng error.
-bool readWholePng(png_structp png, png_infop info, std::FILE* file, MemoryCursor* cursor) {
+bool readWholePng(png_structp png, png_infop info, std::FILE* file, MemoryCursor* cursor,
+                  png_uint_32 maxDimension) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     if (file)
@@ -45,20 +46,21 @@ bool readWholePng(png_structp png, png_infop info, std::FILE* file, MemoryCursor
     else
         png_set_read_fn(png, cursor, readFromMemory);
     // Refuse huge headers before libpng allocates its row buffers.
-    png_set_user_limits(png, PixelImage::kMaxDimension, PixelImage::kMaxDimension);
+    png_set_user_limits(png, maxDimension, maxDimension);
     png_read_png(png, info, PNG_TRANSFORM_EXPAND | PNG_TRANSFORM_STRIP_16, nullptr);
     return true;
 }
 
 // Converts libpng's decoded rows into packed pixels; null when the layout is not one we take.
-std::unique_ptr<std::uint32_t[]> convertRows(png_structp png, png_infop info, int& width,
-                                             int& height, std::uint32_t& flags) {
+std::unique_ptr<std::uint32_t[]> convertRows(png_structp png, png_infop info,
+                                             png_uint_32 maxDimension, int& width, int& height,
+                                             std::uint32_t& flags) {
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
     const int channels = png_get_channels(png, info);
     png_bytepp rows = png_get_rows(png, info);
-    if (!rows || w == 0 || h == 0 || w > PixelImage::kMaxDimension ||
-        h > PixelImage::kMaxDimension || png_get_bit_depth(png, info) != 8)
+    if (!rows || w == 0 || h == 0 || w > maxDimension || h > maxDimension ||
+        png_get_bit_depth(png, info) != 8)
         return nullptr;
     if (channels < 2 || channels > 4)
         return nullptr;  // 1-channel grey has no colour form here
@@ -97,8 +99,10 @@ std::unique_ptr<std::uint32_t[]> convertRows(png_structp png, png_infop info, in
 }
 
 // Decodes from a FILE or a memory cursor into the given fields; they are changed only on success.
-bool decodePng(std::FILE* file, MemoryCursor* cursor, int& width, int& height,
-               std::uint32_t& flags, std::unique_ptr<std::uint32_t[]>& pixels) {
+bool decodePng(std::FILE* file, MemoryCursor* cursor, std::uint32_t maxDimension, int& width,
+               int& height, std::uint32_t& flags, std::unique_ptr<std::uint32_t[]>& pixels) {
+    if (maxDimension > PixelImage::kMaxDimension)
+        maxDimension = PixelImage::kMaxDimension;
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning);
     if (!png)
@@ -108,13 +112,13 @@ bool decodePng(std::FILE* file, MemoryCursor* cursor, int& width, int& height,
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    bool ok = readWholePng(png, info, file, cursor);
+    bool ok = readWholePng(png, info, file, cursor, maxDimension);
     if (ok) {
         int newWidth = 0;
         int newHeight = 0;
         std::uint32_t newFlags = 0;
         std::unique_ptr<std::uint32_t[]> converted =
-            convertRows(png, info, newWidth, newHeight, newFlags);
+            convertRows(png, info, maxDimension, newWidth, newHeight, newFlags);
         ok = converted != nullptr;
         if (ok) {
             width = newWidth;
@@ -157,17 +161,35 @@ bool writeWholePng(std::FILE* file, png_uint_32 width, png_uint_32 height, int c
 
 }  // namespace
 
-bool PixelImage::loadPngFile(std::FILE* file) {
+bool PixelImage::loadPngFile(std::FILE* file, std::uint32_t maxDimension) {
     if (!file)
         return false;
-    return decodePng(file, nullptr, width, height, flags, pixels);
+    return decodePng(file, nullptr, maxDimension, width, height, flags, pixels);
 }
 
-bool PixelImage::loadPngMemory(const void* data, std::size_t length) {
+bool PixelImage::loadPngMemory(const void* data, std::size_t length, std::uint32_t maxDimension) {
     if (!data || length < 8 || length > kMaxMemoryPngBytes)
         return false;
     MemoryCursor cursor{static_cast<const png_byte*>(data), length, 0};
-    return decodePng(nullptr, &cursor, width, height, flags, pixels);
+    return decodePng(nullptr, &cursor, maxDimension, width, height, flags, pixels);
+}
+
+bool readPngSize(const void* data, std::size_t length, std::uint32_t& width,
+                 std::uint32_t& height) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    // Signature, then the IHDR chunk: length, type, width, height.
+    if (!data || length < 24)
+        return false;
+    const auto* png = static_cast<const std::uint8_t*>(data);
+    if (std::memcmp(png, kSignature, 8) != 0 || std::memcmp(png + 12, "IHDR", 4) != 0)
+        return false;
+    const auto be32 = [png](int at) {
+        return std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 |
+               std::uint32_t(png[at + 2]) << 8 | std::uint32_t(png[at + 3]);
+    };
+    width = be32(16);
+    height = be32(20);
+    return true;
 }
 
 long savePngFile(std::FILE* file, int width, int height, const std::uint32_t* pixels) {

@@ -108,8 +108,10 @@ public:
     // element becomes 0), and sets gNextElementId to n + 1.
     void renumberElements();
 
-    // Chunk 0x2000. write throws IOException (a body over 65535 bytes included); read returns
-    // false on any damage, with the level emptied.
+    // Chunk 0x2000. write throws IOException, for a body over 65535 bytes without the preview
+    // too; a level without a preview is written without the chunk, and so is a preview that
+    // does not fit. read returns false on any damage, with the level emptied, and for a level
+    // whose body write could not hold: every level read can be written again.
     void write(Stream& stream) const;
     bool read(Stream& stream);
 

@@ -203,28 +203,6 @@ void readPoints(Stream& s, PathPointList& path, bool hutOrder) {
     path.segments = int(count) - 1;
 }
 
-// The preview chunk's PNG must declare a sane size before it is decoded: a small chunk can
-// otherwise declare an image of gigabytes.
-void checkPreviewHeader(const std::uint8_t* png, int length) {
-    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (length < 24)
-        fail();
-    for (int i = 0; i < 8; ++i)
-        if (png[i] != kSignature[i])
-            fail();
-    if (png[12] != 'I' || png[13] != 'H' || png[14] != 'D' || png[15] != 'R')
-        fail();
-    const auto be32 = [png](int at) {
-        return std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 |
-               std::uint32_t(png[at + 2]) << 8 | std::uint32_t(png[at + 3]);
-    };
-    const std::uint32_t width = be32(16);
-    const std::uint32_t height = be32(20);
-    if (width == 0 || height == 0 || width > std::uint32_t(kMaxPreviewDimension) ||
-        height > std::uint32_t(kMaxPreviewDimension))
-        fail();
-}
-
 } // namespace
 
 // Encodes an image as PNG bytes through a scratch file of the C runtime.
@@ -243,6 +221,7 @@ std::vector<std::uint8_t> encodePreviewPng(const PixelImage& image) {
         bytes.clear();
     return bytes;
 }
+
 
 std::uint32_t levelFingerprint(const std::uint8_t* bytes, std::size_t length) {
     std::uint32_t sum = 0;
@@ -350,38 +329,62 @@ void Rail::read(Stream& s, const Level& level) {
 
 // Levels.
 
-void Level::write(Stream& s) const {
-    const int level = beginChunk(s, int(ChunkTag::Level));
+namespace {
+
+// The chunks of a level's body in a buffer of kMaxLevelBody bytes, the most a body can hold: a
+// body that would be larger throws IOException when the buffer runs out. The preview is left
+// out without pixels, and when withPreview is false.
+std::vector<std::uint8_t> levelBodyBytes(const Level& level, bool withPreview) {
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kMaxLevelBody));
+    MemoryStream s(buffer.data(), 0, kMaxLevelBody, true);
+    s.useBigEndian();
     int chunk = beginChunk(s, int(ChunkTag::Spare));
     writeFloat(s, 0.1f);
     endChunk(s, chunk);
     chunk = beginChunk(s, int(ChunkTag::LevelName));
-    writeShortName(s, name);
+    writeShortName(s, level.name);
     endChunk(s, chunk);
     chunk = beginChunk(s, int(ChunkTag::LevelHeader));
     s.writeU8(16);
     s.writeU8(16);
-    s.writeU32(std::uint32_t(backdrop & 15u) << 28 | std::uint32_t(theme & 15u) << 24 | 1u);
+    s.writeU32(std::uint32_t(level.backdrop & 15u) << 28 | std::uint32_t(level.theme & 15u) << 24 |
+               1u);
     endChunk(s, chunk);
-    chunk = beginChunk(s, int(ChunkTag::Preview));
-    const std::vector<std::uint8_t> png = encodePreviewPng(preview);
-    if (png.empty() || png.size() > std::size_t(kMaxLevelBody))
-        fail();
-    s.writeBytes(png.data(), int(png.size()));
-    endChunk(s, chunk);
-    for (const LevelElement* e = elements; e; e = e->next)
-        e->write(s, *this);
-    for (const LevelElement* g = groups; g; g = g->next)
-        g->write(s, *this);
-    for (const Hut* h = huts; h; h = h->next)
+    if (withPreview && level.preview.pixels) {
+        const std::vector<std::uint8_t> png = encodePreviewPng(level.preview);
+        if (png.empty())
+            fail();
+        chunk = beginChunk(s, int(ChunkTag::Preview));
+        s.writeBytes(png.data(), int(png.size()));
+        endChunk(s, chunk);
+    }
+    for (const LevelElement* e = level.elements; e; e = e->next)
+        e->write(s, level);
+    for (const LevelElement* g = level.groups; g; g = g->next)
+        g->write(s, level);
+    for (const Hut* h = level.huts; h; h = h->next)
         h->write(s);
-    for (const Rail* r = rails; r; r = r->next)
-        r->write(s, *this);
-    // The 16-bit length would wrap and make the whole set unreadable: refuse instead.
-    const std::int64_t body = std::int64_t(s.position) - s.origin - level - 2;
-    if (body > kMaxLevelBody)
-        fail();
-    endChunk(s, level);
+    for (const Rail* r = level.rails; r; r = r->next)
+        r->write(s, level);
+    buffer.resize(std::size_t(s.position - s.origin));
+    return buffer;
+}
+
+} // namespace
+
+void Level::write(Stream& s) const {
+    // A level without a preview is written without the chunk, and the reader takes that back.
+    // A preview that would make the body too large for its 16-bit length is left out the same
+    // way: the level itself must never be lost to its picture.
+    std::vector<std::uint8_t> body;
+    try {
+        body = levelBodyBytes(*this, true);
+    } catch (const IOException&) {
+        body = levelBodyBytes(*this, false);
+    }
+    s.writeU16(std::uint16_t(ChunkTag::Level));
+    s.writeU16(std::uint16_t(body.size()));
+    s.writeBytes(body.data(), int(body.size()));
 }
 
 bool Level::read(Stream& s) {
@@ -395,6 +398,10 @@ bool Level::read(Stream& s) {
         id = levelFingerprint(body.data(), std::size_t(length));
         ChunkBody view(body.data(), 0, length);
         readBody(view.stream());
+        // What is read must be writable again: the written form (old chunks in their new form,
+        // a header and name the file may have left out) has to fit a body as well. This is the
+        // check write makes, without the preview, which write leaves out when it does not fit.
+        levelBodyBytes(*this, false);
     } catch (const IOException&) {
         clear();
         return false;
@@ -433,9 +440,10 @@ void Level::readBody(Stream& body) {
             break;
         }
         case ChunkTag::Preview: {
-            checkPreviewHeader(data + start, length);
+            // A small chunk can declare an image of gigabytes: the size is checked when the
+            // header is read, before anything is decoded.
             PixelImage image;
-            if (!image.loadPngMemory(data + start, std::size_t(length)))
+            if (!image.loadPngMemory(data + start, std::size_t(length), kMaxPreviewDimension))
                 fail();
             preview = std::move(image);
             break;

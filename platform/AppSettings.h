@@ -18,7 +18,8 @@ extern int gMuteAll;           // "muteAll", default 0: sound switched off
 
 // Opens subKey (created when missing) and reads ShowLink, ILink, VisitURL, FullScreen, bitDepth,
 // sfxVolume, musVolume and muteAll in that order, writing each missing or unusable value back
-// with its default. Without a key every setting takes its default.
+// with its default. A value outside its range (the volumes 0..255, the flags 0 or 1, bitDepth
+// one of 0, 1, 16 and 32) is unusable too. Without a key every setting takes its default.
 void loadAppSettings(const char* subKey);
 // Opens subKey (created when missing) and writes FullScreen, bitDepth, sfxVolume, musVolume and
 // muteAll. ShowLink, ILink and VisitURL are never written by the program. Fails quietly.

@@ -102,40 +102,73 @@ SceneNode* newNodeOfType(std::uint16_t type) {
 ModelDictionary::~ModelDictionary() { clear(); }
 
 bool ModelDictionary::add(std::uint16_t id, RefCounted* object) {
-    for (const Entry& entry : m_entries) {
-        if ((id & 0x8000) == 0) {
-            if (entry.id == id && entry.object) {
-                return false;
-            }
-        } else if (object && entry.object == object && entry.id != 0) {
+    if ((id & 0x8000) == 0) {
+        const auto live = m_liveById.find(id);
+        if (live != m_liveById.end() && live->second > 0) {
+            return false;
+        }
+    } else if (object) {
+        const auto held = m_holds.find(object);
+        if (held != m_holds.end() && held->second.second > 0) {
             return false;
         }
     }
-    m_entries.push_back({id, retainRef(object)});
+    const std::uint64_t serial = m_nextSerial++;
+    m_entries.push_back({{id, retainRef(object)}, serial});
+    m_byId[id].emplace_back(serial, object);
+    if (object) {
+        ++m_liveById[id];
+        std::pair<int, int>& held = m_holds[object];
+        ++held.first;
+        if (id != 0) {
+            ++held.second;
+        }
+    }
     return true;
 }
 
 RefCounted* ModelDictionary::find(std::uint16_t id) const {
-    for (const Entry& entry : m_entries) {
-        if (entry.id == id) {
-            return entry.object;
-        }
-    }
-    return nullptr;
+    const auto found = m_byId.find(id);
+    return found == m_byId.end() || found->second.empty() ? nullptr : found->second.front().second;
+}
+
+bool ModelDictionary::holds(const RefCounted* object) const {
+    const auto held = m_holds.find(object);
+    return object && held != m_holds.end() && held->second.first > 0;
 }
 
 RefCounted* ModelDictionary::take(std::size_t i) {
-    RefCounted* const object = m_entries[i].object;
+    const Stored stored = m_entries[i];
     m_entries.erase(m_entries.begin() + std::ptrdiff_t(i));
+    const std::uint16_t id = stored.entry.id;
+    RefCounted* const object = stored.entry.object;
+    IdQueue& queue = m_byId[id];
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (it->first == stored.serial) {
+            queue.erase(it);
+            break;
+        }
+    }
+    if (object) {
+        --m_liveById[id];
+        std::pair<int, int>& held = m_holds[object];
+        --held.first;
+        if (id != 0) {
+            --held.second;
+        }
+    }
     return object;
 }
 
 void ModelDictionary::clear() {
     // Entries leave the list before their release, which may free whole trees.
-    std::vector<Entry> entries;
+    std::deque<Stored> entries;
     entries.swap(m_entries);
-    for (Entry& entry : entries) {
-        releaseRef(entry.object);
+    m_byId.clear();
+    m_liveById.clear();
+    m_holds.clear();
+    for (Stored& stored : entries) {
+        releaseRef(stored.entry.object);
     }
 }
 
@@ -201,6 +234,7 @@ bool Model::read(Stream& stream) {
     const ReadingModel reading(this);
     stream.useLittleEndian();
     m_links.clear();
+    m_texelsLeft = kMaxModelTexels;
     for (int i = 0; i < kModelSectionCount; ++i) {
         if (!readSection(static_cast<ModelSection>(i), stream)) {
             return false;
@@ -257,7 +291,7 @@ bool Model::readItem(ModelSection which, Stream& stream) {
         if (which == ModelSection::Animators) {
             object = readTexCoordAnimator(type, stream);
         } else if (which == ModelSection::Textures) {
-            object = readModelTexture(type, stream);
+            object = readModelTexture(type, stream, m_texelsLeft);
         } else if (which == ModelSection::Primitives) {
             object = readPrimitive(stream, type);
         } else {
@@ -300,8 +334,11 @@ bool Model::readItem(ModelSection which, Stream& stream) {
         if (!stream.tryReadU16(nodeId)) {
             return false;
         }
+        // A node exported twice would be linked into a scene twice, closing a loop of siblings
+        // that every walk of the scene would follow for ever.
         SceneNode* const node = findNode(nodeId);
-        return node && registerId(which, id, node);
+        return node && !section(ModelSection::Exports).holds(node) &&
+               registerId(which, id, node);
     }
     }
     if (!object) {
@@ -484,7 +521,7 @@ void freeModelSet(ModelSet& set) {
     }
 }
 
-ModelTexture* readModelTexture(int kind, Stream& stream) {
+ModelTexture* readModelTexture(int kind, Stream& stream, std::int64_t& texelsLeft) {
     if (kind != 1) {
         return nullptr;
     }
@@ -492,8 +529,19 @@ ModelTexture* readModelTexture(int kind, Stream& stream) {
     if (!takePngStream(stream, png)) {
         return nullptr;
     }
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!readPngSize(png.data(), png.size(), width, height) ||
+        width > kMaxModelTextureDimension || height > kMaxModelTextureDimension) {
+        return nullptr;
+    }
+    const std::int64_t texels = std::int64_t(width) * std::int64_t(height);
+    if (texels > texelsLeft) {
+        return nullptr;
+    }
+    texelsLeft -= texels;
     PixelImage image;
-    if (!image.loadPngMemory(png.data(), png.size())) {
+    if (!image.loadPngMemory(png.data(), png.size(), kMaxModelTextureDimension)) {
         return nullptr;
     }
     auto* const texture = new ModelTexture;
@@ -518,11 +566,11 @@ Primitive* readPrimitive(Stream& stream, int type) {
     if (!vertices || !indices) {
         return nullptr;
     }
-    // Every index must name a vertex: the strip is drawn straight from the buffer.
-    for (const std::uint16_t index : indices->indices) {
-        if (index >= vertices->count) {
-            return nullptr;
-        }
+    // Every index must name a vertex: the strip is drawn straight from the buffer. The largest
+    // index, kept when the buffer was read, answers for all of them, so that many primitives
+    // sharing one long buffer cost no walk of it each.
+    if (!indices->indices.empty() && indices->largest >= vertices->count) {
+        return nullptr;
     }
     if (type == kPrimitiveTriangleList) {
         return new TriangleList(vertices, indices);

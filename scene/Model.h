@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "scene/RefCounted.h"
@@ -15,7 +18,9 @@ class Primitive;
 class Stream;
 
 // A list of (16-bit id, object) entries in the order they were added; each entry holds one
-// reference. Lookups compare all 16 bits and find the first entry with the id.
+// reference. Lookups compare all 16 bits and find the first entry with the id. Adding, finding
+// and taking the first entry take constant time whatever the number of entries, so a file of
+// tens of thousands of items reads in time proportional to its size.
 class ModelDictionary {
 public:
     struct Entry {
@@ -36,16 +41,32 @@ public:
     bool add(std::uint16_t id, RefCounted* object);
     // The first entry's object with this id, or null.
     RefCounted* find(std::uint16_t id) const;
+    // Whether some entry holds object (not null).
+    bool holds(const RefCounted* object) const;
     // Removes entry i and returns its object with the entry's reference (the caller takes it).
+    // Constant time for the first entry, linear otherwise.
     RefCounted* take(std::size_t i);
     // Releases every entry, first first.
     void clear();
 
     std::size_t count() const { return m_entries.size(); }
-    const Entry& entry(std::size_t i) const { return m_entries[i]; }
+    const Entry& entry(std::size_t i) const { return m_entries[i].entry; }
 
 private:
-    std::vector<Entry> m_entries;
+    struct Stored {
+        Entry entry;
+        std::uint64_t serial = 0; // order of adding
+    };
+    // Entries of one id, in the order added: (serial, object).
+    using IdQueue = std::deque<std::pair<std::uint64_t, RefCounted*>>;
+
+    std::deque<Stored> m_entries;
+    std::unordered_map<std::uint16_t, IdQueue> m_byId;
+    // Per id: entries with a non-null object. Per object: entries holding it, and those of
+    // them under a non-zero id.
+    std::unordered_map<std::uint16_t, int> m_liveById;
+    std::unordered_map<const RefCounted*, std::pair<int, int>> m_holds;
+    std::uint64_t m_nextSerial = 0;
 };
 
 // Sections of a model file, in file order.
@@ -70,6 +91,15 @@ constexpr int kMaxModelTreeDepth = 256;
 // practically endless; such files are refused.
 constexpr std::int64_t kMaxModelTreeVisits = std::int64_t(1) << 20;
 
+// The largest PNG stream a model texture may hold, in bytes.
+constexpr int kMaxModelPngBytes = 10000000;
+// The widest and tallest model texture accepted. The game's model textures are at most 256
+// pixels on a side.
+constexpr std::uint32_t kMaxModelTextureDimension = 2048;
+// The texels that the textures of one model file may hold together (64 MiB of pixels); the
+// game's model files hold a few thousand.
+constexpr std::int64_t kMaxModelTexels = std::int64_t(16) << 20;
+
 // The contents of one model file (".gd"): nine dictionaries of numbered objects in section
 // order. Everything lives while something refers to it; freeing the model releases its own
 // references.
@@ -80,8 +110,10 @@ public:
     ~Model() override;
 
     // Reads a whole file (little-endian, nine sections, no header): builds every object,
+    // its textures holding at most kMaxModelTexels together,
     // registers it under its id, then resolves the node links. True only when every item was
-    // read, every required id found, every registration accepted and the links form trees:
+    // read, every required id found, every registration accepted, no node exported twice and
+    // the links form trees:
     // no node reachable from itself through child and sibling links, no tree deeper than
     // kMaxModelTreeDepth or larger than kMaxModelTreeVisits to walk, and every child or
     // sibling link matched by the list that will
@@ -134,6 +166,7 @@ private:
 
     ModelDictionary m_sections[kModelSectionCount];
     std::vector<NodeLinks> m_links;
+    std::int64_t m_texelsLeft = kMaxModelTexels; // of the file being read
 };
 
 // The model whose file is being read, for the section readers; null outside Model::read.
@@ -164,14 +197,13 @@ std::unique_ptr<ModelSet> readModelSet(Stream& stream);
 // Releases every mesh and animation; the set is empty afterwards.
 void freeModelSet(ModelSet& set);
 
-// The largest PNG stream a model texture may hold, in bytes.
-constexpr int kMaxModelPngBytes = 10000000;
-
 // kind must be 1. The PNG stream (signature through IEND, no length field) is taken from the
 // stream's position, chunk by chunk, leaving the stream just past it, then decoded and made the
-// texture (both sides powers of two). Null (count 0 otherwise) on any failure, including a PNG
-// longer than kMaxModelPngBytes.
-ModelTexture* readModelTexture(int kind, Stream& stream);
+// texture (both sides powers of two). texelsLeft is what the file may still hold: the image's
+// texels, known from its header, are taken from it before it is decoded. Null (count 0
+// otherwise) on any failure, including a PNG longer than kMaxModelPngBytes, an image wider or
+// taller than kMaxModelTextureDimension and one of more texels than are left.
+ModelTexture* readModelTexture(int kind, Stream& stream, std::int64_t& texelsLeft);
 // type 2 TriangleList, 5 MorphTriangleList: u16 vertex-buffer id and u16 index-buffer id, both
 // looked up in gModelBeingRead and required; a morphable list copies its base positions. Null
 // (count 0 otherwise) without a model being read, for any other type, an id that is not found,

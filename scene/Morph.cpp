@@ -1,5 +1,6 @@
 #include "scene/Morph.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/Stream.h"
@@ -135,6 +136,7 @@ bool readChannel(Stream& stream, MorphChannel& channel, std::uint16_t targetCoun
                 return false;
             }
         }
+        track.indexKeys();
         track.lastKeyTime = track.keys.back().time;
         if (track.lastKeyTime > channel.length) {
             channel.length = track.lastKeyTime;
@@ -252,8 +254,17 @@ float WeightTrack::weightAt(float t) const {
     }
     const auto whole = static_cast<std::int64_t>(t);
     std::size_t j = 0;
-    while (j + 1 < keys.size() && !(whole < keys[j + 1].time)) {
-        ++j;
+    if (reach.size() + 1 == keys.size()) {
+        // The first key after key 0 that is later than whole, less one.
+        j = std::size_t(std::upper_bound(reach.begin(), reach.end(), whole,
+                                         [](std::int64_t value, std::uint16_t time) {
+                                             return value < std::int64_t(time);
+                                         }) -
+                        reach.begin());
+    } else {
+        while (j + 1 < keys.size() && !(whole < keys[j + 1].time)) {
+            ++j;
+        }
     }
     if (j + 1 == keys.size()) {
         return keys[j].weight;
@@ -262,6 +273,15 @@ float WeightTrack::weightAt(float t) const {
     const float t1 = keys[j + 1].time;
     const float g = (t - t0) / (t1 - t0);
     return (1.0f - g) * keys[j].weight + g * keys[j + 1].weight;
+}
+
+void WeightTrack::indexKeys() {
+    reach.clear();
+    std::uint16_t latest = 0;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        latest = std::max(latest, keys[i].time);
+        reach.push_back(latest);
+    }
 }
 
 MorphClip::~MorphClip() { releaseRef(targetSet); }

@@ -77,10 +77,17 @@ struct WeightTrack {
     std::vector<WeightKey> keys;
     std::uint16_t lastKeyTime = 0;
 
+    // The latest key time among keys 1 to i + 1, for each i below keys.size() - 1 (filled by
+    // indexKeys; empty for tracks built in code). With it weightAt finds its key pair by binary
+    // search, in whatever order the keys are, instead of walking them on every lookup.
+    std::vector<std::uint16_t> reach;
+
     // The weight at time t: the first key's weight up to its time, the last key's from its
     // time on, and between two keys the straight line; the key pair is chosen by the integer
-    // part of t.
+    // part of t (the last key before the first later one).
     float weightAt(float t) const;
+    // Fills reach from the keys.
+    void indexKeys();
 };
 
 // A named set of weight tracks played together. The game finds channels by their second name.

@@ -52,10 +52,16 @@ SceneNode* SceneNode::cloneTree() const {
     if (!result) {
         return nullptr;
     }
+    // Copied in list order, then linked from the back, so that a node of many children costs
+    // time in proportion to them (appending walks the list each time).
+    std::vector<SceneNode*> copies;
     for (const SceneNode* child = firstChild; child; child = child->nextSibling) {
         if (SceneNode* const copy = child->cloneTree()) {
-            result->appendChild(copy);
+            copies.push_back(copy);
         }
+    }
+    for (auto it = copies.rbegin(); it != copies.rend(); ++it) {
+        result->addChildFront(*it);
     }
     // The children hold their references through result; result itself is the caller's, at 0.
     return result;

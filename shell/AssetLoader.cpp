@@ -61,7 +61,11 @@ std::unique_ptr<ModelSet> loadArchiveModelSet(const DataArchive& archive, const 
 
 ModelTexture* loadArchiveTexture(const DataArchive& archive, const char* path) {
     ModelTexture* texture =
-        readEntry(archive, path, [](Stream& s) { return readModelTexture(1, s); });
+        readEntry(archive, path, [](Stream& s) {
+            // A loose texture file is held to the same budget as all textures of one model file.
+            std::int64_t texelsLeft = kMaxModelTexels;
+            return readModelTexture(1, s, texelsLeft);
+        });
     texture->retain();
     return texture;
 }

@@ -26,11 +26,12 @@ std::uint32_t getLe32(const std::uint8_t* p) {
            std::uint32_t(p[3]) << 24;
 }
 
+// Moves past n bytes through the stream's own seek, so that a file stream's file moves too.
 void skip(Stream& stream, std::uint32_t n) {
     if (!stream.fits(n)) {
         throw IOException();
     }
-    stream.position += int(n);
+    stream.seek(stream.position - stream.origin + int(n));
 }
 
 void requireLength(Stream& stream, std::uint8_t wanted) {
@@ -158,16 +159,17 @@ std::uint32_t readVarLen(Stream& stream) {
     throw IOException();
 }
 
-MidiTrackBuffer readMidiTrack(Stream& stream, std::uint32_t& tempo) {
+MidiTrackBuffer readMidiTrack(Stream& stream, std::uint32_t& tempo, std::uint32_t& budget) {
     stream.useLittleEndian();
     if (stream.readU32() != kTrackMagic) {
         throw IOException();
     }
     stream.useBigEndian();
     const std::uint32_t length = stream.readU32();
-    if (!stream.fits(length)) {
+    if (length > budget || !stream.fits(length)) {
         throw IOException();
     }
+    budget -= length;
     // The track is read from its own bytes, so no event can run on into the next chunk.
     std::vector<std::uint8_t> bytes(length);
     stream.readBytes(bytes.data(), int(length));
@@ -251,8 +253,9 @@ std::unique_ptr<MidiSong> readMidiFile(Stream& stream) {
         std::vector<MidiTrackBuffer> tracks;
         tracks.reserve(trackCount);
         std::uint64_t total = 0;
+        std::uint32_t budget = kMaxTrackDataBytes;
         for (int i = 0; i < trackCount; ++i) {
-            tracks.push_back(readMidiTrack(stream, tempo));
+            tracks.push_back(readMidiTrack(stream, tempo, budget));
             total += tracks.back().used;
         }
         if (total > std::numeric_limits<std::uint32_t>::max() / 2) {

@@ -55,6 +55,11 @@ private:
 // MIDI synthesiser has no use for) are skipped by their length.
 constexpr std::uint32_t kMaxSystemExclusiveBytes = 2048;
 
+// Most bytes of track data one file may hold, its tracks together. The game's longest song holds
+// under 10 KB, so this leaves a margin of fifty times; a larger file (a hostile track of
+// running-status events grows sixfold into stream events) is refused before its tracks are read.
+constexpr std::uint32_t kMaxTrackDataBytes = 512 * 1024;
+
 // Reads a variable-length number: 7 bits per byte, most significant first, while the top bit is
 // set. At most 4 bytes (28 bits); a fifth byte throws IOException.
 std::uint32_t readVarLen(Stream& stream);
@@ -62,14 +67,17 @@ std::uint32_t readVarLen(Stream& stream);
 // Reads one "MTrk" chunk (big-endian) into stream events with absolute times. Running status,
 // channel messages, system exclusive (kept as long events) and the escape form (skipped) are
 // read; meta events are checked by type and length and dropped, except that a tempo event sets
-// tempo. Throws IOException on a wrong magic, a length past the stream's end, an event that runs
-// past the track's end, a data byte without running status, an unknown meta type or a wrong
-// meta length, a tempo of 0, or times past 2^32 - 1 ticks.
-MidiTrackBuffer readMidiTrack(Stream& stream, std::uint32_t& tempo);
+// tempo. budget is the track data the file may still hold: the track's length is taken from it,
+// checked before the track is read. Throws IOException on a wrong magic, a length past the
+// stream's end or over the budget, an event that runs past the track's end, a data byte without
+// running status, an unknown meta type or a wrong meta length, a tempo of 0, or times past
+// 2^32 - 1 ticks.
+MidiTrackBuffer readMidiTrack(Stream& stream, std::uint32_t& tempo, std::uint32_t& budget);
 
-// Reads a Standard MIDI file ("MThd", any format, any number of tracks). The tracks are merged by
-// time (on equal times the lower track first), cut into buffers of at most kMaxBufferBytes, and
-// their times turned into deltas. Null for any malformed file, and for a time division of 0 or
-// an SMPTE division with a frame rate other than 24, 25, 29 or 30 or no ticks per frame, which
-// no stream can play.
+// Reads a Standard MIDI file ("MThd", any format, any number of tracks, a header of 6 bytes or
+// more whose extra bytes are skipped, at most kMaxTrackDataBytes of tracks). The tracks are
+// merged by time (on equal times the lower track first), cut into buffers of at most
+// kMaxBufferBytes, and their times turned into deltas. Null for any malformed file, and for a
+// time division of 0 or an SMPTE division with a frame rate other than 24, 25, 29 or 30 or no
+// ticks per frame, which no stream can play.
 std::unique_ptr<MidiSong> readMidiFile(Stream& stream);

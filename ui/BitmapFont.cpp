@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Exception.h"
 #include "core/Stream.h"
 #include "render/Texture.h"
 
@@ -21,7 +22,7 @@ bool isBreak(char16_t c) {
 
 BitmapFont::~BitmapFont() = default;
 
-void BitmapFont::read(Stream& stream) {
+int BitmapFont::read(Stream& stream, int maxBlocks) {
     lineHeight = std::int16_t(stream.readU16());
     const int pages = stream.readU8();
     setPageCount(pages);
@@ -29,11 +30,18 @@ void BitmapFont::read(Stream& stream) {
     if (blockCount == 0) {
         blockCount = 256;
     }
+    if (blockCount > maxBlocks) {
+        throw IOException();
+    }
     for (int b = 0; b < blockCount; ++b) {
         const int block = stream.readU8();
         int glyphCount = stream.readU8();
         if (glyphCount == 0) {
             glyphCount = 256;
+        }
+        // Nine bytes a glyph: a block the stream cannot hold is refused before it is made.
+        if (!stream.fits(std::int64_t(glyphCount) * 9)) {
+            throw IOException();
         }
         // A block given again replaces the earlier one whole.
         m_blocks[block] = std::make_unique<Block>();
@@ -57,6 +65,7 @@ void BitmapFont::read(Stream& stream) {
         }
     }
     fillMissingCases();
+    return blockCount;
 }
 
 const BitmapGlyph* BitmapFont::glyph(char16_t c) const {

@@ -76,9 +76,11 @@ public:
     // Reads the font record of the UI definition (line height, page count, glyph blocks) from a
     // stream in its byte order and fills the missing letter cases. The page images are attached
     // afterwards (setPage). A glyph whose page is not below the page count gets no picture. A
-    // block or character given twice replaces the earlier one. Throws IOException on a short
-    // stream; the font is then partly filled and only fit to be deleted.
-    void read(Stream& stream);
+    // block or character given twice replaces the earlier one. Returns the number of glyph
+    // blocks the record holds. Throws IOException on a short stream and, before any block is
+    // made, for a record of more than maxBlocks blocks; the font is then partly filled and only
+    // fit to be deleted.
+    int read(Stream& stream, int maxBlocks = 256);
 
     // The glyph of c, or null when the font lacks it.
     const BitmapGlyph* glyph(char16_t c) const;

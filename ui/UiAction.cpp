@@ -27,7 +27,7 @@ template <class Body> bool readGuarded(Body&& body) {
 } // namespace
 
 void UiElementAction::readElement(Stream& stream, UiResources& resources) {
-    element = resources.trees.findElement(readS16(stream));
+    element = resources.findElement(readS16(stream));
 }
 
 bool UiSetImageAction::read(Stream& stream, UiResources& resources) {
@@ -231,6 +231,9 @@ bool UiActionList::read(Stream& stream, UiResources& resources) {
 
 void UiActionList::run(UiContext& context) {
     for (const std::unique_ptr<UiAction>& action : actions) {
+        if (!context.takeAction()) {
+            return; // the dispatch has spent its budget
+        }
         action->apply(context);
     }
 }

@@ -179,7 +179,8 @@ public:
     // Reads an s16 count, then per action its s16 type and body. A type without a class or an
     // action that fails to read fails the list; the list is then left empty. Nothing escapes.
     bool read(Stream& stream, UiResources& resources);
-    // Applies the actions in order with context.
+    // Applies the actions in order with context, each counted against the dispatch in progress
+    // (UiContext::takeAction); stops where its budget ends.
     void run(UiContext& context);
 
     void append(std::unique_ptr<UiAction> action) { actions.push_back(std::move(action)); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "core/Exception.h"
 #include "core/Stream.h"
@@ -95,7 +96,7 @@ bool UiAnimation::read(Stream& stream, UiResources& resources) {
         const int trackTotal = std::int16_t(stream.readU16());
         for (int t = 0; t < trackTotal; ++t) {
             UiAnimationTrack track;
-            track.element = resources.trees.findElement(std::int16_t(stream.readU16()));
+            track.element = resources.findElement(std::int16_t(stream.readU16()));
             track.anchor = stream.readU8();
             const int keyTotal = std::int16_t(stream.readU16());
             for (int k = 0; k < keyTotal; ++k) {
@@ -138,9 +139,13 @@ void fire(UiAnimationTrack& track, const UiKeyframe& key, UiContext* context) {
     }
 }
 
-void detach(UiElement& element) {
-    if (UiElement* const parent = element.parent()) {
-        parent->removeChild(&element);
+// A top-level element leaves the screen; one inside a panel is only hidden, so that it keeps
+// its place in the tree that owns it (taken out, it would belong to nothing and never be freed).
+void takeOffScreen(UiElement& element) {
+    if (gUiRoot && element.parent() == gUiRoot) {
+        gUiRoot->removeChild(&element);
+    } else {
+        element.flags &= ~std::uint32_t(kUiVisible);
     }
 }
 
@@ -155,7 +160,7 @@ void place(UiElement& element, float x, float y, int anchor) {
 // A key on its own: shown mode 0 detaches the element, any other sets position and alpha.
 void applyKey(UiElement& element, const UiKeyframe& key, int anchor) {
     if (key.shownMode == 0) {
-        detach(element);
+        takeOffScreen(element);
         return;
     }
     place(element, float(key.x), float(key.y), anchor);
@@ -182,13 +187,7 @@ bool UiAnimation::applyTime(int frames, float fraction, UiContext* context) {
             continue;
         }
         if (int(track.keys.front().frame) > frames) {
-            // Before the first key a top-level element leaves the screen; one inside a panel is
-            // only hidden, so that the panel keeps its place in the tree.
-            if (gUiRoot && element->parent() == gUiRoot) {
-                gUiRoot->removeChild(element);
-            } else {
-                element->flags &= ~std::uint32_t(kUiVisible);
-            }
+            takeOffScreen(*element);
             continue;
         }
 
@@ -290,6 +289,7 @@ UiScheduledAnimation* UiAnimationScheduler::takeNode() {
 }
 
 void UiAnimationScheduler::release(Node* node) {
+    --m_plays;
     node->play = 0;
     node->animation = nullptr;
     node->next = m_free;
@@ -297,12 +297,13 @@ void UiAnimationScheduler::release(Node* node) {
 }
 
 void UiAnimationScheduler::play(UiAnimation* animation, int delayMs) {
-    if (!animation) {
+    if (!animation || m_plays >= kMaxPlays) {
         return;
     }
     for (UiAnimationTrack& track : animation->tracks) {
         track.lastFired = -1;
     }
+    ++m_plays;
     Node* const node = takeNode();
     node->animation = animation;
     node->start = m_total + delayMs;
@@ -334,6 +335,10 @@ bool UiAnimationScheduler::isPlaying(const UiAnimation* animation) const {
 
 void UiAnimationScheduler::advance(int elapsedMs) {
     m_total += elapsedMs;
+    std::optional<UiContext::Dispatch> dispatch;
+    if (context) {
+        dispatch.emplace(*context);
+    }
 
     Node** link = &m_delayed;
     while (Node* const node = *link) {

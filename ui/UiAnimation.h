@@ -77,8 +77,10 @@ public:
     // nothing escapes.
     bool read(Stream& stream, UiResources& resources);
 
-    // Shows the animation at frames + fraction (fraction 0..1): hides or detaches elements before
-    // their first key, fires the action lists of the keys passed (once per play), interpolates
+    // Shows the animation at frames + fraction (fraction 0..1): takes elements off the screen
+    // before their first key and at keys of shown mode 0 (a child of the UI root is detached, an
+    // element inside a panel only hidden, so that it stays in the tree that owns it), fires the
+    // action lists of the keys passed (once per play), interpolates
     // position and alpha between keys, attaches parentless elements to the UI root while they are
     // between keys, and applies the last key after it. A time at or
     // past the length is shown as exactly the length, so the last keys always fire. Key action
@@ -105,6 +107,11 @@ struct UiScheduledAnimation {
 // there is not shown again.
 class UiAnimationScheduler {
 public:
+    // Plays running and waiting at once. Animations whose keys start one another would otherwise
+    // pile up plays without end; the game's UI has a handful at a time. A play asked for beyond
+    // it is not started.
+    static constexpr int kMaxPlays = 256;
+
     // context (not owned, may be null) is given to the key action lists.
     explicit UiAnimationScheduler(UiContext* keyContext = nullptr);
     ~UiAnimationScheduler();
@@ -112,15 +119,19 @@ public:
     UiAnimationScheduler& operator=(const UiAnimationScheduler&) = delete;
 
     // Resets every track's lastFired to -1 and starts a play at total + delayMs: waiting when
-    // delayMs > 0, else running from the next advance. animation is not owned; null does nothing.
+    // delayMs > 0, else running from the next advance. animation is not owned; null does nothing,
+    // and so does a play past kMaxPlays.
     void play(UiAnimation* animation, int delayMs);
     void playNow(UiAnimation* animation) { play(animation, 0); }
     // Ends the first running play of animation, or when none runs, the first waiting one.
     void stop(UiAnimation* animation);
     // True while a play of animation runs or waits.
     bool isPlaying(const UiAnimation* animation) const;
+    // Plays running or waiting.
+    int playCount() const { return m_plays; }
     // Moves the clock on by elapsedMs (>= 0), starts the waiting plays that are due, and shows
-    // every running play at its time; a play that reached its end is removed.
+    // every running play at its time; a play that reached its end is removed. The key action
+    // lists of one advance run as one dispatch of the context (UiContext::Dispatch).
     void advance(int elapsedMs);
     // Ends every play and frees the pooled nodes.
     void clear();
@@ -145,6 +156,7 @@ private:
     Node* m_free = nullptr;    // spare nodes
     std::int64_t m_total = 0;
     std::uint32_t m_lastPlay = 0;
+    int m_plays = 0; // nodes in the running and delayed lists
     // The running plays as the current advance found them.
     struct WalkEntry {
         Node* node;

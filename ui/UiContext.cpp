@@ -25,9 +25,29 @@ void UiContext::runActionList(int n) {
     if (!list) {
         return;
     }
+    const Dispatch dispatch(*this);
     ++m_depth;
     list->run(*this);
     --m_depth;
+}
+
+UiContext::Dispatch::Dispatch(UiContext& context) : m_context(context) {
+    if (m_context.m_dispatches++ == 0) {
+        m_context.m_actionsLeft = kMaxActionsPerDispatch;
+    }
+}
+
+UiContext::Dispatch::~Dispatch() { --m_context.m_dispatches; }
+
+bool UiContext::takeAction() {
+    if (m_dispatches == 0) {
+        return true;
+    }
+    if (m_actionsLeft <= 0) {
+        return false;
+    }
+    --m_actionsLeft;
+    return true;
 }
 
 void UiContext::playAnimation(UiAnimation* animation, bool delayed) {

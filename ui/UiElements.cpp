@@ -64,13 +64,13 @@ void UiImage::drawSelf(Renderer* renderer) {
     }
     c = withUiAlpha(c);
 
+    const float tw = float(drawn->width);
+    const float th = float(drawn->height);
     if (!(imageFlags & kUiImageTiled)) {
         renderer->drawSpriteTinted(drawn, c, absX, absY, absX + w, absY + h, source.x, source.y,
                                    source.x + source.w, source.y + source.h);
         return;
     }
-    const float tw = float(drawn->width);
-    const float th = float(drawn->height);
     if (tw <= 0.0f || th <= 0.0f || w <= 0.0f || h <= 0.0f) {
         return;
     }
@@ -78,9 +78,26 @@ void UiImage::drawSelf(Renderer* renderer) {
     const int rows = int(std::ceil(h / th));
     const float lastW = std::fmod(w, tw);
     const float lastH = std::fmod(h, th);
-    for (int i = 0; i < rows; ++i) {
+    // Only the tiles on the 2D surface are drawn: the columns and rows that meet it.
+    const auto firstAndEnd = [](float start, float tile, int count, float low, float high) {
+        const int first = std::clamp(int(std::floor((low - start) / tile)), 0, count);
+        const int end = std::clamp(int(std::ceil((high - start) / tile)), first, count);
+        return std::pair{first, end};
+    };
+    const auto [firstColumn, endColumn] =
+        firstAndEnd(absX, tw, columns, -renderer->originX, float(renderer->width) - renderer->originX);
+    const auto [firstRow, endRow] =
+        firstAndEnd(absY, th, rows, -renderer->originY, float(renderer->height) - renderer->originY);
+    // An image so small that the surface would take more tiles than this (a 1-pixel image is
+    // half a million on the screen) is stretched over the element instead.
+    if (std::int64_t(endColumn - firstColumn) * std::int64_t(endRow - firstRow) > kMaxTiles) {
+        renderer->drawSpriteTinted(drawn, c, absX, absY, absX + w, absY + h, source.x, source.y,
+                                   source.x + tw, source.y + th);
+        return;
+    }
+    for (int i = firstRow; i < endRow; ++i) {
         const float tileH = (i == rows - 1 && lastH != 0.0f) ? lastH : th;
-        for (int j = 0; j < columns; ++j) {
+        for (int j = firstColumn; j < endColumn; ++j) {
             const float tileW = (j == columns - 1 && lastW != 0.0f) ? lastW : tw;
             const float px = absX + float(j) * tw;
             const float py = absY + float(i) * th;

@@ -29,8 +29,13 @@ public:
     // The source rect of the texture (or, while a state panel's override matches this texture,
     // the replacement image with its rect) over the element's rect; disabled halves red, green
     // and blue. Tiled: tiles of the image's size from the source rect's top-left corner, the last
-    // column and row cut to the rest of the rect; nothing for an image of size 0.
+    // column and row cut to the rest of the rect, only those on the 2D surface; nothing for an
+    // image of size 0. When the surface would take more than kMaxTiles tiles, the image (from the
+    // source rect's corner, at its own size) is stretched over the rect in one sprite instead.
     void drawSelf(Renderer* renderer) override;
+
+    // The most tiles one tiled image draws (800 x 600 pixels in tiles of 8 x 4 pixels).
+    static constexpr int kMaxTiles = 15000;
 
     Texture* texture = nullptr;
     std::uint16_t imageFlags = 0; // UiImageFlags

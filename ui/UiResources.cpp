@@ -1,9 +1,11 @@
 #include "ui/UiResources.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/PixelImage.h"
 #include "core/Stream.h"
 #include "render/Texture.h"
 #include "ui/BitmapFont.h"
@@ -217,10 +219,15 @@ std::unique_ptr<UiElement> readElementRecord(Stream& stream, UiResources& resour
     }
     element->nameId = nameId;
 
+    // Children are read in order and linked from the last to the first: appending walks the
+    // list each time, which an element of tens of thousands of children would make quadratic.
     const int childCount = readS16(stream);
+    std::vector<std::unique_ptr<UiElement>> children;
     for (int i = 0; i < childCount; ++i) {
-        std::unique_ptr<UiElement> child = readElementRecord(stream, resources, depth + 1);
-        element->addChild(child.release());
+        children.push_back(readElementRecord(stream, resources, depth + 1));
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        element->insertChildFirst(it->release());
     }
     if (kind == 10) {
         static_cast<UiRecordList*>(element.get())->bindRecords();
@@ -279,6 +286,14 @@ bool UiResources::readStrings(Stream& stream) {
 
 bool UiResources::readImages(Stream& stream) {
     freeTable(images, [](Texture* image) { delete image; });
+    std::int64_t texelsLeft = kMaxImageTexels;
+    const auto takeTexels = [&texelsLeft](std::int64_t texels) {
+        if (texels > texelsLeft) {
+            return false;
+        }
+        texelsLeft -= texels;
+        return true;
+    };
     return readTable([&] {
         images.resize(readS16(stream));
         for (int i = 0; i < images.count(); ++i) {
@@ -289,29 +304,35 @@ bool UiResources::readImages(Stream& stream) {
                 if (!stream.fits(std::int64_t(length))) {
                     return false;
                 }
-                std::unique_ptr<Texture> texture(createTexture());
-                if (!texture) {
-                    return false;
-                }
-                bool decoded;
+                std::vector<std::uint8_t> copied;
+                const std::uint8_t* bytes = nullptr;
                 if (stream.kind() == Stream::kMemoryKind) {
-                    const std::uint8_t* const bytes =
-                        static_cast<MemoryStream&>(stream).data() + stream.position;
-                    decoded = texture->loadPngMemory(bytes, length);
+                    bytes = static_cast<MemoryStream&>(stream).data() + stream.position;
                     stream.seek(stream.position - stream.origin + int(length));
                 } else {
-                    std::vector<std::uint8_t> bytes(length);
-                    stream.readBytes(bytes.data(), int(length));
-                    decoded = texture->loadPngMemory(bytes.data(), length);
+                    copied.resize(length);
+                    stream.readBytes(copied.data(), int(length));
+                    bytes = copied.data();
                 }
-                if (!decoded) {
+                // Weighed by its header before anything is decoded.
+                std::uint32_t width = 0;
+                std::uint32_t height = 0;
+                if (!readPngSize(bytes, length, width, height) || width > kMaxImageDimension ||
+                    height > kMaxImageDimension ||
+                    !takeTexels(std::int64_t(width) * std::int64_t(height))) {
+                    return false;
+                }
+                std::unique_ptr<Texture> texture(createTexture());
+                if (!texture || !texture->loadPngMemory(bytes, length)) {
                     return false;
                 }
                 images.set(i, texture.release());
             } else {
-                // Only an earlier entry, already filled, can be recoloured.
+                // Only an earlier entry, already filled, can be recoloured. Every copy holds
+                // pixels of its own, so copies of copies count in full.
                 const Texture* const original = source < i ? images.get(source) : nullptr;
-                if (!original) {
+                if (!original ||
+                    !takeTexels(std::int64_t(original->width) * std::int64_t(original->height))) {
                     return false;
                 }
                 float matrix[9];
@@ -349,9 +370,10 @@ bool UiResources::readFonts(Stream& stream) {
     freeTable(fonts, [](BitmapFont* font) { delete font; });
     return readTable([&] {
         fonts.resize(readS16(stream));
+        int blocksLeft = kMaxFontBlocks;
         for (int i = 0; i < fonts.count(); ++i) {
             auto font = std::make_unique<BitmapFont>();
-            font->read(stream);
+            blocksLeft -= font->read(stream, blocksLeft);
             for (int p = 0; p < font->pageCount(); ++p) {
                 font->setPage(p, images.get(readS16(stream)));
             }
@@ -376,8 +398,45 @@ bool UiResources::readElementTrees(Stream& stream) {
     });
 }
 
+UiElement* UiResources::findElement(int id) const {
+    if (!m_indexed || (id >= 0 && id < trees.count())) {
+        return trees.findElement(id);
+    }
+    const auto found = m_elementIndex.find(id);
+    return found == m_elementIndex.end() ? nullptr : found->second;
+}
+
+void UiResources::indexElements() {
+    m_elementIndex.clear();
+    // Tree after tree, each depth first with an element before its children: the order of
+    // ResourceTable::findElement, whose first match the index keeps.
+    std::vector<UiElement*> stack;
+    for (int i = 0; i < trees.count(); ++i) {
+        if (UiElement* const tree = trees.get(i)) {
+            stack.push_back(tree);
+        }
+        while (!stack.empty()) {
+            UiElement* const element = stack.back();
+            stack.pop_back();
+            m_elementIndex.emplace(int(element->nameId), element);
+            const std::size_t firstChildAt = stack.size();
+            for (UiElement* child = element->firstChild(); child; child = child->nextSibling()) {
+                stack.push_back(child);
+            }
+            std::reverse(stack.begin() + std::ptrdiff_t(firstChildAt), stack.end());
+        }
+    }
+    m_indexed = true;
+}
+
+void UiResources::clearIndex() {
+    m_elementIndex.clear();
+    m_indexed = false;
+}
+
 bool UiResources::readAnimations(Stream& stream) {
     freeTable(animations, [](UiAnimation* animation) { delete animation; });
+    const IndexScope indexed(*this);
     return readTable([&] {
         animations.resize(readS16(stream));
         for (int i = 0; i < animations.count(); ++i) {
@@ -393,6 +452,7 @@ bool UiResources::readAnimations(Stream& stream) {
 
 bool UiResources::readActionLists(Stream& stream) {
     freeTable(actionLists, [](UiActionList* list) { delete list; });
+    const IndexScope indexed(*this);
     return readTable([&] {
         actionLists.resize(readS16(stream));
         for (int i = 0; i < actionLists.count(); ++i) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <unordered_map>
+
 #include "platform/Renderer.h"
 #include "ui/ResourceTable.h"
 
@@ -23,6 +26,15 @@ public:
     // Element records nested deeper than this fail the tree table: the reader recurses once per
     // level, and a file must not be able to exhaust the stack.
     static constexpr int kMaxElementDepth = 64;
+    // Limits on what the definition may make, each far above what the game's own needs (its
+    // images are at most 256 pixels on a side, about 300,000 texels in all; a font takes one
+    // glyph block for each 256 characters it covers). A table that would pass one fails before
+    // the item is made.
+    static constexpr std::uint32_t kMaxImageDimension = 2048; // width and height of a UI image
+    // Texels of all UI images together, recoloured copies included (64 MiB of pixels).
+    static constexpr std::int64_t kMaxImageTexels = std::int64_t(16) << 20;
+    // Glyph blocks (256 characters each) of all fonts together.
+    static constexpr int kMaxFontBlocks = 1024;
 
     UiResources() = default;
     // Frees the tables in reverse order: action lists, animations, element trees (each first
@@ -48,6 +60,11 @@ public:
     bool readAnimations(Stream& stream);
     bool readActionLists(Stream& stream);
 
+    // The element-tree table's lookup (ResourceTable::findElement). While the animations and
+    // action lists are read it answers from an index made once, so that resolving their many
+    // element ids costs no walk of every tree each.
+    UiElement* findElement(int id) const;
+
     ResourceTable<char16_t> strings; // zero-terminated, allocated with new[]
     ResourceTable<Texture> images;
     ResourceTable<RectF> rects; // source rects in texels of an image
@@ -55,6 +72,22 @@ public:
     ResourceTable<UiElement> trees; // root of each element tree, with its subtree
     ResourceTable<UiAnimation> animations;
     ResourceTable<UiActionList> actionLists;
+
+private:
+    // Indexes the element trees as they are for as long as it lives.
+    struct IndexScope {
+        explicit IndexScope(UiResources& owner) : resources(owner) { resources.indexElements(); }
+        ~IndexScope() { resources.clearIndex(); }
+        IndexScope(const IndexScope&) = delete;
+        IndexScope& operator=(const IndexScope&) = delete;
+        UiResources& resources;
+    };
+    void indexElements();
+    void clearIndex();
+
+    // First element of each name id, in the order findElement searches; valid while m_indexed.
+    std::unordered_map<int, UiElement*> m_elementIndex;
+    bool m_indexed = false;
 };
 
 // Reads one element record with its children (depth 0 for a tree root); null when the stream ends

@@ -15,6 +15,9 @@ constexpr ColorRGBA kTurningColour = 0xFFFF0000u;
 constexpr ColorRGBA kCarriedColour = 0xFFFF00FFu;
 constexpr float kLineWidth = 2.0f;
 constexpr float kSpriteHalfSize = 0.25f;
+// Dash and gap pieces one eighth of a track segment may be drawn in; a level is 16 units wide,
+// so a real track needs a few hundred at the most.
+constexpr int kMaxDashesPerSample = 2048;
 
 RailSprites gSprites;
 
@@ -95,6 +98,18 @@ void drawRailPath(const Rail& rail, ColorRGBA colour) {
             const Vec3 next = vec3Add(rail.position, rail.path.bezierPoint(s, float(k) / 8.0f));
             const Vec3 step = vec3Sub(next, previous);
             const float length = vec3Length(step);
+            // A piece of track too long for its dashes (points far out in a level file) is one
+            // solid line, and one that is not a finite length is left out: counting dashes along
+            // it would take for ever, or never end once a dash no longer moves the sum.
+            if (!std::isfinite(length)) {
+                previous = next;
+                continue;
+            }
+            if (length > dash * float(kMaxDashesPerSample)) {
+                renderer->drawLine3DWidth(colour, previous, next, kLineWidth);
+                previous = next;
+                continue;
+            }
             float done = 0.0f;
             while (done < length) {
                 const float piece = std::fmin(dash - phase, length - done);

@@ -26,7 +26,8 @@ void setRailSprites(const RailSprites& sprites);
 // wrap). `selection` is the selected point (drawn in colour), -1 for none.
 void drawRail(const Rail& rail, ColorRGBA colour, int selection, const Camera& camera);
 // The track sampled at eighths of each segment, in dashes whose length and gap are
-// (speed + 1) / 15, the pattern running on from one sample to the next.
+// (speed + 1) / 15, the pattern running on from one sample to the next. A sample longer than
+// 2048 dashes and gaps is drawn solid, one of no finite length not at all.
 void drawRailPath(const Rail& rail, ColorRGBA colour);
 // Every point as a camera-facing sprite with a handle along its heading, tangent x 0.00625
 // long.

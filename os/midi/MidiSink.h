@@ -13,8 +13,10 @@ namespace os {
 class MidiSink {
 public:
     virtual ~MidiSink() = default;
+    // Frames per second the sink renders; the stream's frame clock runs at it. Constant.
+    virtual int rate() const = 0;
     // A channel message: status | data1 << 8 | data2 << 16. frame is the stream's frame clock
-    // (44100 per second since open) at which the message is due.
+    // (rate() per second since open) at which the message is due.
     virtual void shortMessage(std::uint64_t frame, std::uint32_t message) = 0;
     // A system-exclusive message as stored, normally 0xF0 ... 0xF7.
     virtual void systemExclusive(std::uint64_t frame, const std::uint8_t* bytes, int length) = 0;
@@ -33,9 +35,12 @@ struct MidiRecord {
     std::vector<std::uint8_t> bytes; // SystemExclusive only
 };
 
-// A sink that keeps every call in order and renders silence.
+// A sink that keeps every call in order and renders silence, at 44100 frames per second.
 class MidiRecorder final : public MidiSink {
 public:
+    static constexpr int kRate = 44100;
+
+    int rate() const override { return kRate; }
     void shortMessage(std::uint64_t frame, std::uint32_t message) override;
     void systemExclusive(std::uint64_t frame, const std::uint8_t* bytes, int length) override;
     void soundOff(std::uint64_t frame) override;
@@ -56,8 +61,23 @@ std::string soundfontPath();
 // True when path names a regular file that can be read.
 bool isSoundfontFile(const std::string& path);
 
-// A FluidSynth synthesiser at 44100 Hz with the soundfont at path loaded, reverb and chorus on.
-// Null when the file cannot be loaded (quietly: the caller runs without music).
-std::unique_ptr<MidiSink> createSynthSink(const std::string& path);
+// How the General MIDI synthesiser renders.
+struct SynthSettings {
+    int rate = 44100;    // frames per second (8000..96000)
+    bool reverb = true;  // the reverb unit (the songs' reverb sends)
+    bool chorus = true;  // the chorus unit (the songs' chorus sends)
+    int polyphony = 256; // voices at once at most (16..4096); beyond, the least heard give way
+    bool cubic = true;   // sample interpolation: 4th order (true) or linear
+};
+
+// The settings music plays with: chosen by measurement (soundbench compares each candidate's
+// cost and rendering of every song with the full-quality settings above) as the cheapest that
+// renders every song the same.
+SynthSettings gameSynthSettings();
+
+// A FluidSynth synthesiser with the soundfont at path loaded. Null when the file cannot be loaded
+// or the settings are out of range (quietly: the caller runs without music).
+std::unique_ptr<MidiSink> createSynthSink(const std::string& path,
+                                          const SynthSettings& settings = gameSynthSettings());
 
 } // namespace os

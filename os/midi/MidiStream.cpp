@@ -86,9 +86,10 @@ std::unique_ptr<MidiStream> MidiStream::open(MidiDoneCallback callback, void* in
 
 MidiStream::MidiStream(MidiDoneCallback callback, void* instance, AudioBackend backend,
                        std::unique_ptr<MidiSink> sink)
-    : m_callback(callback), m_instance(instance), m_backend(backend), m_sink(std::move(sink)) {
+    : m_callback(callback), m_instance(instance), m_backend(backend), m_sink(std::move(sink)),
+      m_rate(m_sink->rate()) {
     m_recorder = dynamic_cast<MidiRecorder*>(m_sink.get());
-    m_ticksPerFrame = ticksPerSecond(m_division, m_tempo) / kRate;
+    m_ticksPerFrame = ticksPerSecond(m_division, m_tempo) / m_rate;
 }
 
 MidiStream::~MidiStream() {
@@ -102,7 +103,7 @@ double MidiStream::tickAt(std::uint64_t runFrames) const {
 void MidiStream::reanchor() {
     m_anchorTick = tickAt(m_runFrames);
     m_anchorFrame = m_runFrames;
-    m_ticksPerFrame = ticksPerSecond(m_division, m_tempo) / kRate;
+    m_ticksPerFrame = ticksPerSecond(m_division, m_tempo) / m_rate;
 }
 
 bool MidiStream::setTimeDivision(std::uint32_t division) {

@@ -48,14 +48,13 @@ using MidiDoneCallback = void (*)(MidiStream& stream, MidiHeader& header, void* 
 // machine's sound device can start and a soundfont file is there (see soundfontPath), else 0.
 int midiOutputDeviceCount(AudioBackend backend);
 
-// A MIDI stream: plays a FIFO of event buffers back to back on its own frame clock (44100 frames
-// per second), with the event times in ticks of a time division and tempo, and hands each buffer
-// back through the done callback. Events are sent at the exact frame they fall due (the
-// synthesiser itself then works in blocks of 64 frames). The sink's rendering is scaled by the
-// volume word, ramped so that a change never clicks.
+// A MIDI stream: plays a FIFO of event buffers back to back on its own frame clock (the sink's
+// rate, 44100 frames per second for the recorder), with the event times in ticks of a time division
+// and tempo, and hands each buffer back through the done callback. Events are sent at the exact
+// frame they fall due (the synthesiser itself then works in blocks of 64 frames). The sink's
+// rendering is scaled by the volume word, ramped so that a change never clicks.
 class MidiStream final : private AudioSource {
 public:
-    static constexpr int kRate = 44100;
     static constexpr int kBlockFrames = 64;
 
     // Opens a stream, paused, with division 96 ticks per quarter note and tempo 500000 us.
@@ -69,6 +68,8 @@ public:
     ~MidiStream() override;
 
     AudioBackend backend() const { return m_backend; }
+    // Frames per second of the frame clock and of render: the sink's rate.
+    int rate() const { return m_rate; }
 
     // Time division: top bit clear, ticks per quarter note (1..32767); top bit set, SMPTE: the
     // high byte is minus the frames per second (24, 25, 29 for 29.97 drop-frame, 30) and the low
@@ -122,7 +123,7 @@ private:
     MidiStream(MidiDoneCallback callback, void* instance, AudioBackend backend,
                std::unique_ptr<MidiSink> sink);
 
-    int sourceRate() const override { return kRate; }
+    int sourceRate() const override { return m_rate; }
     void renderAudio(float* stereo, int frames) override { render(stereo, frames); }
 
     // All below run with m_mutex held.
@@ -139,6 +140,7 @@ private:
     void* const m_instance;
     const AudioBackend m_backend;
     std::unique_ptr<MidiSink> m_sink;
+    const int m_rate;
     MidiRecorder* m_recorder = nullptr;
     bool m_attached = false;
     std::atomic<std::uint32_t> m_volume{0xFFFFFFFFu};

@@ -6,14 +6,16 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <numbers>
 
 namespace os {
 namespace {
 
-constexpr double kSynthRate = 44100.0;
 // FluidSynth's default gain (0.2) leaves a General MIDI arrangement quiet beside the effects;
 // this keeps a full band with reverb and chorus below full scale.
 constexpr double kSynthGain = 0.65;
+// The high pass that keeps DC out of the synthesiser's output, Hz.
+constexpr double kDcCutoffHz = 5.0;
 
 void quietSynthLog() {
     static std::once_flag once;
@@ -26,16 +28,28 @@ void quietSynthLog() {
     });
 }
 
+// Synthesisers are made and deleted one at a time. The library fills its shared tables when the
+// first one is made without making a racing second one wait for them, and synthesisers of one
+// soundfont share its loaded samples through a cache that they join and leave.
+std::mutex& lifetimeMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 class SynthSink final : public MidiSink {
 public:
-    SynthSink(fluid_settings_t* settings, fluid_synth_t* synth)
-        : m_settings(settings), m_synth(synth) {}
+    SynthSink(fluid_settings_t* settings, fluid_synth_t* synth, int rate)
+        : m_settings(settings), m_synth(synth), m_rate(rate),
+          m_dcPole(float(1.0 - 2.0 * std::numbers::pi * kDcCutoffHz / rate)) {}
     ~SynthSink() override {
+        const std::lock_guard<std::mutex> lock(lifetimeMutex());
         delete_fluid_synth(m_synth);
         delete_fluid_settings(m_settings);
     }
     SynthSink(const SynthSink&) = delete;
     SynthSink& operator=(const SynthSink&) = delete;
+
+    int rate() const override { return m_rate; }
 
     void shortMessage(std::uint64_t, std::uint32_t message) override {
         const int status = int(message & 0xF0u);
@@ -93,11 +107,26 @@ public:
 
     void render(float* stereo, int frames) override {
         fluid_synth_write_float(m_synth, frames, stereo, 0, 2, stereo, 1, 2);
+        // Some of the soundfont's waves (the square lead) sit off centre; a DC offset under the
+        // music would eat the device's headroom, so it goes through a high pass far below any
+        // note.
+        for (int i = 0; i < 2 * frames; ++i) {
+            float& in = stereo[i];
+            const int side = i & 1;
+            const float out = in - m_dcIn[side] + m_dcPole * m_dcOut[side];
+            m_dcIn[side] = in;
+            m_dcOut[side] = out;
+            in = out;
+        }
     }
 
 private:
     fluid_settings_t* const m_settings;
     fluid_synth_t* const m_synth;
+    const int m_rate;
+    const float m_dcPole;
+    float m_dcIn[2] = {};
+    float m_dcOut[2] = {};
 };
 
 } // namespace
@@ -124,19 +153,32 @@ std::string soundfontPath() {
     return {};
 }
 
-std::unique_ptr<MidiSink> createSynthSink(const std::string& path) {
-    if (!isSoundfontFile(path)) {
+SynthSettings gameSynthSettings() {
+    // soundbench --settings: 32 voices render every song within 0.6 LU of 256 in every 400 ms
+    // block at about half the cost (the voices beyond are release tails under the rest of the
+    // band); 24 already move a block by 1.5 LU. A lower rate loses the top octave, linear
+    // interpolation 1 dB of it; without chorus or reverb the songs lose their width and room.
+    SynthSettings settings;
+    settings.polyphony = 32;
+    return settings;
+}
+
+std::unique_ptr<MidiSink> createSynthSink(const std::string& path, const SynthSettings& chosen) {
+    if (!isSoundfontFile(path) || chosen.rate < 8000 || chosen.rate > 96000 ||
+        chosen.polyphony < 16 || chosen.polyphony > 4096) {
         return nullptr;
     }
     quietSynthLog();
+    const std::lock_guard<std::mutex> lock(lifetimeMutex());
     fluid_settings_t* const settings = new_fluid_settings();
     if (settings == nullptr) {
         return nullptr;
     }
-    fluid_settings_setnum(settings, "synth.sample-rate", kSynthRate);
+    fluid_settings_setnum(settings, "synth.sample-rate", double(chosen.rate));
     fluid_settings_setnum(settings, "synth.gain", kSynthGain);
-    fluid_settings_setint(settings, "synth.reverb.active", 1);
-    fluid_settings_setint(settings, "synth.chorus.active", 1);
+    fluid_settings_setint(settings, "synth.reverb.active", chosen.reverb ? 1 : 0);
+    fluid_settings_setint(settings, "synth.chorus.active", chosen.chorus ? 1 : 0);
+    fluid_settings_setint(settings, "synth.polyphony", chosen.polyphony);
     fluid_synth_t* const synth = new_fluid_synth(settings);
     if (synth == nullptr) {
         delete_fluid_settings(settings);
@@ -147,7 +189,9 @@ std::unique_ptr<MidiSink> createSynthSink(const std::string& path) {
         delete_fluid_settings(settings);
         return nullptr;
     }
-    return std::make_unique<SynthSink>(settings, synth);
+    fluid_synth_set_interp_method(synth, -1,
+                                  chosen.cubic ? FLUID_INTERP_4THORDER : FLUID_INTERP_LINEAR);
+    return std::make_unique<SynthSink>(settings, synth, chosen.rate);
 }
 
 } // namespace os

@@ -1,14 +1,19 @@
 #include "os/system/Registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "os/files/Files.h"
 
@@ -18,12 +23,17 @@ struct RegistryValue {
     std::string name;
     RegistryType type;
     std::vector<std::uint8_t> data;
+    // Read or written by the program since the key was loaded: a value it knows. Only values it
+    // does not know are dropped to make room in a full key.
+    bool known = false;
 };
 
 struct RegistryKeyData {
     std::string filePath;
     std::mutex mutex;
-    std::vector<RegistryValue> values;
+    std::vector<RegistryValue> values; // in file order
+    // Position in values of each name, folded to lower case.
+    std::unordered_map<std::string, std::size_t> index;
     std::size_t totalData = 0;
 };
 
@@ -52,13 +62,32 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-RegistryValue* findValue(std::vector<RegistryValue>& values, std::string_view name) {
-    for (RegistryValue& value : values) {
-        if (sameName(value.name, name)) {
-            return &value;
-        }
+std::string folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        c = foldCase(c);
     }
-    return nullptr;
+    return out;
+}
+
+RegistryValue* findValue(RegistryKeyData& key, std::string_view name) {
+    const auto found = key.index.find(folded(name));
+    return found == key.index.end() ? nullptr : &key.values[found->second];
+}
+
+void appendValue(RegistryKeyData& key, RegistryValue value) {
+    key.totalData += value.data.size();
+    key.index.emplace(folded(value.name), key.values.size());
+    key.values.push_back(std::move(value));
+}
+
+void reindex(RegistryKeyData& key) {
+    key.index.clear();
+    key.totalData = 0;
+    for (std::size_t i = 0; i < key.values.size(); ++i) {
+        key.index.emplace(folded(key.values[i].name), i);
+        key.totalData += key.values[i].data.size();
+    }
 }
 
 bool isDirectory(const std::string& path) {
@@ -175,15 +204,24 @@ bool parseHex(std::string_view text, std::vector<std::uint8_t>& out) {
     if (text.size() % 2 != 0) {
         return false;
     }
-    out.clear();
-    out.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexDigit(text[i]);
-        const int low = hexDigit(text[i + 1]);
+    // A table of digit values (-1 for other bytes): a key may hold tens of megabytes of hex.
+    static const auto kDigits = [] {
+        std::array<std::int8_t, 256> digits{};
+        for (int c = 0; c < 256; ++c) {
+            digits[std::size_t(c)] = std::int8_t(hexDigit(char(c)));
+        }
+        return digits;
+    }();
+    out.resize(text.size() / 2);
+    const auto* const in = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int high = kDigits[in[2 * i]];
+        const int low = kDigits[in[2 * i + 1]];
         if (high < 0 || low < 0) {
+            out.clear();
             return false;
         }
-        out.push_back(std::uint8_t(high * 16 + low));
+        out[i] = std::uint8_t(high * 16 + low);
     }
     return true;
 }
@@ -201,6 +239,10 @@ bool parseLine(std::string_view line, RegistryValue& value) {
     const std::string_view typeText = line.substr(0, firstTab);
     const std::string_view nameText = line.substr(firstTab + 1, secondTab - firstTab - 1);
     const std::string_view dataText = line.substr(secondTab + 1);
+    // No form takes more than four characters a byte (\xHH): a longer line is refused unparsed.
+    if (dataText.size() > 4 * kRegistryMaxData) {
+        return false;
+    }
 
     std::vector<std::uint8_t> name;
     if (!unescape(nameText, name) || name.empty() || name.size() > kRegistryMaxName) {
@@ -244,12 +286,11 @@ void parseFile(std::string_view text, RegistryKeyData& key) {
         if (line.empty() || line[0] == '#') {
             continue;
         }
-        if (!parseLine(line, value) || findValue(key.values, value.name) != nullptr ||
+        if (!parseLine(line, value) || findValue(key, value.name) != nullptr ||
             key.totalData + value.data.size() > kRegistryMaxKeyData) {
             continue;
         }
-        key.totalData += value.data.size();
-        key.values.push_back(std::move(value));
+        appendValue(key, std::move(value));
         value = RegistryValue{};
     }
 }
@@ -257,6 +298,11 @@ void parseFile(std::string_view text, RegistryKeyData& key) {
 std::string formatFile(const std::vector<RegistryValue>& values) {
     static const char kHex[] = "0123456789abcdef";
     std::string out = kFileHeader;
+    std::size_t estimate = out.size();
+    for (const RegistryValue& value : values) {
+        estimate += 16 + value.name.size() + 2 * value.data.size();
+    }
+    out.reserve(estimate);
     for (const RegistryValue& value : values) {
         switch (value.type) {
         case RegistryType::Dword:
@@ -284,45 +330,108 @@ std::string formatFile(const std::vector<RegistryValue>& values) {
             // Stored with its terminator, written without it.
             appendEscaped(out, value.data.data(), value.data.size() - 1);
             break;
-        case RegistryType::Binary:
+        case RegistryType::Binary: {
+            // Written in place: a key may hold tens of megabytes of binary data.
+            std::size_t at = out.size();
+            out.resize(at + 2 * value.data.size());
             for (const std::uint8_t b : value.data) {
-                out += kHex[b >> 4];
-                out += kHex[b & 15];
+                out[at++] = kHex[b >> 4];
+                out[at++] = kHex[b & 15];
             }
             break;
+        }
         }
         out += '\n';
     }
     return out;
 }
 
-// Reads the key's file into key; a missing file is an empty key. False when the file exists
-// but cannot be read or is too large.
+// Reads the key's file into key; a missing file is an empty key. Only a regular file is read: it
+// is opened without waiting (a named pipe would otherwise block the start until something wrote
+// to it) and anything else at that path is refused with a message. False when the file exists
+// but is not a regular file, cannot be read or is larger than kRegistryMaxFile.
 bool loadFile(RegistryKeyData& key) {
-    std::FILE* const file = std::fopen(key.filePath.c_str(), "rb");
-    if (!file) {
-        return errno == ENOENT;
+    const int fd = ::open(key.filePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        std::fprintf(stderr, "tumblewisp: settings file %s cannot be read: %s\n",
+                     key.filePath.c_str(), std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fprintf(stderr,
+                     "tumblewisp: settings file %s is not a regular file; it is not read and "
+                     "settings are not saved\n",
+                     key.filePath.c_str());
+        ::close(fd);
+        return false;
+    }
+    if (std::uint64_t(info.st_size) > kRegistryMaxFile) {
+        std::fprintf(stderr, "tumblewisp: settings file %s is larger than %zu bytes; it is not read\n",
+                     key.filePath.c_str(), kRegistryMaxFile);
+        ::close(fd);
+        return false;
     }
     std::string text;
+    text.reserve(std::size_t(info.st_size));
     char block[65536];
     bool ok = true;
     for (;;) {
-        const std::size_t n = std::fread(block, 1, sizeof block, file);
-        if (n == 0) {
-            ok = !std::ferror(file);
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
             break;
         }
-        if (text.size() + n > kRegistryMaxFile) {
+        if (text.size() + std::size_t(n) > kRegistryMaxFile) {
             ok = false;
             break;
         }
-        text.append(block, n);
+        text.append(block, std::size_t(n));
     }
-    std::fclose(file);
-    if (ok) {
-        parseFile(text, key);
+    ::close(fd);
+    if (!ok) {
+        std::fprintf(stderr, "tumblewisp: settings file %s cannot be read\n", key.filePath.c_str());
+        return false;
     }
-    return ok;
+    parseFile(text, key);
+    return true;
+}
+
+// Picks values the program does not know (largest first) whose data add up to at least need
+// bytes, never the value named keep; their positions in positions. False when those values do
+// not hold enough.
+bool chooseUnknownValues(const RegistryKeyData& key, std::string_view keep, std::size_t need,
+                         std::vector<std::size_t>& positions) {
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < key.values.size(); ++i) {
+        if (!key.values[i].known && !sameName(key.values[i].name, keep)) {
+            candidates.push_back(i);
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [&key](std::size_t a, std::size_t b) {
+        return key.values[a].data.size() > key.values[b].data.size();
+    });
+    std::size_t freed = 0;
+    positions.clear();
+    for (const std::size_t i : candidates) {
+        if (freed >= need) {
+            break;
+        }
+        freed += key.values[i].data.size();
+        positions.push_back(i);
+    }
+    return freed >= need;
+}
+
+void reportFailedSave(const RegistryKeyData& key, std::string_view name, const char* why) {
+    std::fprintf(stderr, "tumblewisp: settings value \"%.*s\" could not be saved in %s: %s\n",
+                 int(name.size()), name.data(), key.filePath.c_str(), why);
 }
 
 } // namespace
@@ -423,10 +532,11 @@ RegistryStatus RegistryHandle::query(std::string_view name, RegistryType* type, 
         return RegistryStatus::NotOpen;
     }
     const std::lock_guard<std::mutex> lock(m_key->mutex);
-    const RegistryValue* const value = findValue(m_key->values, name);
+    RegistryValue* const value = findValue(*m_key, name);
     if (!value) {
         return RegistryStatus::Missing;
     }
+    value->known = true;
     if (type) {
         *type = value->type;
     }
@@ -448,11 +558,14 @@ RegistryStatus RegistryHandle::query(std::string_view name, RegistryType* type, 
 
 bool RegistryHandle::set(std::string_view name, RegistryType type, const void* data,
                          std::uint32_t size) {
-    if (!m_key || name.empty() || name.size() > kRegistryMaxName || size > kRegistryMaxData ||
-        (size > 0 && data == nullptr)) {
+    if (!m_key || name.empty() || name.size() > kRegistryMaxName || (size > 0 && data == nullptr)) {
         return false;
     }
     if (type == RegistryType::Dword && size != 4) {
+        return false;
+    }
+    if (size > kRegistryMaxData) {
+        reportFailedSave(*m_key, name, "the value is larger than a value may be");
         return false;
     }
     const auto* const bytes = static_cast<const std::uint8_t*>(data);
@@ -462,24 +575,68 @@ bool RegistryHandle::set(std::string_view name, RegistryType type, const void* d
     }
 
     const std::lock_guard<std::mutex> lock(m_key->mutex);
-    std::vector<RegistryValue> values = m_key->values;
-    std::size_t total = m_key->totalData + stored.size();
-    if (RegistryValue* const existing = findValue(values, name)) {
-        total -= existing->data.size();
-        existing->type = type;
-        existing->data = std::move(stored);
+    RegistryKeyData& key = *m_key;
+    RegistryValue* const existing = findValue(key, name);
+    const std::size_t total = key.totalData - (existing ? existing->data.size() : 0) + stored.size();
+
+    // A full key makes room by dropping values the program does not know, the largest first;
+    // its own values always go in.
+    std::vector<std::size_t> dropped;
+    if (total > kRegistryMaxKeyData &&
+        !chooseUnknownValues(key, name, total - kRegistryMaxKeyData, dropped)) {
+        reportFailedSave(key, name, "the settings are full");
+        return false;
+    }
+
+    // The change is made in place and the file written; a failed write puts everything back.
+    std::vector<RegistryValue> values;
+    if (!dropped.empty()) {
+        std::sort(dropped.begin(), dropped.end());
+        values.reserve(key.values.size() - dropped.size() + 1);
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < key.values.size(); ++i) {
+            if (next < dropped.size() && dropped[next] == i) {
+                ++next;
+            } else {
+                values.push_back(key.values[i]);
+            }
+        }
+        std::swap(values, key.values);
+        reindex(key);
+    }
+    RegistryValue* const target = findValue(key, name);
+    RegistryValue previous;
+    if (target) {
+        previous = *target;
+        key.totalData = key.totalData - target->data.size() + stored.size();
+        target->type = type;
+        target->data = std::move(stored);
+        target->known = true;
     } else {
-        values.push_back(RegistryValue{std::string(name), type, std::move(stored)});
+        appendValue(key, RegistryValue{std::string(name), type, std::move(stored), true});
     }
-    if (total > kRegistryMaxKeyData) {
+    const std::string text = formatFile(key.values);
+    if (!writeFileAtomically(key.filePath, text.data(), text.size())) {
+        if (!dropped.empty()) {
+            std::swap(values, key.values);
+            reindex(key);
+        } else if (target) {
+            key.totalData = key.totalData - target->data.size() + previous.data.size();
+            *target = std::move(previous);
+        } else {
+            key.totalData -= key.values.back().data.size();
+            key.index.erase(folded(key.values.back().name));
+            key.values.pop_back();
+        }
+        reportFailedSave(key, name, "the file cannot be written");
         return false;
     }
-    const std::string text = formatFile(values);
-    if (!writeFileAtomically(m_key->filePath, text.data(), text.size())) {
-        return false;
+    if (!dropped.empty()) {
+        std::fprintf(stderr,
+                     "tumblewisp: settings in %s are full: %zu values the game does not use were "
+                     "dropped\n",
+                     key.filePath.c_str(), dropped.size());
     }
-    m_key->values = std::move(values);
-    m_key->totalData = total;
     return true;
 }
 

@@ -19,7 +19,10 @@
 // ignored; a malformed line, a name longer than kRegistryMaxName bytes or data larger than
 // kRegistryMaxData bytes is skipped, and of two lines with the same name the first counts. The
 // file is outside input: its content never makes loading fail, but a file larger than
-// kRegistryMaxFile bytes is not read at all and its key does not open.
+// kRegistryMaxFile bytes, or anything at that path that is not a regular file (a named pipe, a
+// device: it is opened without waiting), is not read at all and its key does not open; a
+// message on stderr says so. Lookups by name take constant time, so a file of many values
+// loads in time proportional to its size.
 //
 // Value names compare without regard to ASCII case; a value keeps the spelling of its first
 // write. Every change is written through at once, atomically (temporary file, sync, rename), so
@@ -80,9 +83,12 @@ public:
     RegistryStatus query(std::string_view name, RegistryType* type, void* data,
                          std::uint32_t* size) const;
     // Creates or replaces a value and writes the key's file. A Dword must be 4 bytes; an Sz
-    // without a terminating zero gets one. False (nothing changes) without a key, for a name
-    // that is empty or longer than kRegistryMaxName, for data larger than kRegistryMaxData, when
-    // the key would hold more than kRegistryMaxKeyData, or when the file cannot be written.
+    // without a terminating zero gets one. When the key would hold more than
+    // kRegistryMaxKeyData, values the program has neither read nor written since the key was
+    // loaded are dropped, the largest first, until it fits (said on stderr): the program's own
+    // values always reach the file. False (nothing changes) without a key, for a name that is
+    // empty or longer than kRegistryMaxName, and, with a message on stderr, for data larger than
+    // kRegistryMaxData, when dropping would not make room, or when the file cannot be written.
     bool set(std::string_view name, RegistryType type, const void* data, std::uint32_t size);
 
 private:

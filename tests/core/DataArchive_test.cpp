@@ -449,6 +449,64 @@ TEST_F(DataArchiveTest, NestingUpToTheLimitLoads) {
     EXPECT_EQ(stream->readU8(), 42);
 }
 
+// An archive past the size or entry limits is refused; one at the limits loads. The big archive
+// is one small gzip member for the header and directory followed by members of 1 MiB of zeros
+// each (gzip readers join members), so it costs little to make.
+TEST_F(DataArchiveTest, ArchivesPastTheLimitsAreRefused) {
+    const Bytes mebibyte(std::size_t(1) << 20, 0);
+    const Bytes zeros = gzip(mebibyte);
+    auto paddedArchive = [&](std::size_t mebibytes) {
+        const std::uint32_t total = std::uint32_t(mebibytes << 20);
+        // The zeros are the stored data after the directory: the one file's length covers them.
+        auto directoryFor = [](std::uint32_t length) {
+            Bytes directory;
+            putFolder(directory, "");
+            putFile(directory, "z.bin", length, 0);
+            putEnd(directory);
+            return directory;
+        };
+        const std::uint32_t headBytes =
+            std::uint32_t(kArchiveHeaderBytes + directoryFor(0).size());
+        Bytes head = makeImage(directoryFor(total - headBytes), {});
+        setWord(head, kArchiveWordTotalLength, total);
+        head.resize(std::size_t(1) << 20, 0);  // the first mebibyte, padded with zeros
+        Bytes file = gzip(head);
+        for (std::size_t i = 1; i < mebibytes; ++i)
+            file.insert(file.end(), zeros.begin(), zeros.end());
+        return file;
+    };
+    const std::size_t limit = kArchiveMaxBytes >> 20;
+    {
+        SCOPED_TRACE("at the size limit");
+        DataArchive archive;
+        ASSERT_TRUE(archive.load(write("at.bwp", paddedArchive(limit)).c_str()));
+        EXPECT_EQ(archive.size(), kArchiveMaxBytes);
+        std::unique_ptr<Stream> stream = archive.open("z.bin");
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(std::size_t(stream->remaining()), kArchiveMaxBytes - archive.dataBase());
+    }
+    {
+        SCOPED_TRACE("past the size limit");
+        DataArchive archive;
+        EXPECT_FALSE(archive.load(write("past.bwp", paddedArchive(limit + 1)).c_str()));
+        EXPECT_FALSE(archive.isLoaded());
+    }
+
+    auto flatArchive = [](std::size_t files) {
+        Bytes directory;
+        putFolder(directory, "");
+        for (std::size_t i = 0; i < files; ++i)
+            putFile(directory, "f", 0, 0);
+        putEnd(directory);
+        return makeImage(directory, {});
+    };
+    DataArchive archive;
+    // The root counts as one entry.
+    EXPECT_TRUE(archive.load(write("many.bwp", gzip(flatArchive(kArchiveMaxEntries - 1))).c_str()));
+    EXPECT_FALSE(archive.load(write("more.bwp", gzip(flatArchive(kArchiveMaxEntries))).c_str()));
+    EXPECT_FALSE(archive.isLoaded());
+}
+
 TEST_F(DataArchiveTest, EveryPrefixOfAValidArchiveIsRefused) {
     Bytes directory;
     putFolder(directory, "");

@@ -281,16 +281,33 @@ TEST(PixelImage, HugeHeadersAreRefusedBeforeDecoding) {
     EXPECT_FALSE(image.loadPngMemory(huge.data(), huge.size()));
     EXPECT_EQ(image.pixels, nullptr);
 
-    // Real images at the limit and one past it: only the header differs in kind.
-    for (const int width : {16384, 16385}) {
+    // Real images at the limit and one past it: only the header differs in kind. A caller may
+    // ask for a lower limit, never for a higher one.
+    const int limit = int(PixelImage::kMaxDimension);
+    for (const int width : {limit, limit + 1, 16384}) {
         std::vector<std::uint32_t> row(std::size_t(width), 0xFF336699);
         std::FILE* file = std::tmpfile();
         ASSERT_GT(savePngFile(file, width, 1, row.data()), 0);
         std::rewind(file);
         PixelImage wide;
-        EXPECT_EQ(wide.loadPngFile(file), width == 16384) << width;
+        EXPECT_EQ(wide.loadPngFile(file), width == limit) << width;
+        std::rewind(file);
+        EXPECT_FALSE(wide.loadPngFile(file, std::uint32_t(width - 1))) << width;
+        std::rewind(file);
+        EXPECT_EQ(wide.loadPngFile(file, 65536), width == limit) << width;
         std::fclose(file);
     }
+    EXPECT_LE(PixelImage::kMaxDimension, 4096u);
+
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    ASSERT_TRUE(readPngSize(huge.data(), huge.size(), w, h));
+    EXPECT_EQ(w, 100000u);
+    EXPECT_EQ(h, 100000u);
+    EXPECT_FALSE(readPngSize(huge.data(), 23, w, h));
+    Bytes noHeader = huge;
+    noHeader[12] = 'X';
+    EXPECT_FALSE(readPngSize(noHeader.data(), noHeader.size(), w, h));
 }
 
 TEST(PixelImage, EveryPrefixOfAValidPngIsRefused) {

@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the level-set reader; whatever it accepts is written again, read back
-// and written once more, and the two writes must agree.
+// Feeds arbitrary bytes to the level-set reader; whatever it accepts must be written again, read
+// back and written once more, and the two writes must agree.
 #include "core/Stream.h"
 #include "level/LevelSet.h"
 
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::vector<std::uint8_t> first;
     if (!set.writeToBytes(first))
-        return 0;
+        std::abort(); // a set the reader accepts that cannot be saved again
     LevelSet again;
     MemoryStream back(first.data(), 0, int(first.size()));
     if (!again.read(&back))

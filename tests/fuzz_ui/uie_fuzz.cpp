@@ -3,7 +3,6 @@
 // animations it starts play to their end; then everything is freed.
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "core/Stream.h"
@@ -20,13 +19,6 @@ namespace {
 struct NoHandler {
     void onCommand(int) {}
 };
-
-void collect(UiElement* element, std::vector<UiElement*>& out) {
-    out.push_back(element);
-    for (UiElement* child = element->firstChild(); child; child = child->nextSibling()) {
-        collect(child, out);
-    }
-}
 
 } // namespace
 
@@ -51,15 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.scheduler = &scheduler;
     context.setHandler(&handler);
 
-    std::vector<UiElement*> elements;
-    std::set<UiElement*> roots;
-    for (int i = 0; i < resources->trees.count(); ++i) {
+    for (int i = 0; i < resources->trees.count() && i < 64; ++i) {
         if (UiElement* tree = resources->trees.get(i)) {
-            collect(tree, elements);
-            roots.insert(tree);
-            if (i < 64) {
-                gUiRoot->addChild(tree);
-            }
+            gUiRoot->addChild(tree);
         }
     }
     for (int i = 0; i < resources->actionLists.count() && i < 64; ++i) {
@@ -73,19 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     renderer.clearCalls();
     scheduler.clear();
     stopUiRoot();
-    // A key with shown mode 0 detaches its element from whatever parent it has; an element taken
-    // out of a tree that way belongs to nobody (the game only animates tree roots so), so the
-    // harness frees such elements itself after the trees.
-    std::vector<UiElement*> orphans;
-    for (UiElement* element : elements) {
-        if (!element->parent() && !roots.count(element)) {
-            orphans.push_back(element);
-        }
-    }
+    // Every element belongs to its tree still (animations hide elements inside a tree, never
+    // take them out of it), so freeing the trees frees everything.
     resources.reset();
-    for (UiElement* orphan : orphans) {
-        delete orphan;
-    }
     gInput.reset();
     return 0;
 }

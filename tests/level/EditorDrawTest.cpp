@@ -99,6 +99,31 @@ TEST(EditorDrawing, RailTrackIsDashedBySpeed) {
     }
 }
 
+// A track whose points lie far out (as a level file may put them) is drawn in time bounded by
+// its points, with finite coordinates only; counting dashes along it used to take for ever.
+TEST(EditorDrawing, FarOutRailPointsDrawInBoundedTime) {
+    for (const float far : {1e4f, 1e7f, 1e30f, 3e38f}) {
+        RecordingRenderer renderer;
+        Rail rail;
+        rail.speed = 0;
+        for (int i = 0; i < PathPointList::kMaxPoints; ++i) {
+            rail.path.insert(i, {i % 2 ? far : -far, 0, float(i)});
+            rail.path.points[i].tangent = 255;
+        }
+        ASSERT_EQ(rail.path.count, PathPointList::kMaxPoints);
+        drawRailPath(rail, 0xFFFFFFFFu);
+        const std::vector<RecordedCall> lines = renderer.callsNamed("drawLine3DWidth");
+        if (far < 1e19f) { // beyond, the length of a piece overflows and it is left out
+            EXPECT_GT(lines.size(), 0u) << far;
+        }
+        // At most 2049 pieces for each eighth of the 31 segments.
+        EXPECT_LE(lines.size(), std::size_t(31 * 8 * 2049)) << far;
+        for (const RecordedCall& call : lines)
+            for (int v = 0; v < 6; ++v)
+                ASSERT_TRUE(std::isfinite(call.values[std::size_t(v)])) << far;
+    }
+}
+
 TEST(EditorDrawing, RailEndSymbolsShowTheCarryMode) {
     Ref<Camera> camera(new Camera);
     for (bool fixed : {true, false}) {

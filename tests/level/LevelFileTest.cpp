@@ -534,6 +534,98 @@ TEST(LevelFile, ALevelBeyondSixtyFourKilobytesIsRefusedNotCorrupted) {
     EXPECT_EQ(back.levelAt(0)->elementCount, 800);
 }
 
+// Every set the reader accepts can be saved again: a level without a preview or with an empty
+// body is written with the preview the reader gave it (the default one, or none when no default
+// is installed: then without the chunk), and a body the writer could not hold is refused when
+// read. A set that opened but could not be saved used to be possible.
+TEST(LevelFile, EverySetTheReaderAcceptsWritesBack) {
+    const Bytes name = ByteBuilder().chunk(0x201, ByteBuilder().name("L").data()).data();
+    // Old element chunks are 2 bytes shorter than the ones written for them.
+    const auto oldElements = [](int count, int bodyBytes) {
+        std::vector<Bytes> chunks;
+        int used = 0;
+        for (int i = 0; i < count; ++i) {
+            ElementFields f;
+            f.id = std::uint32_t(i + 1);
+            chunks.push_back(oldElementChunk(f));
+            used += int(chunks.back().size());
+        }
+        // An unknown chunk fills the body to the size asked for.
+        chunks.push_back(ByteBuilder().chunk(0x4000, Bytes(std::size_t(bodyBytes - used - 4))).data());
+        return chunks;
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a level without a preview", oneLevelSet({name}), true},
+        {"a level with an empty body", oneLevelSet({}), true},
+        {"a body of exactly 65535 bytes",
+         oneLevelSet({name, ByteBuilder().chunk(0x4000, Bytes(65535 - name.size() - 4)).data()}),
+         true},
+        {"old elements that fit when written", oneLevelSet(oldElements(800, 65535)), true},
+        {"old elements that would not fit when written", oneLevelSet(oldElements(860, 65535)),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelSet set;
+        ASSERT_EQ(readBytes(set, c.file), c.accepted);
+        if (!c.accepted) {
+            continue;
+        }
+        Bytes first;
+        ASSERT_TRUE(set.writeToBytes(first));
+        LevelSet back;
+        ASSERT_TRUE(readBytes(back, first));
+        EXPECT_EQ(back.levelAt(0)->elementCount, set.levelAt(0)->elementCount);
+        Bytes second;
+        ASSERT_TRUE(back.writeToBytes(second));
+        EXPECT_EQ(second, first);
+    }
+}
+
+// A preview that would push the body past its 16-bit length is left out rather than losing the
+// level: the level is written whole and reads back without a preview.
+TEST(LevelFile, APreviewThatDoesNotFitIsLeftOut) {
+    LevelSet set;
+    auto level = std::make_unique<Level>();
+    for (int i = 0; i < 830; ++i)
+        level->append(std::unique_ptr<LevelElement>(new LevelElement()));
+    // Noise does not compress: about 12 KB of PNG, more than the room left.
+    level->preview.width = 64;
+    level->preview.height = 64;
+    level->preview.pixels = std::make_unique<std::uint32_t[]>(64 * 64);
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 64 * 64; ++i) {
+        state = state * 1664525u + 1013904223u;
+        level->preview.pixels[std::size_t(i)] = state | 0xFF000000u;
+    }
+    set.setLevelAt(0, std::move(level));
+    Bytes bytes;
+    ASSERT_TRUE(set.writeToBytes(bytes));
+    LevelSet back;
+    ASSERT_TRUE(readBytes(back, bytes));
+    EXPECT_EQ(back.levelAt(0)->elementCount, 830);
+    // Read without a preview chunk, a level shows the default preview.
+    const PixelImage* const fallback = defaultLevelPreview();
+    ASSERT_NE(fallback, nullptr);
+    ASSERT_NE(back.levelAt(0)->preview.pixels, nullptr);
+    EXPECT_EQ(back.levelAt(0)->preview.width, fallback->width);
+    EXPECT_EQ(back.levelAt(0)->preview.pixels[0], fallback->pixels[0]);
+
+    // With room for it, the same preview is kept.
+    while (set.levelAt(0)->elementCount > 600)
+        set.levelAt(0)->removeElement(set.levelAt(0)->elementTail, true);
+    ASSERT_TRUE(set.writeToBytes(bytes));
+    LevelSet kept;
+    ASSERT_TRUE(readBytes(kept, bytes));
+    ASSERT_NE(kept.levelAt(0)->preview.pixels, nullptr);
+    EXPECT_EQ(kept.levelAt(0)->preview.pixels[5], set.levelAt(0)->preview.pixels[5]);
+}
+
 TEST(LevelFile, SavingReplacesTheFileOnlyWhenComplete) {
     const std::string dir = scratchDirectory("save");
     const std::string path = dir + "/mine.plb";

@@ -32,6 +32,8 @@ TEST(LevelNames, EveryWorldLevelAndSetIsNamedByItsUiText) {
     const char* const kBanks[] = {"Sideshow", "Western", "Oriental", "Space", "Dino",
                                   "Egypt",    "Ghost",   "Medieval", "Sea"};
     const int kSetTexts[] = {132, 134, 131, 133, 128, 129, 130, 136, 135};
+    // The level-name blocks of ten follow the worlds' names in alphabetical order.
+    const int kFirstLevelTexts[] = {60, 80, 40, 70, 0, 10, 20, 30, 50};
     for (int bank = 0; bank < 9; ++bank) {
         SCOPED_TRACE(kBanks[bank]);
         LevelSet set;
@@ -41,7 +43,7 @@ TEST(LevelNames, EveryWorldLevelAndSetIsNamedByItsUiText) {
             ASSERT_NE(set.levelAt(slot), nullptr);
             const std::u16string name(set.levelAt(slot)->name.view());
             EXPECT_FALSE(name.empty()) << slot;
-            EXPECT_EQ(textOf(ui, bank * 10 + slot), name) << slot;
+            EXPECT_EQ(textOf(ui, kFirstLevelTexts[bank] + slot), name) << slot;
         }
     }
     // The final set is shown with the names in its own file.

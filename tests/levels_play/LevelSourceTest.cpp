@@ -293,6 +293,8 @@ TEST(LevelSource, ErrorsNameTheirFileAndLine) {
         {"long name", "set \"T\"\nlevel 0 \"0123456789012345678901234567890\"\n  preview auto\nend\n",
          "test.lvl:2: error: the level's name is longer than 30"},
         {"no preview", "set \"T\"\nlevel 0 \"A\"\nend\n", "test.lvl:2: error: the level has no preview"},
+        {"beyond Latin-1", "set \"T\"\nlevel 0 \"Ten \xE2\x82\xAC\"\n  preview auto\nend\n",
+         "test.lvl:2: error: the level's name has characters beyond U+00FF"},
         {"preview size", head.substr(0, head.size() - 15) + "  preview 2x2\n  png 0011\nend\n",
          "test.lvl:4: error: the png bytes are not a picture"},
         {"one point", head + "  hut at=0,0,0\n    point 0,0,0\nend\n",
@@ -344,6 +346,19 @@ TEST(LevelSource, ErrorsNameTheirFileAndLine) {
     EXPECT_NE(joined(big.errors).find("test.lvl:8: error: the level does not fit"),
               std::string::npos)
         << joined(big.errors);
+}
+
+// Names are stored in 8-bit characters: written in UTF-8 or as \xNN escapes (what the dump
+// prints), they come out the same.
+TEST(LevelSource, NamesAreStoredInLatin1) {
+    for (const char* written : {"Caf\xC3\xA9", "Caf\\xE9"}) {
+        SCOPED_TRACE(written);
+        const Compiled c = compile(std::string("set \"") + written + "\"\nlevel 0 \"" + written +
+                                   "\"\n  preview auto\nend\n");
+        ASSERT_TRUE(c.ok) << joined(c.errors);
+        EXPECT_EQ(std::u16string(c.set->name.view()), u"Caf\u00E9");
+        EXPECT_EQ(std::u16string(c.level().name.view()), u"Caf\u00E9");
+    }
 }
 
 // Includes are read relative to the including file; a file may not include itself.

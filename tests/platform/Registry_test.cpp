@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "os/files/Files.h"
@@ -491,3 +493,163 @@ TEST(AppSettings, PersistAcrossTwoRunsOfTheProgram) {
                                   "ILink= VisitURL= best=4242\n");
 }
 #endif
+
+// Values out of their range are unusable: the game takes the default and the file holds what
+// the game uses, then and after the next save.
+TEST(AppSettings, OutOfRangeValuesAreReplacedByTheirDefaults) {
+    struct Case {
+        const char* name;
+        const char* stored;
+        int used;
+        int* global;
+    };
+    const Case cases[] = {
+        {"ShowLink", "2147483647", 0, &gShowLink},
+        {"FullScreen", "2147483647", 1, &gFullScreenSetting},
+        {"bitDepth", "4294967295", 1, &gBitDepthSetting},
+        {"sfxVolume", "4294967295", 128, &gSfxVolume},
+        {"musVolume", "2147483648", 192, &gMusVolume},
+        {"muteAll", "7", 0, &gMuteAll},
+    };
+    TempConfigHome home;
+    std::string file;
+    for (const Case& c : cases) {
+        file += std::string("dword\t") + c.name + "\t" + c.stored + "\n";
+    }
+    writeWhole(appKeyFile(home), file);
+    resetAppSettingsToOddValues();
+    loadAppSettings(kAppRegistryKey);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(*c.global, c.used);
+        const std::string line = std::string("dword\t") + c.name + "\t" + std::to_string(c.used);
+        EXPECT_NE(readWhole(appKeyFile(home)).find(line + "\n"), std::string::npos);
+    }
+    saveAppSettings(kAppRegistryKey);
+    RegistryKey key(kAppRegistryKey, false);
+    EXPECT_EQ(query(key, "sfxVolume").data, dwordBytes(128));
+    EXPECT_EQ(query(key, "musVolume").data, dwordBytes(192));
+
+    // In range, each is kept; bitDepth also takes the depths themselves.
+    struct Kept {
+        const char* name;
+        int value;
+        int* global;
+    };
+    for (const Kept k : {Kept{"sfxVolume", 0, &gSfxVolume}, Kept{"musVolume", 255, &gMusVolume},
+                         Kept{"bitDepth", 0, &gBitDepthSetting},
+                         Kept{"bitDepth", 16, &gBitDepthSetting},
+                         Kept{"bitDepth", 32, &gBitDepthSetting},
+                         Kept{"FullScreen", 0, &gFullScreenSetting},
+                         Kept{"muteAll", 1, &gMuteAll}, Kept{"ShowLink", 1, &gShowLink}}) {
+        ASSERT_TRUE(key.writeInt(k.name, k.value));
+        loadAppSettings(kAppRegistryKey);
+        EXPECT_EQ(*k.global, k.value) << k.name;
+    }
+    for (const int bad : {-1, 2, 24, 33}) {
+        ASSERT_TRUE(key.writeInt("bitDepth", bad));
+        loadAppSettings(kAppRegistryKey);
+        EXPECT_EQ(gBitDepthSetting, 1) << bad;
+    }
+}
+
+// Only a regular file is read as a key: a named pipe at its path would block the start until
+// something wrote to it, and a device can be endless. The key does not open and stderr says so.
+TEST(Registry, ANonRegularKeyFileIsNotRead) {
+    TempConfigHome home;
+    const std::string path = appKeyFile(home);
+    fs::create_directories(fs::path(path).parent_path());
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"named pipe", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"link to an endless device", [&] { fs::create_symlink("/dev/zero", path); }},
+        {"folder", [&] { fs::create_directory(path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path);
+        c.make();
+        testing::internal::CaptureStderr();
+        RegistryKey key(kAppRegistryKey, true);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(key.isOpen());
+        EXPECT_EQ(key.readInt("sfxVolume", 128), 128);
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+    }
+    fs::remove_all(path);
+}
+
+// A key of many values, or of the most data a key holds, opens in time proportional to its
+// size (every line used to be checked against every value before it).
+TEST(Registry, LargeKeyFilesLoadWhole) {
+    TempConfigHome home;
+    std::string file;
+    for (int i = 0; i < 20000; ++i) {
+        file += "dword\tvalue" + std::to_string(i) + "\t" + std::to_string(i) + "\n";
+    }
+    writeWhole(appKeyFile(home), file);
+    {
+        RegistryKey key(kAppRegistryKey, false);
+        ASSERT_TRUE(key.isOpen());
+        for (const int i : {0, 1, 9999, 19999}) {
+            EXPECT_EQ(key.readInt(("VALUE" + std::to_string(i)).c_str(), -1), i);
+        }
+    }
+    const std::string megabyte(2 * os::kRegistryMaxData, 'a'); // hex of 1 MiB of 0xAA
+    file.clear();
+    for (std::size_t i = 0; i < os::kRegistryMaxKeyData / os::kRegistryMaxData; ++i) {
+        file += "binary\tblob" + std::to_string(i) + "\t" + megabyte + "\n";
+    }
+    writeWhole(appKeyFile(home), file);
+    RegistryKey key(kAppRegistryKey, false);
+    ASSERT_TRUE(key.isOpen());
+    EXPECT_EQ(key.valueSize("blob31"), int(os::kRegistryMaxData));
+}
+
+// A key at its data limit still takes the game's own values: values the game has neither read
+// nor written are dropped to make room, the largest first, and stderr says so. A value the game
+// read stays.
+TEST(Registry, AFullKeyDropsValuesTheGameDoesNotKnow) {
+    TempConfigHome home;
+    const std::string megabyte(2 * os::kRegistryMaxData, 'b');
+    // One byte, 31 values of 1 MiB and one a byte short of 1 MiB: the key is exactly full. One
+    // more of 1 MiB does not fit and is skipped when the file is read.
+    std::string file = "binary\tsmall\t00\n";
+    for (int i = 0; i < 32; ++i) {
+        file += "binary\tjunk" + std::to_string(i) + "\t" + megabyte + "\n";
+    }
+    file += "binary\tfiller\t" + megabyte.substr(2) + "\n";
+    writeWhole(appKeyFile(home), file);
+
+    RegistryKey key(kAppRegistryKey, true);
+    ASSERT_TRUE(key.isOpen());
+    EXPECT_EQ(key.valueSize("junk0"), int(os::kRegistryMaxData)); // read: the game knows it
+    // Two of the game's own values, written as the settings save writes them.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(key.writeInt("sfxVolume", 128));
+    EXPECT_TRUE(key.writeInt("muteAll", 0));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("dropped"), std::string::npos) << said;
+    EXPECT_EQ(query(key, "sfxVolume").data, dwordBytes(128));
+    EXPECT_EQ(query(key, "muteAll").data, dwordBytes(0));
+    EXPECT_EQ(key.valueSize("junk0"), int(os::kRegistryMaxData));
+    EXPECT_EQ(key.valueSize("small"), 1); // only as much as needed goes, the largest first
+    EXPECT_EQ(key.valueSize("junk31"), -1);
+    EXPECT_EQ(key.valueSize("filler"), int(os::kRegistryMaxData) - 1);
+
+    // A value larger than any value may be is refused with a message, and nothing changes.
+    const std::string tooBig(os::kRegistryMaxData + 1, 'x');
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(key.writeBinary("huge", tooBig.data(), int(tooBig.size())));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("\"huge\""), std::string::npos);
+    EXPECT_EQ(key.valueSize("huge"), -1);
+    key.close();
+
+    // The game's values reached the file, beside the value it read.
+    const std::string written = readWhole(appKeyFile(home));
+    EXPECT_NE(written.find("dword\tsfxVolume\t128\n"), std::string::npos);
+    EXPECT_NE(written.find("dword\tmuteAll\t0\n"), std::string::npos);
+    EXPECT_NE(written.find("binary\tjunk0\t"), std::string::npos);
+}

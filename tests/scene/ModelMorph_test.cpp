@@ -82,6 +82,28 @@ TEST(MorphWeightTest, WeightsFollowTheKeysChosenByTheWholeTime) {
     }
 }
 
+// A read track finds its key pair by binary search; the pair is the one the walk over the keys
+// chooses, in any key order (files are not checked for it), for every time.
+TEST(MorphWeightTest, IndexedLookupsChooseTheKeysTheWalkChooses) {
+    std::uint32_t state = 99;
+    for (const int n : {1, 2, 3, 17, 300}) {
+        for (const bool ordered : {true, false}) {
+            WeightTrack walked;
+            for (int i = 0; i < n; ++i) {
+                state = state * 1664525u + 1013904223u;
+                const auto time = std::uint16_t(ordered ? i * 3 + int(state >> 30) : state >> 24);
+                walked.keys.push_back({time, float(state >> 16) / 65536.0f});
+            }
+            WeightTrack indexed = walked;
+            indexed.indexKeys();
+            ASSERT_EQ(indexed.reach.size() + 1, indexed.keys.size());
+            for (float t = -2.0f; t < 1000.0f; t += 0.25f) {
+                ASSERT_EQ(indexed.weightAt(t), walked.weightAt(t)) << n << " " << ordered << " " << t;
+            }
+        }
+    }
+}
+
 TEST(KeyframePlayerTest, TimeRunsAtRateTimesSpeedAndStopsOrWrapsAtTheEnd) {
     MorphClock clock;
     const MorphChannel channel = rampChannel(10, 20, {{0, 0.0f}, {20, 1.0f}});

@@ -36,6 +36,7 @@ protected:
     }
     static int liveTextures() {
         int n = 0;
+        const TextureListLock lock;
         for (const Texture* t = gTextureList; t; t = t->next) {
             ++n;
         }
@@ -226,12 +227,15 @@ TEST_F(ModelReadTest, RegistrationRefusesRepeatedPlainIdsAndAllowsHighBitRepeats
              m.animators.push_back(a);
          },
          false},
+        // Linked into a scene twice, the node would close a loop of siblings.
         {"node exported twice under plain ids",
          [](GdModel& m) {
              m.addExport(0x0001, 1);
              m.addExport(0x0002, 1);
          },
-         true},
+         false},
+        {"node exported again beside its first export", [](GdModel& m) { m.addExport(0x0001, 1); },
+         false},
         {"node exported twice under high-bit ids",
          [](GdModel& m) {
              m.addExport(0x8001, 1);
@@ -338,7 +342,10 @@ TEST_F(ModelReadTest, ModelSetKeepsExportsAndAnimationsAndFreesTheRest) {
     ASSERT_EQ(set->meshes.size(), 1u);
     ASSERT_EQ(set->animations.size(), 1u);
     EXPECT_EQ(liveTextures(), before + 1);
-    EXPECT_EQ(gTextureList->width, 8u);
+    {
+        const TextureListLock lock;
+        EXPECT_EQ(gTextureList->width, 8u);
+    }
     EXPECT_TRUE(set->findMesh("GEO"));
     EXPECT_FALSE(set->findMesh("hidden"));
     EXPECT_TRUE(set->findClipByChannel("Hut"));
@@ -381,6 +388,9 @@ TEST_F(ModelReadTest, DamagedModelTable) {
         std::function<void(GdModel&)> change;
     };
     const auto npotPixels = solidPixels(12, 8, 0xFFFFFFFFu);
+    const auto wideRow = solidPixels(4096, 1, 0xFFFFFFFFu);
+    const auto bigPixels = solidPixels(2048, 2048, 0xFF102030u);
+    const std::vector<std::uint8_t> bigPng = encodePng(2048, 2048, bigPixels.data());
     const Case cases[] = {
         {"position past the stride", [](GdModel& m) { m.vertexBuffers[0].offsets = 0x0237; }},
         {"texture coordinates past the stride",
@@ -409,6 +419,17 @@ TEST_F(ModelReadTest, DamagedModelTable) {
              std::vector<std::uint8_t>& png = m.textures[0].png;
              png[8] = 0x7F;
              png[9] = png[10] = png[11] = 0xFF;
+         }},
+        {"texture wider than a model texture may be",
+         [&](GdModel& m) { m.textures[0].png = encodePng(4096, 1, wideRow.data()); }},
+        {"textures holding more texels than a model file may",
+         [&](GdModel& m) {
+             // Five of 2048 x 2048: each within the side limit, together past the file's.
+             m.textures[0].png = bigPng;
+             for (int i = 0; i < 4; ++i) {
+                 m.textures.push_back(m.textures[0]);
+                 m.textures.back().id = std::uint16_t(100 + i);
+             }
          }},
         {"export of a missing node", [](GdModel& m) { m.exports[0].nodeId = 9; }},
         {"animation type 3", [](GdModel& m) { m.animations[0].type = 3; }},
@@ -442,6 +463,81 @@ TEST_F(ModelReadTest, DamagedModelTable) {
     ASSERT_TRUE(read(writeGd(m), model));
     EXPECT_EQ(model.findMaterial(1)->texture, nullptr);
     EXPECT_EQ(model.findMaterial(1)->animator, nullptr);
+}
+
+// Files at the counts the format allows: every item is registered, found and linked. Reading,
+// cloning and freeing take time in proportion to the items (the lists behind them used to be
+// walked once per item).
+TEST_F(ModelReadTest, FilesAtTheFormatsCountsReadWhole) {
+    {
+        SCOPED_TRACE("32767 nodes, 30000 of them children of one");
+        GdModel m = smallModel();
+        const std::uint16_t first = 10;
+        const int children = 30000;
+        m.nodes.push_back(rawNode(first - 1, first));
+        for (int i = 0; i < children; ++i) {
+            const auto id = std::uint16_t(first + i);
+            m.nodes.push_back(rawNode(id, 0, i + 1 < children ? std::uint16_t(id + 1) : 0,
+                                      first - 1));
+            m.nodes.back().transform.translation.x = float(i);
+        }
+        while (m.nodes.size() < 32767) {
+            m.nodes.push_back(rawNode(std::uint16_t(first + m.nodes.size())));
+        }
+        m.addExport(0x700, first - 1);
+        Model model;
+        ASSERT_TRUE(read(writeGd(m), model));
+        EXPECT_EQ(model.section(ModelSection::Nodes).count(), 32767u);
+        SceneNode* const parent = model.findExport(0x700, false);
+        ASSERT_NE(parent, nullptr);
+        SceneNode* const copy = parent->cloneTree();
+        ASSERT_NE(copy, nullptr);
+        copy->retain();
+        int n = 0;
+        for (const SceneNode* c = copy->firstChild; c; c = c->nextSibling, ++n) {
+            ASSERT_EQ(c->parent, copy);
+            ASSERT_EQ(c->typeId(), kNodeTransform);
+            ASSERT_EQ(static_cast<const TransformNode*>(c)->transform.translation.x, float(n));
+        }
+        EXPECT_EQ(n, children);
+        copy->release();
+    }
+    {
+        SCOPED_TRACE("65535 index buffers, primitives and exports");
+        GdModel m = smallModel();
+        const GdIndexBuffer indices = m.indexBuffers[0];
+        while (m.indexBuffers.size() < 65535) {
+            m.indexBuffers.push_back(indices);
+            m.indexBuffers.back().id = std::uint16_t(m.indexBuffers.size());
+        }
+        m.primitives.back().indexBufferId = 65535;
+        // 65535 primitives drawing one buffer of 65535 indices (each within the quad's four
+        // vertices): checking the indices once per primitive would be four billion steps.
+        std::vector<std::uint16_t>& longIndices = m.indexBuffers[0].indices;
+        while (longIndices.size() < 65535) {
+            longIndices.push_back(std::uint16_t(longIndices.size() % 4));
+        }
+        const GdPrimitive plain = m.primitives[0];
+        while (m.primitives.size() < 65535) {
+            m.primitives.push_back(plain);
+            m.primitives.back().id = std::uint16_t(m.primitives.size());
+        }
+        // Node ids from 3 up to 65535, each exported once under the shared id 0x8000.
+        while (m.nodes.size() < 65535) {
+            const auto id = std::uint16_t(m.nodes.size() + 1);
+            m.nodes.push_back(rawNode(id));
+            m.addExport(0x8000, id);
+        }
+        std::unique_ptr<ModelSet> set;
+        {
+            const std::vector<std::uint8_t> bytes = writeGd(m);
+            MemoryStream stream(bytes.data(), 0, int(bytes.size()));
+            set = readModelSet(stream);
+        }
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->meshes.size(), 65535u - 2 + 1);
+        EXPECT_STREQ(set->meshes.back()->name(), "n65535");
+    }
 }
 
 // Every prefix of a whole model is refused; flipped bytes anywhere never break the reader.

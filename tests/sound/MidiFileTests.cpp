@@ -353,22 +353,83 @@ TEST(MidiFileReader, DamagedFilesAreRefusedWithoutReadingPastTheData) {
     }
 }
 
+// A file stream moves through the file itself, so every skip must move it too.
 TEST(MidiFileReader, ReadsFromAFileStream) {
-    const std::vector<std::uint8_t> file = goodFile();
+    const Body notes = withEnd(body({0x00, 0x90, 0x3C, 0x40}));
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        std::uint32_t tempo;
+        std::size_t events;
+    } cases[] = {
+        {"a small file of every kind of event", goodFile(), 600000, 5},
+        {"a header of 8 bytes: the extra two are skipped",
+         Smf().tag("MThd").u32(8).u16(0).u16(1).u16(96).u16(0xABCD).track(notes).data(), 500000, 1},
+    };
     const std::string path = std::string(TW_BINARY_DIR) + "/midi_reader_test.mid";
-    {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(c.file.data(), 1, c.file.size(), f);
+            std::fclose(f);
+        }
+        auto stream = openFileStream(path.c_str(), false);
+        ASSERT_NE(stream, nullptr);
+        const auto song = readMidiFile(*stream);
+        ASSERT_NE(song, nullptr);
+        EXPECT_EQ(song->tempo, c.tempo);
+        EXPECT_EQ(eventsOf(*song).size(), c.events);
     }
-    auto stream = openFileStream(path.c_str(), false);
-    ASSERT_NE(stream, nullptr);
-    const auto song = readMidiFile(*stream);
-    ASSERT_NE(song, nullptr);
-    EXPECT_EQ(song->tempo, 600000u);
-    EXPECT_EQ(eventsOf(*song).size(), 5u);
     std::remove(path.c_str());
+}
+
+// A track of running-status events grows sixfold into stream events, so the track data a file
+// may hold is capped, and a file past the cap is refused before its tracks are read.
+TEST(MidiFileReader, TrackDataIsCappedBeforeItIsRead) {
+    // A track body of exactly n bytes (n >= 10): a program change, then running-status events
+    // of two bytes (delta 0, one data byte), one of them with a two-byte delta when the
+    // lengths need it, then the end of the track.
+    const auto runningTrack = [](std::uint32_t n) {
+        Body b = body({0x00, 0xC0, 0x01});
+        if ((n - 7) % 2 != 0) {
+            b.insert(b.end(), {0x81, 0x00, 0x05});
+        }
+        const std::size_t pairs = b.size();
+        b.resize(n - 4, 0x00);
+        for (std::size_t i = pairs + 1; i < b.size(); i += 2) {
+            b[i] = 0x05;
+        }
+        return withEnd(b);
+    };
+    const std::uint32_t cap = kMaxTrackDataBytes;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        bool accepted;
+    } cases[] = {
+        {"one track of exactly the cap", Smf().header(0, 1, 96).track(runningTrack(cap)).data(),
+         true},
+        {"one track a byte over the cap",
+         Smf().header(0, 1, 96).track(runningTrack(cap + 1)).data(), false},
+        {"two tracks over the cap together",
+         Smf()
+             .header(1, 2, 96)
+             .track(runningTrack(cap / 2 + 8))
+             .track(runningTrack(cap / 2 + 8))
+             .data(),
+         false},
+        {"a track of 64 MB", Smf().header(0, 1, 96).track(runningTrack(64u << 20)).data(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto song = read(c.file);
+        ASSERT_EQ(song != nullptr, c.accepted);
+        if (song) {
+            EXPECT_EQ(song->events.size(), std::size_t(cap - 6) / 2 * 12) << "every event read";
+        }
+    }
 }
 
 } // namespace

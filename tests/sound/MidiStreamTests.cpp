@@ -318,6 +318,7 @@ TEST_F(ManualMidiStream, PropertiesAndHeadersAreChecked) {
 // A sink that sounds a constant 1.0, to see the volume as the device hears it.
 class ConstantSink final : public os::MidiSink {
 public:
+    int rate() const override { return 44100; }
     void shortMessage(std::uint64_t, std::uint32_t) override {}
     void systemExclusive(std::uint64_t, const std::uint8_t*, int) override {}
     void soundOff(std::uint64_t) override {}

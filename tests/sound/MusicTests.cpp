@@ -149,7 +149,11 @@ TEST_F(Music, MutingStopsTheSongAndUnmutingStartsItFromTheTop) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        // One sound system for every row, as the game has one: each row starts unmuted, with no
+        // song and nothing recorded.
+        sound->setMuted(false);
+        ASSERT_TRUE(sound->stopSong());
+        recorder->records.clear();
         if (c.requestWhileMuted) {
             sound->setMuted(true);
             ASSERT_TRUE(sound->playSong(song.get(), c.loop));

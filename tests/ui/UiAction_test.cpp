@@ -231,6 +231,32 @@ TEST_F(UiActionTest, SelfRunningListsStopAtTheDepthGuard) {
     EXPECT_EQ(handler.ids.size(), 100u);
 }
 
+// A list that runs itself twice stays inside the depth guard but would make 2^32 runs: one
+// dispatch applies at most kMaxActionsPerDispatch actions, and the next dispatch has its own.
+TEST_F(UiActionTest, ListsThatMultiplyStopAtTheDispatchBudget) {
+    putList(0, readList({sendAction(0x7000), runAction(0), runAction(0)}));
+    std::size_t firstClick = 0;
+    for (int click = 0; click < 2; ++click) {
+        handler.ids.clear();
+        context.runActionList(0);
+        // Every run sends first: at least a third of the actions applied are sends.
+        EXPECT_GE(handler.ids.size(), std::size_t(UiContext::kMaxActionsPerDispatch / 3));
+        EXPECT_LE(handler.ids.size(), std::size_t(UiContext::kMaxActionsPerDispatch));
+        EXPECT_EQ(context.actionListDepth(), 0);
+        if (click == 0) {
+            firstClick = handler.ids.size();
+        }
+    }
+    EXPECT_EQ(handler.ids.size(), firstClick); // the second click had the whole budget again
+    // Lists run one after another are separate dispatches, each far inside the budget.
+    handler.ids.clear();
+    putList(1, readList({sendAction(0x7001)}));
+    for (int i = 0; i < UiContext::kMaxActionsPerDispatch + 10; ++i) {
+        context.runActionList(1);
+    }
+    EXPECT_EQ(handler.ids.size(), std::size_t(UiContext::kMaxActionsPerDispatch + 10));
+}
+
 // A handler that answers: the result of its onCommand is what sendCommand returns.
 struct AnsweringHandler {
     int onCommand(int id) {

@@ -287,3 +287,66 @@ TEST_F(UiAnimationTest, TracksWithoutElementOrKeysAreSkipped) {
     EXPECT_EQ(inPanel->x, 999.0f);
     EXPECT_TRUE(inPanel->flags & kUiVisible);
 }
+
+// Two animations whose first keys start each other twice would double their plays at every
+// advance; the plays stop at kMaxPlays and each advance's key lists share one dispatch budget.
+TEST_F(UiAnimationTest, AnimationsThatStartEachOtherStayBounded) {
+    UiKeyframe first = key(0, 0, 0);
+    first.actionList = 0;
+    UiKeyframe second = key(0, 0, 0);
+    second.actionList = 1;
+    UiAnimation& a = make({{inPanel, {first, key(50, 0, 0)}}});
+    UiAnimation& b = make({{spare, {second, key(50, 0, 0)}}});
+    resources.animations.resize(2);
+    resources.animations.set(0, &a);
+    resources.animations.set(1, &b);
+    // The tables do not own the test's animations, whichever way the test ends.
+    struct Unlend {
+        UiResources& resources;
+        ~Unlend() {
+            resources.animations.set(0, nullptr);
+            resources.animations.set(1, nullptr);
+        }
+    } const unlend{resources};
+    const auto playNow = [](int animation) {
+        return Bytes().s16(0x2000).s16(animation).u8(0);
+    };
+    putList(0, readList({sendAction(0x7000), playNow(1), playNow(1)}));
+    putList(1, readList({sendAction(0x7001), playNow(0), playNow(0)}));
+
+    scheduler.playNow(&a);
+    for (int step = 0; step < 100; ++step) {
+        handler.ids.clear();
+        scheduler.advance(16);
+        ASSERT_LE(scheduler.playCount(), UiAnimationScheduler::kMaxPlays) << step;
+        ASSERT_LE(handler.ids.size(), std::size_t(UiAnimationScheduler::kMaxPlays)) << step;
+    }
+    EXPECT_EQ(scheduler.playCount(), UiAnimationScheduler::kMaxPlays);
+    scheduler.clear();
+    EXPECT_EQ(scheduler.playCount(), 0);
+}
+
+// A key of shown mode 0 on an element inside a panel hides it in place: taken out of the tree
+// that owns it, it would belong to nothing and never be freed.
+TEST_F(UiAnimationTest, ShownModeZeroHidesAPanelChildInPlace) {
+    UiAnimation& animation = make({
+        {inPanel, {key(0, 10, 0), key(2, 20, 0, kUiEaseLinear, 0)}},
+        {topLevel, {key(0, 10, 0), key(2, 20, 0, kUiEaseLinear, 0)}},
+    });
+    scheduler.playNow(&animation);
+    scheduler.advance(100);
+    EXPECT_TRUE(inPanel->flags & kUiVisible);
+    for (int i = 0; i < 3; ++i) {
+        scheduler.advance(100);
+    }
+    EXPECT_FALSE(scheduler.isPlaying(&animation));
+    EXPECT_EQ(inPanel->parent(), panel);
+    EXPECT_FALSE(inPanel->flags & kUiVisible);
+    EXPECT_EQ(topLevel->parent(), nullptr);
+
+    // Played again, the element comes back between its keys.
+    scheduler.playNow(&animation);
+    scheduler.advance(116);
+    EXPECT_EQ(inPanel->parent(), panel);
+    EXPECT_TRUE(inPanel->flags & kUiVisible);
+}

@@ -392,6 +392,43 @@ TEST_F(UiClassesTest, TextEntryRendersCaretAndScrollsInsideItsClip) {
     EXPECT_EQ(renderer.countOf("moveOrigin"), 0);
 }
 
+// A tiled image draws the tiles on the 800 x 600 surface only; an image so small that the
+// surface would take more than kMaxTiles tiles is stretched in one sprite. (A 1-pixel image over
+// a large element used to draw a sprite per pixel of the element, a billion of them.)
+TEST_F(UiClassesTest, TiledImagesDrawOnlyWhatTheSurfaceShows) {
+    std::unique_ptr<Texture> texture(createTexture(64, 32, nullptr));
+    std::unique_ptr<Texture> pixel(createTexture(1, 1, nullptr));
+
+    UiImage big(-1000, -100, 32767, 32767, texture.get(), RectF{0, 0, 64, 32});
+    big.imageFlags = kUiImageTiled;
+    big.update(0);
+    big.drawSelf(&renderer);
+    std::vector<RecordedCall> sprites = renderer.callsNamed("drawSpriteTinted");
+    // Columns from x -1000 + 15 x 64 = -40 to 800 (14 tiles), rows from -100 + 3 x 32 = -4 to
+    // 600 (19 tiles).
+    ASSERT_EQ(sprites.size(), 14u * 19u);
+    EXPECT_FLOAT_EQ(sprites.front().values[0], -40.0f);
+    EXPECT_FLOAT_EQ(sprites.front().values[1], -4.0f);
+    EXPECT_FLOAT_EQ(sprites.back().values[0], -1000.0f + 28.0f * 64.0f);
+    EXPECT_FLOAT_EQ(sprites.back().values[1], -100.0f + 21.0f * 32.0f);
+
+    UiImage fine(0, 0, 32767, 32767, pixel.get(), RectF{0, 0, 1, 1});
+    fine.imageFlags = kUiImageTiled;
+    fine.update(0);
+    renderer.clearCalls();
+    fine.drawSelf(&renderer);
+    sprites = renderer.callsNamed("drawSpriteTinted");
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(sprites[0].values, (std::vector<float>{0, 0, 32767, 32767, 0, 0, 1, 1}));
+
+    UiImage offSurface(900, 0, 500, 500, texture.get(), RectF{0, 0, 64, 32});
+    offSurface.imageFlags = kUiImageTiled;
+    offSurface.update(0);
+    renderer.clearCalls();
+    offSurface.drawSelf(&renderer);
+    EXPECT_EQ(renderer.countOf("drawSpriteTinted"), 0);
+}
+
 TEST_F(UiClassesTest, ImagesStretchTileAndTakeTheStateOverride) {
     std::unique_ptr<Texture> texture(createTexture(64, 32, nullptr));
     std::unique_ptr<Texture> other(createTexture(16, 16, nullptr));

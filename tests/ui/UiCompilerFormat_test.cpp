@@ -32,6 +32,26 @@ int warningCount(const UicResult& result) {
     return n;
 }
 
+// A source the compiler must refuse, with a message it must give (file:line: error: ...).
+struct Refusal {
+    const char* name;
+    std::string source;
+    std::string message;
+};
+
+// Compiles each case's source as file `file` after the sources before it.
+void expectRefusals(const std::vector<Refusal>& cases, const std::string& file,
+                    const std::vector<UicSource>& before = {}) {
+    for (const Refusal& c : cases) {
+        std::vector<UicSource> sources = before;
+        sources.push_back({file, c.source});
+        const UicResult result = compileUis(sources);
+        EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_TRUE(result.bytes.empty()) << c.name;
+        EXPECT_TRUE(has(result, c.message)) << c.name << "\n" << messagesOf(result);
+    }
+}
+
 UicResult compileNames(const std::vector<UicSource>& sources) {
     UicOptions options;
     options.namesOnly = true;
@@ -100,12 +120,7 @@ TEST(UicSources, MergedFilesShareNamesAndGiveOneDefinitionInAnyOrder) {
 }
 
 TEST(UicSources, SomethingDefinedTwiceNamesBothPlaces) {
-    struct Case {
-        const char* name;
-        std::string second; // added as other.uis beside kToolkit
-        std::string message;
-    };
-    const Case cases[] = {
+    const std::vector<Refusal> cases = {
         {"index", "\nrect 7 1 1 1 1\n",
          "other.uis:2: error: rect 7 is already defined at toolkit.uis:6"},
         {"table name", "\n\ntext 40:quitLabel \"Leave\"\n",
@@ -126,20 +141,11 @@ TEST(UicSources, SomethingDefinedTwiceNamesBothPlaces) {
          "toolkit.uis:9: error: element name 'playButton' is also the name of tree 3 at "
          "other.uis:1"},
     };
-    for (const Case& c : cases) {
-        const UicResult result = compileUis({kToolkit, {"other.uis", c.second}});
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_TRUE(has(result, c.message)) << c.name << "\n" << messagesOf(result);
-    }
+    expectRefusals(cases, "other.uis", {kToolkit});
 }
 
 TEST(UicSources, CitationsNeedADefinedTextAndALabelHasOneText) {
-    struct Case {
-        const char* name;
-        const char* source;
-        const char* message;
-    };
-    const Case cases[] = {
+    const std::vector<Refusal> cases = {
         {"undefined index", "tree 0 label (0 0 1 1) text 4\n",
          "c.uis:1: error: the cited text 4 is not defined"},
         {"unknown name", "text 0:a \"a\"\ntree 0 label (0 0 1 1) text b\n",
@@ -150,11 +156,7 @@ TEST(UicSources, CitationsNeedADefinedTextAndALabelHasOneText) {
          "text 0 \"a\"\ntree 0 label (0 0 1 1) text 0\nactions 0 {\n  settext 0 text 9\n}\n",
          "c.uis:4: error: the cited text 9 is not defined"},
     };
-    for (const Case& c : cases) {
-        const UicResult result = compileUis(c.source, "c.uis");
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_TRUE(has(result, c.message)) << c.name << "\n" << messagesOf(result);
-    }
+    expectRefusals(cases, "c.uis");
     // A citation copies the text as it is, escapes and all, from a later line.
     const UicResult ok =
         compileUis("tree 0 label (0 0 1 1) text 2\ntext 2 \"a\\n\\u00E9\"\n", "c.uis");
@@ -218,12 +220,7 @@ actions 0 {
 }
 
 TEST(UicSources, RepeatFaultsPointAtTheCopy) {
-    struct Case {
-        const char* name;
-        const char* source;
-        const char* message;
-    };
-    const Case cases[] = {
+    const std::vector<Refusal> cases = {
         {"a copy's fault", "repeat i 3 {\n    rect [5 - 2*i] 0 0 1 1\n}\nrect 1 0 0 1 1\n",
          "r.uis:4: error: rect 1 is already defined at r.uis:2"},
         {"fault inside a copy", "repeat i 3 {\n    rect [4 - i] 0 0 [70000 * i] 1\n}\n",
@@ -239,12 +236,23 @@ TEST(UicSources, RepeatFaultsPointAtTheCopy) {
         {"variable reused", "repeat i 2 {\n  repeat i 2 {\n  }\n}\n",
          "r.uis:2: error: the repeat variable 'i' is already in use"},
         {"unmatched bracket", "rect 2] 0 0 1 1\n", "r.uis:1: error: ']' without its '['"},
+        {"deep expression",
+         "rect [" + std::string(100, '(') + "1" + std::string(100, ')') + "] 0 0 1 1\n",
+         "r.uis:1: error: an expression nests deeper than 64 levels"},
+        {"deep repeats",
+         [] {
+             std::string deep;
+             for (int k = 0; k < 20; ++k) {
+                 deep += "repeat v" + std::to_string(k) + " 1 {\n";
+             }
+             for (int k = 0; k < 20; ++k) {
+                 deep += "}\n";
+             }
+             return deep;
+         }(),
+         "error: repeat blocks nest deeper than 16 levels"},
     };
-    for (const Case& c : cases) {
-        const UicResult result = compileUis(c.source, "r.uis");
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_TRUE(has(result, c.message)) << c.name << "\n" << messagesOf(result);
-    }
+    expectRefusals(cases, "r.uis");
 }
 
 TEST(UicSources, DeclarationsHoldTheCodesNeedsOfKindAndReplacement) {
@@ -264,12 +272,7 @@ tree 0 element (0 0 10 10) {
         const UicResult fine = compileUis(base, "d.uis");
         ASSERT_TRUE(fine.ok) << messagesOf(fine) << "declared and given, nothing points at them";
     }
-    struct Case {
-        const char* name;
-        std::string extra;
-        std::string message;
-    };
-    const Case cases[] = {
+    std::vector<Refusal> cases = {
         {"track", "anim 0 {\n  track swingingTitle {\n    key 0\n  }\n}\n",
          "d.uis:13: error: element 740 (swingingTitle) is replaced by the game's code at run "
          "time: an animation track may not point at it"},
@@ -286,11 +289,10 @@ tree 0 element (0 0 10 10) {
         {"declared twice", "name 740 label\n",
          "d.uis:12: error: name id 740 is already declared at d.uis:3"},
     };
-    for (const Case& c : cases) {
-        const UicResult result = compileUis(base + c.extra, "d.uis");
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_TRUE(has(result, c.message)) << c.name << "\n" << messagesOf(result);
+    for (Refusal& c : cases) {
+        c.source = base + c.source;
     }
+    expectRefusals(cases, "d.uis");
 }
 
 TEST(UicSources, WarnsOfClickableElementsInsideAHiddenOne) {
@@ -338,12 +340,7 @@ TEST(UicSources, CountsPadTablesAndAnExactCountIsAMaximum) {
     ASSERT_TRUE(padded.ok) << messagesOf(padded);
     EXPECT_EQ(uieTableCounts(padded.definition), (std::vector<int>{0, 0, 0, 0, 100, 0, 241}));
 
-    struct Case {
-        const char* name;
-        const char* source;
-        const char* message;
-    };
-    const Case cases[] = {
+    const std::vector<Refusal> cases = {
         {"beyond", "count tree 100 exactly\ntree 100 element (0 0 1 1)\n",
          "n.uis:2: error: tree 100 lies beyond the table's count of exactly 100 (given at "
          "n.uis:1)"},
@@ -354,11 +351,7 @@ TEST(UicSources, CountsPadTablesAndAnExactCountIsAMaximum) {
          "n.uis:3: error: name id 99 can never be found: ids below the tree count (100)"},
         {"unknown table", "count widgets 4\n", "n.uis:1: error: 'widgets' is not a table"},
     };
-    for (const Case& c : cases) {
-        const UicResult result = compileUis(c.source, "n.uis");
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_TRUE(has(result, c.message)) << c.name << "\n" << messagesOf(result);
-    }
+    expectRefusals(cases, "n.uis");
 }
 
 TEST(UicSources, IdsHeaderHoldsEveryNameAndDependsOnNothingElse) {

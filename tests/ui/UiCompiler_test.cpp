@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/ui/UiIds.h"
 #include "core/Stream.h"
 #include "render/Texture.h"
 #include "tests/ui/UiTestSupport.h"
@@ -108,17 +109,20 @@ actions 1 {
 }
 )";
 
-TEST(UicCompiler, SampleHoldsTheToolkitIndexesAndReadsBack) {
+TEST(UicCompiler, GameSourcesHoldTheToolkitAndTheDefinitionsSizes) {
     const UicResult result = compileUisFiles(gameSources());
     ASSERT_TRUE(result.ok) << errorsOf(result);
+    EXPECT_TRUE(result.diagnostics.empty()) << "the game's sources compile without a warning\n"
+                                            << errorsOf(result);
     const UieDefinition& d = result.definition;
+    // At least every index the game cites, and exactly 100 trees (name ids start at 100).
     const std::vector<int> counts = uieTableCounts(d);
-    EXPECT_GE(counts[0], 124);
+    const int minimum[] = {239, 41, 173, 4, 100, 91, 241};
+    for (std::size_t t = 0; t < 7; ++t) {
+        EXPECT_GE(counts[t], minimum[t]) << "table " << t;
+    }
+    EXPECT_EQ(counts[4], 100);
     EXPECT_EQ(d.strings[123], u",");
-    EXPECT_GE(counts[1], 27);
-    EXPECT_GE(counts[2], 173);
-    EXPECT_EQ(counts[3], 4);
-    EXPECT_GE(counts[4], 3);
     // Fonts 0 and 1 share their metrics and differ in their pages.
     ASSERT_EQ(d.fonts[0].glyphs.size(), d.fonts[1].glyphs.size());
     for (std::size_t i = 0; i < d.fonts[0].glyphs.size(); ++i) {
@@ -127,15 +131,22 @@ TEST(UicCompiler, SampleHoldsTheToolkitIndexesAndReadsBack) {
     }
     EXPECT_NE(d.fonts[0].pages, d.fonts[1].pages);
     // The baked pages come after every authored image and are 256 x 256.
+    std::vector<bool> isPage(d.images.size(), false);
+    int firstPage = int(d.images.size());
     for (const UieFont& font : d.fonts) {
         for (const int page : font.pages) {
-            EXPECT_GT(page, 26);
+            ASSERT_LT(page, int(d.images.size()));
+            isPage[std::size_t(page)] = true;
+            firstPage = std::min(firstPage, page);
         }
         for (const UieGlyph& g : font.glyphs) {
             EXPECT_LE(g.u + g.width, 256);
             EXPECT_LE(g.v + g.height, 256);
             EXPECT_LT(g.page, int(font.pages.size()));
         }
+    }
+    for (int i = firstPage; i < int(d.images.size()); ++i) {
+        EXPECT_TRUE(isPage[std::size_t(i)]) << "image " << i << " lies among the font pages";
     }
 
     // The game's reader takes the file, and the toolkit finds what it draws with.
@@ -144,9 +155,28 @@ TEST(UicCompiler, SampleHoldsTheToolkitIndexesAndReadsBack) {
     ASSERT_TRUE(readInto(resources, result.bytes));
     ASSERT_NE(resources.images.get(kUiSliderImage), nullptr);
     ASSERT_NE(resources.images.get(kUiLifeIconImage), nullptr);
-    EXPECT_FLOAT_EQ(resources.rects.get(kUiSliderFilledRect)->w, 200);
-    EXPECT_FLOAT_EQ(resources.rects.get(kUiSliderRestRect)->y, 20);
+    EXPECT_FLOAT_EQ(resources.rects.get(kUiSliderFilledRect)->h,
+                    resources.rects.get(kUiSliderRestRect)->h);
     ASSERT_NE(resources.rects.get(kUiLifeIconRect), nullptr);
+    // The frame pieces and the row highlight lie inside image 18, and the cursor's rects inside
+    // image 0.
+    struct Piece {
+        int image, rect;
+    };
+    const Texture* frame = resources.images.get(18);
+    ASSERT_NE(frame, nullptr);
+    for (const Piece p : {Piece{18, 117}, Piece{18, 118}, Piece{18, 119}, Piece{18, 120},
+                          Piece{18, 121}, Piece{18, 122}, Piece{18, 123}, Piece{18, 124},
+                          Piece{18, 126}, Piece{18, 128}, Piece{0, 1}, Piece{0, 2}}) {
+        const Texture* image = resources.images.get(p.image);
+        const RectF* r = resources.rects.get(p.rect);
+        ASSERT_NE(image, nullptr);
+        ASSERT_NE(r, nullptr);
+        EXPECT_GT(r->w, 0) << p.rect;
+        EXPECT_GT(r->h, 0) << p.rect;
+        EXPECT_LE(r->x + r->w, float(image->width)) << p.rect;
+        EXPECT_LE(r->y + r->h, float(image->height)) << p.rect;
+    }
     for (int f = 0; f < 4; ++f) {
         BitmapFont* font = resources.fonts.get(f);
         ASSERT_NE(font, nullptr);
@@ -154,6 +184,7 @@ TEST(UicCompiler, SampleHoldsTheToolkitIndexesAndReadsBack) {
         EXPECT_GT(font->measure(u"Score 12,345 é"), 0);
         EXPECT_NE(font->glyph(u'·'), nullptr) << "characters of the texts are baked";
     }
+    EXPECT_EQ(resources.fonts.get(0)->lineHeight, resources.fonts.get(1)->lineHeight);
     gUiResources = &resources;
     for (const bool vertical : {true, false}) {
         UiScrollBar bar(vertical, 16, 160, nullptr);
@@ -162,17 +193,85 @@ TEST(UicCompiler, SampleHoldsTheToolkitIndexesAndReadsBack) {
     gUiResources = nullptr;
 }
 
+// The viewer's demo panel, built as the game builds its UI: once it has slid in, its main button
+// shows the pointed-at look under the mouse and sends its command when clicked.
+class DemoPanelTest : public UiTest {};
+
+TEST_F(DemoPanelTest, ButtonIsClickableAndShowsItsPointedAtLook) {
+    const UicResult result = compileUisFiles(gameSources());
+    ASSERT_TRUE(result.ok) << errorsOf(result);
+    ASSERT_TRUE(readInto(resources, result.bytes));
+    auto step = [&](int mouseX, int mouseY, std::uint32_t pressed) {
+        gInput->mouseX = mouseX;
+        gInput->mouseY = mouseY;
+        gInput->pressed = pressed;
+        gInput->buttons = pressed;
+        gUiHasMouse = false;
+        scheduler.advance(16);
+        gUiRoot->update(16);
+        return (pressed & kButtonLeft) ? gUiRoot->dispatchClick(mouseX, mouseY, context) : -1;
+    };
+    context.runActionList(uiid::list::kShowDemo);
+    for (int i = 0; i < 30; ++i) {
+        step(0, 0, 0);
+    }
+    UiElement* button = resources.trees.findElement(uiid::element::kDemoPlayButton);
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(resources.trees.get(uiid::tree::kDemoPanel)->parent(), gUiRoot);
+    const int x = int(button->absX + button->w / 2);
+    const int y = int(button->absY + button->h / 2);
+
+    // Which look of the button sheet the button's image draws, by its source rect.
+    auto drawnLook = [&]() -> int {
+        renderer.calls.clear();
+        gUiRoot->render(&renderer);
+        const Texture* sheet = resources.images.get(uiid::image::kButtonSheet);
+        const std::vector<RecordedCall> sprites = renderer.callsNamed("drawSpriteTinted");
+        for (const RecordedCall& call : sprites) {
+            if (call.texture != sheet || call.values[0] != button->absX ||
+                call.values[1] != button->absY) {
+                continue;
+            }
+            for (const int look : {uiid::rect::kButtonGold, uiid::rect::kButtonGoldHover,
+                                   uiid::rect::kButtonGoldPressed}) {
+                const RectF* r = resources.rects.get(look);
+                if (call.values[4] == r->x && call.values[5] == r->y) {
+                    return look;
+                }
+            }
+        }
+        return -1;
+    };
+    EXPECT_EQ(drawnLook(), uiid::rect::kButtonGold);
+    step(x, y, 0);
+    EXPECT_EQ(drawnLook(), uiid::rect::kButtonGoldHover);
+    EXPECT_TRUE(gUiHasMouse);
+
+    EXPECT_EQ(step(x, y, kButtonLeft), uiid::command::kDemoPlay);
+    EXPECT_EQ(handler.ids, std::vector<int>{uiid::command::kDemoPlay});
+    EXPECT_EQ(drawnLook(), uiid::rect::kButtonGoldPressed);
+    for (int i = 0; i < 20; ++i) {
+        step(x, y, 0);
+    }
+    EXPECT_EQ(drawnLook(), uiid::rect::kButtonGoldHover) << "pointed at again after 250 ms";
+    EXPECT_EQ(step(x, y, kButtonLeft), uiid::command::kDemoPlay) << "a sticky command";
+    for (int i = 0; i < 20; ++i) {
+        step(0, 0, 0);
+    }
+    EXPECT_EQ(drawnLook(), uiid::rect::kButtonGold) << "the mouse has left";
+}
+
 TEST(UicCompiler, DumpRecompilesToTheSameBytes) {
-    for (const bool sample : {true, false}) {
+    for (const bool game : {true, false}) {
         const UicResult first =
-            sample ? compileUisFiles(gameSources()) : compileUis(kEverything, "everything.uis");
+            game ? compileUisFiles(gameSources()) : compileUis(kEverything, "everything.uis");
         ASSERT_TRUE(first.ok) << errorsOf(first);
         UieDefinition parsed;
         std::string error;
         ASSERT_TRUE(parseUie(first.bytes, parsed, error)) << error;
         const UicResult second = compileUis(dumpUis(parsed), "dump.uis");
         ASSERT_TRUE(second.ok) << errorsOf(second);
-        EXPECT_EQ(second.bytes, first.bytes) << sample;
+        EXPECT_EQ(second.bytes, first.bytes) << game;
     }
 }
 

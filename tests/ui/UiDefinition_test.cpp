@@ -447,6 +447,120 @@ TEST_F(UiDefinitionTest, RecolourNeedsAnEarlierFilledEntry) {
     }
 }
 
+// Definitions past the limits of what a UI definition may make are refused before the item is
+// made; the same kinds at the limits read.
+TEST_F(UiDefinitionTest, DefinitionsPastTheirLimitsAreRefused) {
+    const auto imageOf = [](int width, int height) {
+        UieDefinition d;
+        d.images.push_back(embedded(width, height, 0xFF204060));
+        return d;
+    };
+    // A 2048 x 2048 picture and copies of it, each a copy of the one before.
+    const auto chainOf = [](int copies) {
+        UieDefinition d;
+        d.images.push_back(embedded(2048, 2048, 0xFF204060));
+        for (int i = 0; i < copies; ++i) {
+            UieImage recolour;
+            recolour.source = i;
+            const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            std::copy(identity, identity + 9, recolour.matrix);
+            d.images.push_back(recolour);
+        }
+        return d;
+    };
+    // Fonts of one glyph in each of the 256 blocks.
+    const auto fontsOf = [](int fonts) {
+        UieDefinition d;
+        UieFont font;
+        font.lineHeight = 10;
+        for (int block = 0; block < 256; ++block) {
+            UieGlyph g;
+            g.code = char16_t(block << 8 | 0x41);
+            font.glyphs.push_back(g);
+        }
+        d.fonts.assign(std::size_t(fonts), font);
+        return d;
+    };
+    const int sideLimit = int(UiResources::kMaxImageDimension);
+    const int copyLimit = int(UiResources::kMaxImageTexels / (2048 * 2048)) - 1;
+    const int fontLimit = UiResources::kMaxFontBlocks / 256;
+    struct Case {
+        const char* what;
+        UieDefinition definition;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"image at the side limit", imageOf(sideLimit, 1), true},
+        {"image wider than the limit", imageOf(sideLimit + 1, 1), false},
+        {"image taller than the limit", imageOf(1, sideLimit + 1), false},
+        {"recoloured copies up to the texel limit", chainOf(copyLimit), true},
+        {"recoloured copies past the texel limit", chainOf(copyLimit + 1), false},
+        {"font blocks up to the limit", fontsOf(fontLimit), true},
+        {"font blocks past the limit", fontsOf(fontLimit + 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UiResources r;
+        EXPECT_EQ(readBytes(emitUie(c.definition), r), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(r.trees.count(), 0); // the tables after the failed one stay empty
+        }
+    }
+}
+
+// A tree of 32767 elements, 32766 of them children of the root, with an action list and an
+// animation naming every child: read whole, in order, each id resolved to its element. (Linking
+// and resolving used to walk the children once per child.)
+TEST_F(UiDefinitionTest, DefinitionOfManyElementsReadsWhole) {
+    constexpr int kChildren = 32766;
+    UieDefinition d;
+    UieElement root = element(0, 30000, 0, 0, 800, 600);
+    UieAnimation animation;
+    std::vector<UieAction> list;
+    for (int i = 0; i < kChildren; ++i) {
+        const int nameId = i < 30000 ? i : -1 - (i - 30000); // every id but the root's
+        root.children.push_back(element(0, nameId, i % 800, 0, 1, 1));
+        UieTrack track;
+        track.element = nameId;
+        track.keys.push_back(key(0, 1));
+        animation.tracks.push_back(track);
+        list.push_back(action(5, nameId, 0x7000 + i % 100));
+    }
+    d.trees.push_back(root);
+    d.animations.push_back(animation);
+    d.actionLists.push_back(list);
+    ASSERT_TRUE(readBytes(emitUie(d), resources));
+    UiElement* const tree = resources.trees.get(0);
+    ASSERT_TRUE(tree);
+    int i = 0;
+    for (UiElement* child = tree->firstChild(); child; child = child->nextSibling(), ++i) {
+        ASSERT_FLOAT_EQ(child->x, float(i % 800));
+    }
+    EXPECT_EQ(i, kChildren);
+    const UiAnimation* const read = resources.animations.get(0);
+    const UiActionList* const actions = resources.actionLists.get(0);
+    ASSERT_TRUE(read && actions);
+    ASSERT_EQ(read->trackCount(), kChildren);
+    ASSERT_EQ(actions->count(), kChildren);
+    // Id 0 names tree 0 itself; every other id its child.
+    for (const int at : {0, 1, 2, 29999, 30000, kChildren - 1}) {
+        const int nameId = at < 30000 ? at : -1 - (at - 30000);
+        UiElement* const expected = resources.trees.findElement(nameId);
+        ASSERT_TRUE(expected) << at;
+        if (at == 0) {
+            EXPECT_EQ(expected, tree);
+        } else {
+            EXPECT_EQ(expected->parent(), tree);
+            EXPECT_EQ(expected->nameId, nameId);
+        }
+        EXPECT_EQ(read->tracks[std::size_t(at)].element, expected) << at;
+        EXPECT_EQ(static_cast<const UiElementAction*>(actions->actions[std::size_t(at)].get())
+                      ->element,
+                  expected)
+            << at;
+    }
+}
+
 TEST_F(UiDefinitionTest, MalformedFilesFail) {
     struct Case {
         const char* name;

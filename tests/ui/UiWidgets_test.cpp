@@ -103,6 +103,16 @@ public:
         return p;
     }
 
+    // A panel at (100, 100) holding a tooltip button at (10, 10, 40, 20) whose popup (owned by
+    // the button) shows 5, 25 from the button's corner.
+    UiElement* tooltipPanel(UiElement* popup) {
+        UiElement* host = panel(100, 100, 300, 100);
+        auto* button = new UiTooltipButton(10, 10, 40, 20);
+        host->addChild(button);
+        button->setPopup(popup, 5, 25);
+        return host;
+    }
+
     std::vector<std::unique_ptr<UiElement>> owned; // panels, deleted before the root goes
 };
 
@@ -208,11 +218,8 @@ TEST_F(WidgetTest, ButtonClicksToggleCallAndConsumeThePress) {
 }
 
 TEST_F(WidgetTest, TooltipShowsHidesOnEscAndResetsWithItsAncestor) {
-    UiElement* host = panel(100, 100, 300, 100);
-    auto* button = new UiTooltipButton(10, 10, 40, 20);
-    host->addChild(button);
     auto* popup = new UiElement(0, 0, 120, 30);
-    button->setPopup(popup, 5, 25);
+    UiElement* host = tooltipPanel(popup);
     EXPECT_EQ(popup->parent(), nullptr);
 
     step(16, 0, 0); // positions first
@@ -263,11 +270,8 @@ TEST_F(WidgetTest, TooltipShowsHidesOnEscAndResetsWithItsAncestor) {
 
 // A panel attached after the tooltip showed would cover it: showing again raises it on top.
 TEST_F(WidgetTest, TooltipAlreadyOnTheRootIsRaisedWhenItShowsAgain) {
-    UiElement* host = panel(100, 100, 300, 100);
-    auto* button = new UiTooltipButton(10, 10, 40, 20);
-    host->addChild(button);
     auto* popup = new ProbeElement(0, 0, 120, 30);
-    button->setPopup(popup, 5, 25);
+    tooltipPanel(popup);
     step(16, 0, 0);
     step(16, 120, 115);
     ASSERT_EQ(popup->parent(), gUiRoot);

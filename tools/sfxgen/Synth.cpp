@@ -123,9 +123,29 @@ Signal loopFold(const Signal& signal, std::size_t length) {
 }
 
 std::vector<std::int16_t> finish(const Signal& signal, double peak, bool loops) {
-    // Short fades keep one-shots from clicking at their ends; loops must stay seamless.
     Signal faded = signal;
-    if (!loops) {
+    // No DC: a constant offset under an effect eats the limiter's headroom while it plays and
+    // steps when it starts and stops. A loop loses its exact mean (a constant shift keeps it
+    // seamless); a one-shot goes through a high pass at 10 Hz, far below anything it sounds,
+    // then short fades keep it from clicking at its ends.
+    if (loops) {
+        double sum = 0.0;
+        for (const float v : faded) {
+            sum += v;
+        }
+        const auto mean = float(sum / double(std::max<std::size_t>(faded.size(), 1)));
+        for (float& v : faded) {
+            v -= mean;
+        }
+    } else {
+        const double pole = 1.0 - kTwoPi * 10.0 / kRate;
+        double previousIn = 0.0;
+        double previousOut = 0.0;
+        for (float& v : faded) {
+            previousOut = v - previousIn + pole * previousOut;
+            previousIn = v;
+            v = float(previousOut);
+        }
         const std::size_t in = std::min<std::size_t>(samplesOf(0.0005), faded.size() / 4);
         const std::size_t out = std::min<std::size_t>(samplesOf(0.003), faded.size() / 4);
         for (std::size_t i = 0; i < in; ++i) {

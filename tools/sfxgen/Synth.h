@@ -78,8 +78,9 @@ Signal loopCrossfade(const Signal& signal, std::size_t length, std::size_t fade)
 // Folds the part beyond `length` back onto the start, for periodic events with tails.
 Signal loopFold(const Signal& signal, std::size_t length);
 
-// Scales to the given peak (0..1) and converts to 16-bit samples, with short fades at both ends
-// unless the signal loops.
+// Removes any DC offset (a loop's mean exactly; a one-shot's through a 10 Hz high pass), scales
+// to the given peak (0..1) and converts to 16-bit samples, with short fades at both ends unless
+// the signal loops.
 std::vector<std::int16_t> finish(const Signal& signal, double peak, bool loops);
 
 } // namespace synth

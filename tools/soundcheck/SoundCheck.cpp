@@ -5,6 +5,7 @@
 #include "sound/MidiSong.h"
 #include "sound/SoundSample.h"
 #include "sound/SoundSystem.h"
+#include "tools/soundcheck/SongRender.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,8 +25,10 @@ constexpr std::uint32_t kToneRate = 44100;
 constexpr int kStepMs = 16;
 
 int usage() {
-    std::fprintf(stderr, "usage: soundcheck fx --tone HZ --seconds S\n"
-                         "       soundcheck midi --file FILE.mid --seconds S\n");
+    std::fprintf(stderr,
+                 "usage: soundcheck fx --tone HZ --seconds S\n"
+                 "       soundcheck midi --file FILE.mid --seconds S\n"
+                 "       soundcheck render --file FILE.mid --out OUT.wav [--channels C,C...]\n");
     return 2;
 }
 
@@ -79,10 +82,7 @@ int runMidiCheck(int argc, char** argv) {
     if (path == nullptr) {
         return usage();
     }
-    std::unique_ptr<MidiSong> song;
-    if (auto stream = openFileStream(path, false)) {
-        song = readMidiFile(*stream);
-    }
+    const std::unique_ptr<MidiSong> song = readSongFile(path);
     if (song == nullptr) {
         std::fprintf(stderr, "soundcheck: %s is not a playable MIDI file\n", path);
         return 1;
@@ -123,9 +123,99 @@ int runMidiCheck(int argc, char** argv) {
     return 0;
 }
 
+namespace {
+
+// A list of MIDI channels "0,3,9" as a bit mask; false when malformed.
+bool parseChannels(const char* text, std::uint16_t& mask) {
+    mask = 0;
+    const char* at = text;
+    while (true) {
+        char* end = nullptr;
+        const long channel = std::strtol(at, &end, 10);
+        if (end == at || channel < 0 || channel > 15) {
+            return false;
+        }
+        mask = std::uint16_t(mask | 1u << channel);
+        if (*end == '\0') {
+            return true;
+        }
+        if (*end != ',') {
+            return false;
+        }
+        at = end + 1;
+    }
+}
+
+// Renders a song to a WAV file and prints its levels.
+int runRender(int argc, char** argv) {
+    const char* path = nullptr;
+    const char* outPath = nullptr;
+    std::uint16_t channels = 0xFFFF;
+    for (int i = 2; i < argc; ++i) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--file") == 0) {
+            path = argv[++i];
+        } else if (i + 1 < argc && std::strcmp(argv[i], "--out") == 0) {
+            outPath = argv[++i];
+        } else if (i + 1 < argc && std::strcmp(argv[i], "--channels") == 0) {
+            if (!parseChannels(argv[++i], channels)) {
+                return usage();
+            }
+        } else {
+            return usage();
+        }
+    }
+    if (path == nullptr || outPath == nullptr) {
+        return usage();
+    }
+    const std::unique_ptr<MidiSong> song = readSongFile(path);
+    if (song == nullptr) {
+        std::fprintf(stderr, "soundcheck: %s is not a playable MIDI file\n", path);
+        return 1;
+    }
+    const SongRendering rendering =
+        renderSong(*song, os::createSynthSink(os::soundfontPath()), channels);
+    const std::vector<float>& stereo = rendering.stereo;
+    if (stereo.empty()) {
+        std::fprintf(stderr, "soundcheck: no soundfont to render with (TUMBLEWISP_SOUNDFONT)\n");
+        return 1;
+    }
+    std::vector<std::uint8_t> pcm(stereo.size() * 2);
+    for (std::size_t i = 0; i < stereo.size(); ++i) {
+        const float v = std::clamp(stereo[i], -1.0f, 1.0f);
+        const auto sample = std::int16_t(std::lround(v * 32767.0f));
+        pcm[2 * i] = std::uint8_t(std::uint16_t(sample) & 0xFF);
+        pcm[2 * i + 1] = std::uint8_t(std::uint16_t(sample) >> 8);
+    }
+    const auto out = openFileStream(outPath, true);
+    if (out == nullptr) {
+        std::fprintf(stderr, "soundcheck: cannot write %s\n", outPath);
+        return 1;
+    }
+    try {
+        writeWaveFile(*out, os::pcmFormat(2, std::uint32_t(rendering.rate), 16), pcm.data(),
+                      pcm.size());
+        out->flush();
+    } catch (const IOException&) {
+        std::fprintf(stderr, "soundcheck: cannot write %s\n", outPath);
+        return 1;
+    }
+    const StereoLevels levels = measureLevels(rendering);
+    std::printf(
+        "%s: %.1f s, loudness %.2f LUFS, rms %.2f dB (left %.2f, right %.2f), peak %.2f dB, "
+        "correlation %.3f, dc %.6f\n",
+        outPath, double(stereo.size() / 2) / rendering.rate, levels.loudness, levels.rmsDb,
+        levels.leftRmsDb, levels.rightRmsDb, levels.peakDb, levels.correlation, levels.dc);
+    return 0;
+}
+
+} // namespace
+
 int runSoundCheck(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "midi") == 0) {
         return runMidiCheck(argc, argv);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0) {
+        return runRender(argc, argv);
     }
     if (argc < 2 || std::strcmp(argv[1], "fx") != 0) {
         return usage();

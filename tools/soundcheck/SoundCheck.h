@@ -15,6 +15,12 @@
 //   buffers, tempo and division, then how often it looped; or "music unavailable
 //   (midiAvailable=0)" when there is no sound device or no soundfont (TUMBLEWISP_SOUNDFONT names
 //   the soundfont); both exit 0.
+// soundcheck render --file FILE.mid --out OUT.wav [--channels C,C...]
+//   Renders the song once from its start, through the MIDI stream into the synthesiser the game
+//   uses (the installed soundfont, the game's settings), to a 16-bit stereo WAV at its rate,
+//   with a second of tail. With --channels only the notes of those MIDI channels (0..15) sound.
+//   Prints the rendering's levels: loudness (LUFS), RMS of the mono sum and of each side, the
+//   peak, the correlation of left and right and the DC offset.
 // Returns the exit status: 0 done, 1 the effect or song could not be made or played, 2 bad
 // arguments.
 int runSoundCheck(int argc, char** argv);

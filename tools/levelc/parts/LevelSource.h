@@ -11,7 +11,8 @@ class LevelSet;
 //
 // A source is lines of words, quoted texts and key=value pairs; `#` starts a comment. At the top:
 //
-//   set "Sideshow"                 the set's name (at most 30 Latin-1 characters)
+//   set "Sideshow"                 the set's name (at most 30 characters up to U+00FF; the
+//                                  source is UTF-8, \xNN in quotes stands for U+00NN)
 //   theme 4 / backdrop 1           defaults for the levels that follow
 //   include "pieces.lvl"           another source, relative to this one (pieces only)
 //   piece NAME [param=default ...] ... end

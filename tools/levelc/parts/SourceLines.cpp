@@ -41,7 +41,14 @@ bool readQuoted(const std::string& text, std::size_t& at, std::string& out, std:
             out.push_back(e);
         } else if (e == 'x' && at + 1 < text.size() && hexDigit(text[at]) >= 0 &&
                    hexDigit(text[at + 1]) >= 0) {
-            out.push_back(char(hexDigit(text[at]) * 16 + hexDigit(text[at + 1])));
+            // The character U+00NN, in UTF-8 like the rest of the text.
+            const int code = hexDigit(text[at]) * 16 + hexDigit(text[at + 1]);
+            if (code < 0x80) {
+                out.push_back(char(code));
+            } else {
+                out.push_back(char(0xC0 | code >> 6));
+                out.push_back(char(0x80 | (code & 0x3F)));
+            }
             at += 2;
         } else {
             error = "unknown escape in quoted text";

@@ -7,8 +7,8 @@
 
 namespace levelc {
 
-// One token: a positional word or quoted text (key empty), or key=value. Quoted values have
-// their escapes (\" \\ \xNN) already resolved.
+// One token: a positional word or quoted text (key empty), or key=value. Sources are UTF-8;
+// quoted values have their escapes resolved: \" \\ and \xNN, the character U+00NN.
 struct Token {
     std::string key;
     std::string value;

@@ -15,6 +15,9 @@ namespace {
 // the compiler out of memory.
 constexpr std::size_t kMaxExpandedTokens = 4u << 20;
 constexpr long long kMaxRepeatCount = 32767;
+// Deeper nesting is refused before it could exhaust the stack.
+constexpr std::size_t kMaxRepeatNesting = 16;
+constexpr int kMaxExpressionNesting = 64;
 
 bool isIdentStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -139,10 +142,23 @@ private:
     long long unary() {
         if (isPunct(peek(), "-")) {
             ++m_pos;
+            const Nesting nesting(*this);
             return -unary();
         }
         return primary();
     }
+    // Counts one level of nested parentheses or signs.
+    struct Nesting {
+        explicit Nesting(ExpressionParser& p) : parser(p) {
+            if (++parser.m_depth > kMaxExpressionNesting) {
+                throw SyntaxError{parser.peek().at, "an expression nests deeper than " +
+                                                        std::to_string(kMaxExpressionNesting) +
+                                                        " levels"};
+            }
+        }
+        ~Nesting() { --parser.m_depth; }
+        ExpressionParser& parser;
+    };
     long long primary() {
         const Token t = peek();
         ++m_pos;
@@ -166,6 +182,7 @@ private:
             throw SyntaxError{t.at, "'" + t.text + "' is neither a constant nor a repeat variable"};
         }
         if (isPunct(t, "(")) {
+            const Nesting nesting(*this);
             const long long value = sum();
             if (!isPunct(peek(), ")")) {
                 throw SyntaxError{peek().at, "expected ')' in the expression"};
@@ -186,6 +203,7 @@ private:
     std::size_t m_pos;
     const std::map<std::string, Constant>& m_consts;
     const std::vector<std::pair<std::string, long long>>& m_vars;
+    int m_depth = 0;
 };
 
 class Expander {
@@ -253,6 +271,10 @@ private:
             throw SyntaxError{at, "repeat needs a variable name: repeat i 4 { ... }"};
         }
         const std::string var = m_in[i++].text;
+        if (m_vars.size() >= kMaxRepeatNesting) {
+            throw SyntaxError{at, "repeat blocks nest deeper than " +
+                                      std::to_string(kMaxRepeatNesting) + " levels"};
+        }
         for (const auto& bound : m_vars) {
             if (bound.first == var) {
                 throw SyntaxError{at, "the repeat variable '" + var + "' is already in use"};

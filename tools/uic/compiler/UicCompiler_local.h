@@ -168,6 +168,8 @@ private:
     void expect(const char* text);
     void expectLineEnd();
     void skipNewlines();
+    // Inside a block: skips empty lines; false (having taken it) at the closing brace.
+    bool nextBlockLine();
     [[noreturn]] void fail(const std::string& text) const;
     static std::string describe(const Token& t);
     std::string identifier(const char* what);
@@ -237,7 +239,6 @@ private:
     std::vector<ElementRef> m_elementRefs;
     std::map<int, std::vector<std::pair<int, Where>>> m_runs; // list -> (list it runs, where)
     std::vector<std::u16string> m_texts;                      // every text, for the fonts
-    int m_currentTree = -1;
 
     std::map<int, std::u16string> m_strings;
     std::map<int, ImageSource> m_images;

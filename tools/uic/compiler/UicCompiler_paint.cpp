@@ -108,11 +108,7 @@ std::vector<std::uint8_t> Compiler::paint() {
         }
     };
     expect("{");
-    while (true) {
-        skipNewlines();
-        if (accept("}")) {
-            break;
-        }
+    while (nextBlockLine()) {
         const std::string shape =
             identifier("fill, gradient, frame, disc, triangle, round, ring or shadow");
         if (shape == "fill" || shape == "gradient" || shape == "frame") {

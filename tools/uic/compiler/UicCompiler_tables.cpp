@@ -80,6 +80,11 @@ void Compiler::skipNewlines() {
     }
 }
 
+bool Compiler::nextBlockLine() {
+    skipNewlines();
+    return !accept("}");
+}
+
 void Compiler::fail(const std::string& text) const {
     throw SyntaxError{peek().at, text};
 }
@@ -412,7 +417,6 @@ void Compiler::statement() {
         if (accept("template")) {
             m_templates.insert(n);
         }
-        m_currentTree = n;
         ElementInfo info;
         UieElement root = element(0, info);
         info.at = at; // a tree is named by its statement's line
@@ -574,11 +578,7 @@ void Compiler::fontStatement() {
         }
         expect("{");
         std::set<int> codes;
-        while (true) {
-            skipNewlines();
-            if (accept("}")) {
-                break;
-            }
+        while (nextBlockLine()) {
             expect("glyph");
             UieGlyph g;
             const Where at = here();
@@ -728,11 +728,7 @@ UieElement Compiler::element(int depth, ElementInfo& info) {
         throw SyntaxError{at, kindWord + " needs its text"};
     }
     if (accept("{")) {
-        while (true) {
-            skipNewlines();
-            if (accept("}")) {
-                break;
-            }
+        while (nextBlockLine()) {
             if (e.kind == 10 && accept("record")) {
                 UieRecord record;
                 record.nameId = nameIdValue();
@@ -763,11 +759,7 @@ void Compiler::animationStatement() {
     static const std::map<std::string, int> easings = {{"hold", 0}, {"linear", 1}, {"in", 2},
                                                        {"out", 3},  {"outin", 4},  {"inout", 5}};
     expect("{");
-    while (true) {
-        skipNewlines();
-        if (accept("}")) {
-            break;
-        }
+    while (nextBlockLine()) {
         expect("track");
         UieTrack track;
         track.element = elementRef(ElementRef::Track);
@@ -776,11 +768,7 @@ void Compiler::animationStatement() {
         }
         expect("{");
         int lastFrame = -1;
-        while (true) {
-            skipNewlines();
-            if (accept("}")) {
-                break;
-            }
+        while (nextBlockLine()) {
             expect("key");
             UieKey key;
             key.flags = 1;
@@ -833,11 +821,7 @@ void Compiler::actionsStatement() {
     const Where listAt = m_defined[kLists].count(n) ? m_defined[kLists][n] : here();
     std::vector<UieAction> list;
     expect("{");
-    while (true) {
-        skipNewlines();
-        if (accept("}")) {
-            break;
-        }
+    while (nextBlockLine()) {
         const Where at = here();
         const std::string word = identifier("an action");
         UieAction a;

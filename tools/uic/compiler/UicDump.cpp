@@ -278,11 +278,16 @@ void dumpElement(std::string& out, const UieElement& e, int depth) {
     }
     out += line + " {\n";
     for (const UieRecord& r : e.records) {
-        out += std::string(std::size_t(depth + 1) * 4, ' ') + "record " + std::to_string(r.nameId);
+        // Appended piece by piece, here and below: g++ 12 warns falsely (-Wrestrict) of " " +
+        // a temporary string.
+        out.append(std::size_t(depth + 1) * 4, ' ');
+        out += "record ";
+        out += std::to_string(r.nameId);
         for (const int v : r.values) {
-            out += " " + std::to_string(v);
+            out += ' ';
+            out += std::to_string(v);
         }
-        out += "\n";
+        out += '\n';
     }
     for (const UieElement& child : e.children) {
         dumpElement(out, child, depth + 1);
@@ -432,7 +437,8 @@ std::string dumpUis(const UieDefinition& d) {
         } else {
             out += "image " + std::to_string(i) + " recolour " + std::to_string(image.source);
             for (const float m : image.matrix) {
-                out += " " + num(m);
+                out += ' ';
+                out += num(m);
             }
             out += "\n";
         }
@@ -447,7 +453,8 @@ std::string dumpUis(const UieDefinition& d) {
         out += "font " + std::to_string(i) + " glyphs line " + std::to_string(font.lineHeight) +
                " pages";
         for (const int page : font.pages) {
-            out += " " + std::to_string(page);
+            out += ' ';
+            out += std::to_string(page);
         }
         out += " {\n";
         for (const UieGlyph& g : font.glyphs) {
