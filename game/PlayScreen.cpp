@@ -704,7 +704,7 @@ void PlayScreen::update(int ms) {
 void PlayScreen::drawWorld() {
     const PlayState& s = gPlayState;
     if (s.flightWorld >= 0) {
-        m_host->drawWorldMap();
+        m_host->drawWorldMap(camera());
         return;
     }
     if (m_level)

@@ -116,12 +116,12 @@ protected:
             step();
         return gPlayState.levelOver;
     }
-    // The results panel's way on: the fade to the next level and the level switch after it.
+    // The results panel's way on: the fade to the next level, the level switch after it and the
+    // world map's flight when the world changes.
     void goOn(int command) {
         screen().onCommand(command);
-        for (int i = 0; i < 200 && gPlayState.fadeOut; ++i)
+        for (int i = 0; i < 1000 && (gPlayState.fadeOut || gPlayState.flightWorld >= 0); ++i)
             step();
-        step(); // a flight asked for arrives at once: no world map
     }
     std::string profileFile() const { return m_folders->startDirectory() + "/profiles/Tester.twp"; }
 
