@@ -15,12 +15,13 @@ namespace {
 
 constexpr float kDegrees = kPi / 180.0f;
 constexpr ColorRGBA kPanelColour = 0x40FFFFFF;
-constexpr float kCameraPitch = 0.38397244f; // 22 degrees
+constexpr float kCameraPitch = 0.38397244f;      // 22 degrees
 constexpr float kBumperCameraPitch = 0.6108652f; // 35 degrees
 constexpr Vec3 kCameraPosition{0.0f, 0.75f, -1.5f};
-// The ball's picture with environment mapping: it takes the shared animator and flags 0x240.
+// The ball's picture with environment mapping: it takes the shared animator and the flags the
+// shiny looks carry (the environment map and the 0x200 marker, which does not change drawing).
 constexpr int kEnvMappedBall = 7;
-constexpr std::uint32_t kEnvMapFlags = kMaterialTwoSided | kMaterialEnvMap;
+constexpr std::uint32_t kEnvMapFlags = kMaterialEnvMap | 0x200u;
 constexpr std::uint32_t kBallMaterialFlags = kMaterialLit | kMaterialColour;
 
 // The start phases of the views.
@@ -94,7 +95,9 @@ HelpModelView* HelpModelView::placeOver(UiElement* host, std::int32_t kind) {
     return new HelpModelView(kind, *host);
 }
 
-HelpModelView::~HelpModelView() { releaseRef(ballMaterial); }
+HelpModelView::~HelpModelView() {
+    releaseRef(ballMaterial);
+}
 
 void HelpModelView::update(int elapsedMs) {
     UiElement::update(elapsedMs);

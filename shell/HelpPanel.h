@@ -42,7 +42,7 @@ public:
 
     UiElement* page(int n) const;
 
-    std::int32_t currentPage = -1; // -1: none
+    std::int32_t currentPage = -1;      // -1: none
     UiElement* previousArrow = nullptr; // UI element 1536, borrowed (enabled by showPage)
     UiElement* nextArrow = nullptr;     // UI element 1539, borrowed
 

@@ -242,7 +242,7 @@ void LevelFilePanel::update(int elapsedMs) {
     group->selectIndex(shownRow >= 0 && shownRow < kRowCount ? shownRow : -1);
 
     hoverRow = -1;
-    if (!gInput || !overHost()) {
+    if (!gInput || !overDialog()) {
         return;
     }
     const float mx = float(gInput->mouseX);
@@ -271,14 +271,21 @@ void LevelFilePanel::update(int elapsedMs) {
     }
 }
 
-bool LevelFilePanel::overHost() const {
-    if (gUiMouseCapture || !gUiRoot || !parent()) {
+bool LevelFilePanel::overDialog() const {
+    if (gUiMouseCapture || !gUiRoot) {
         return false;
     }
-    // The panel itself is disabled, so the hit test ends on its host unless something lies over
-    // the dialog (a message box and its backdrop).
-    const UiElement* const under = gUiRoot->hitTest(gInput->mouseX, gInput->mouseY);
-    return under && under->isSelfOrDescendantOf(parent());
+    // The panel itself is disabled, so the hit test ends on the dialog around it unless something
+    // lies over the dialog (a message box and its backdrop): compare the trees on the root.
+    const UiElement* under = gUiRoot->hitTest(gInput->mouseX, gInput->mouseY);
+    const UiElement* dialog = this;
+    while (under && under->parent() && under->parent() != gUiRoot) {
+        under = under->parent();
+    }
+    while (dialog->parent() && dialog->parent() != gUiRoot) {
+        dialog = dialog->parent();
+    }
+    return under && under == dialog;
 }
 
 void LevelFilePanel::render(Renderer* renderer) {

@@ -74,20 +74,20 @@ public:
     // Names listed: the rows show names[position + row].
     int scrollPosition() const;
 
-    std::string folder; // the listed folder, ending in '/'
-    UiScrollBar* scrollBar = nullptr;  // in element 264 (owned by it)
-    UiTextEntry* nameEntry = nullptr;  // in element 263 (owned by it)
-    std::vector<WideString> names;     // sorted, without ".plb"
+    std::string folder;               // the listed folder, ending in '/'
+    UiScrollBar* scrollBar = nullptr; // in element 264 (owned by it)
+    UiTextEntry* nameEntry = nullptr; // in element 263 (owned by it)
+    std::vector<WideString> names;    // sorted, without ".plb"
     bool saveMode = false;
-    UiOptionGroup* group = nullptr;    // the row highlight (a child of the panel)
-    std::int32_t selected = -1;        // index of the chosen name, -1 none
-    std::int32_t hoverRow = -1;        // row under the mouse, -1 none
+    UiOptionGroup* group = nullptr;           // the row highlight (a child of the panel)
+    std::int32_t selected = -1;               // index of the chosen name, -1 none
+    std::int32_t hoverRow = -1;               // row under the mouse, -1 none
     std::array<UiElement*, kRowCount> rows{}; // owned; attached only while they show a name
 
 private:
     // Whether the mouse reaches the rows: no element holds the capture and the element under the
-    // mouse is the panel's host (or inside it), not something over the dialog.
-    bool overHost() const;
+    // mouse belongs to the tree the panel is in (the dialog), not to something over it.
+    bool overDialog() const;
     UiLabel* rowLabel(int row) const;
     void showName(int index);
 };

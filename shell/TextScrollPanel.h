@@ -26,6 +26,6 @@ public:
     // The text back just below the panel (the front end does this whenever the credits open).
     void reset() override;
 
-    float scrollY = 0.0f;     // y of the text inside the panel, pixels
+    float scrollY = 0.0f;      // y of the text inside the panel, pixels
     UiElement* text = nullptr; // UI element 1488, owned through the child list; null when missing
 };
