@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Math.h"
+#include "game/Trail.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,28 +21,8 @@ constexpr float kStartBallSpeed = 6.0f;
 constexpr float kMaxBaseSpeed = 15.0f;
 // The most sweeps one ball makes in one step before it counts as stuck.
 constexpr int kMaxSweeps = 20;
-
-// The last positions of a ball, newest last, for the ribbon drawn behind it.
-class BallTrail {
-public:
-    static constexpr int kPoints = 16;
-
-    void push(const Vec3& p) {
-        m_points[m_head] = p;
-        m_head = (m_head + 1) % kPoints;
-        if (m_count < kPoints)
-            ++m_count;
-    }
-    void clear() { m_count = m_head = 0; }
-    int count() const { return m_count; }
-    // Point i, 0 the oldest kept.
-    const Vec3& at(int i) const { return m_points[(m_head - m_count + i + 2 * kPoints) % kPoints]; }
-
-private:
-    Vec3 m_points[kPoints];
-    int m_head = 0;
-    int m_count = 0;
-};
+// The points of a ball's trail.
+constexpr int kTrailPoints = 16;
 
 // A sphere that moves through the play field in fixed steps: it sweeps its path against the
 // block bodies, the bat and the walls, bounces, breaks blocks, enters huts and rides their paths.
@@ -84,7 +65,7 @@ public:
     float baseSpeed = kStartBallSpeed;
     float kick = 0.0f; // extra speed after a bumper hit
     float speed = kStartBallSpeed;
-    BallTrail trail;
+    Trail trail{kTrailPoints}; // the ribbon behind the ball; a position equal to the last is not kept
     std::int32_t stuckCount = 0; // 0..10
     PathRider* rider = nullptr;  // owned while riding a hut path
     float modeTimer = 0.0f;      // seconds to the next fire particle or launcher shot

@@ -65,14 +65,9 @@ void drawBalls(const PlayField& field) {
 
 // The ribbon behind every ball that is not a projectile, at width radius x 0.75.
 void drawBallTrails(const PlayField& field) {
-    Trail ribbon(16);
-    for (const Ball* b = field.balls.head; b; b = b->next) {
-        if (b->isProjectile())
-            continue;
-        ribbon.clear();
-        for (int i = 0; i < b->trail.count(); ++i)
-            ribbon.push(b->trail.at(i));
-        ribbon.draw(b->radius * 0.75f);
+    for (Ball* b = field.balls.head; b; b = b->next) {
+        if (!b->isProjectile())
+            b->trail.draw(b->radius * 0.75f);
     }
 }
 
@@ -293,9 +288,9 @@ void GamePlayDrawing::drawShadows(const PlayField& field) {
             drawHutShadow(*hut);
     for (const PowerUpCapsule* c = field.capsules.head; c; c = c->next)
         drawCapsuleShadow(c->position);
+    // Every ball of the list has its blob shadow, projectiles too.
     for (const Ball* b = field.balls.head; b; b = b->next)
-        if (!b->isProjectile())
-            drawBallShadow(b->position, b->drawRadius);
+        drawBallShadow(b->position, b->drawRadius);
     r->setBlendMode(kBlendUnlock);
     r->setDepthMode(20);
     r->enableLighting();
