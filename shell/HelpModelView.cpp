@@ -18,6 +18,8 @@ constexpr ColorRGBA kPanelColour = 0x40FFFFFF;
 constexpr float kCameraPitch = 0.38397244f;      // 22 degrees
 constexpr float kBumperCameraPitch = 0.6108652f; // 35 degrees
 constexpr Vec3 kCameraPosition{0.0f, 0.75f, -1.5f};
+// The camera's default field of view: the other users of the shared camera may have changed it.
+constexpr float kFieldOfView = 0.785375f;
 // The ball's picture with environment mapping: it takes the shared animator and the flags the
 // shiny looks carry (the environment map and the 0x200 marker, which does not change drawing).
 constexpr int kEnvMappedBall = 7;
@@ -134,6 +136,7 @@ void HelpModelView::render(Renderer* renderer) {
     const std::int32_t viewW = std::int32_t(w);
     const std::int32_t viewH = std::int32_t(h);
     camera.aspect = viewH != 0 ? float(viewW) / float(viewH) : 1.0f;
+    camera.fov = kFieldOfView;
     camera.updateProjection();
     pushCameraAndClear(&camera, 0, kClearColor | kClearDepth);
 

@@ -155,6 +155,7 @@ TEST_F(HelpModelViewTest, CameraHeightPerCapsule) {
         {0, 0.95f},  {2, 0.95f},  {3, 0.95f},  {4, 0.75f},  {5, 0.95f},  {8, 0.95f},  {9, 0.75f},
         {12, 0.75f}, {15, 0.75f}, {16, 1.05f}, {17, 1.05f}, {18, 0.75f}, {19, 0.75f},
     };
+    gPreviewCamera.fov = 1.5f; // as another user of the shared camera may leave it
     for (const auto& c : cases) {
         gCapsuleModels[c.type] = retainRef(new RecordingNode);
         drawn(c.type, 0.25f);
@@ -175,6 +176,7 @@ TEST_F(HelpModelViewTest, CameraHeightPerCapsule) {
     EXPECT_EQ(gPreviewCamera.right, 201);
     EXPECT_EQ(gPreviewCamera.bottom, 144);
     EXPECT_FLOAT_EQ(gPreviewCamera.aspect, 80.0f / 64.0f);
+    EXPECT_FLOAT_EQ(gPreviewCamera.fov, Camera().fov) << "the camera's default view";
 }
 
 // The ball is drawn twice per frame: the texture of the spin's whole part, then the next one
