@@ -88,7 +88,8 @@ HelpPanel::HelpPanel(UiElement& host) : UiElement(0.0f, 0.0f, host.w, host.h) {
 }
 
 HelpPanel::~HelpPanel() {
-    showPage(-1);
+    // The arrows are left alone: their tree may be freed before this one.
+    detachPages();
     for (UiElement*& p : m_pages) {
         delete p;
         p = nullptr;
@@ -99,13 +100,17 @@ UiElement* HelpPanel::page(int n) const {
     return n >= 0 && n < kPageCount ? m_pages[std::size_t(n)] : nullptr;
 }
 
-void HelpPanel::showPage(int n) {
-    currentPage = n;
+void HelpPanel::detachPages() {
     for (UiElement* p : m_pages) {
         if (p && p->parent()) {
             p->parent()->removeChild(p);
         }
     }
+}
+
+void HelpPanel::showPage(int n) {
+    currentPage = n;
+    detachPages();
     const bool shown = n >= 0;
     if (UiElement* const p = page(n)) {
         p->x = 0.0f;

@@ -25,7 +25,8 @@ public:
     // shows page 0 and is appended to host last. A page or an element the definition lacks is
     // left out.
     explicit HelpPanel(UiElement& host);
-    // No page shown (both arrows disabled), then the pages are deleted with their views.
+    // Takes the pages out of the panel and deletes them with their views. The arrows are not
+    // touched: the UI definition may free their tree before the panel's.
     ~HelpPanel() override;
 
     std::int32_t typeId() const override { return kUiTypeHelpPanel; }
@@ -47,6 +48,9 @@ public:
     UiElement* nextArrow = nullptr;     // UI element 1539, borrowed
 
 private:
+    // Takes every page out of its parent.
+    void detachPages();
+
     std::array<UiElement*, kPageCount> m_pages{}; // owned once showPage has taken them
     LevelPreviewTextures m_picture{1};            // the first page's level picture
 };

@@ -115,7 +115,11 @@ LevelFilePanel::LevelFilePanel(UiElement& host)
         rows[std::size_t(i)] = row;
     }
 
-    if (UiElement* const entryHost = findUi(uiid::element::kFileNameHost)) {
+    m_title = findUi(uiid::element::kFileDialogTitle);
+    m_okButton = findUi(uiid::element::kFileOkButton);
+    m_okCaption = findUi(uiid::element::kFileOkCaption);
+    m_entryHost = findUi(uiid::element::kFileNameHost);
+    if (UiElement* const entryHost = m_entryHost) {
         nameEntry = new UiTextEntry(0.0f, 0.0f, entryHost->w, entryHost->h, rowFont, kNameLength);
         nameEntry->onBeforeEdit = [](UiTextEntry&) { playRandomClick(); };
         nameEntry->allowedChars = kNameCharacters;
@@ -153,15 +157,15 @@ void LevelFilePanel::showName(int index) {
 }
 
 void LevelFilePanel::open(bool save, const char16_t* name) {
-    setLabelText(findUi(uiid::element::kFileDialogTitle),
+    setLabelText(m_title,
                  panelText(save ? uiid::text::kFileSaveTitle : uiid::text::kFileLoadTitle));
-    setLabelText(findUi(uiid::element::kFileOkCaption),
+    setLabelText(m_okCaption,
                  panelText(save ? uiid::text::kFileSaveCaption : uiid::text::kFileLoadCaption));
 
     gUiFocusedEntry = nullptr;
     saveMode = save;
-    if (UiElement* const entryHost = findUi(uiid::element::kFileNameHost)) {
-        entryHost->setEnabled(save);
+    if (m_entryHost) {
+        m_entryHost->setEnabled(save);
     }
     if (save && nameEntry) {
         gUiFocusedEntry = nameEntry;
@@ -193,8 +197,8 @@ void LevelFilePanel::open(bool save, const char16_t* name) {
             nameEntry->setText(save && name ? name : u"");
         }
     }
-    if (UiElement* const ok = findUi(uiid::element::kFileOkButton)) {
-        ok->setEnabled(false);
+    if (m_okButton) {
+        m_okButton->setEnabled(false);
     }
 }
 
@@ -234,8 +238,8 @@ WideString LevelFilePanel::chosenName() const {
 
 void LevelFilePanel::update(int elapsedMs) {
     UiElement::update(elapsedMs);
-    if (UiElement* const ok = findUi(uiid::element::kFileOkButton)) {
-        ok->setEnabled(nameEntry && nameEntry->length() > 0);
+    if (m_okButton) {
+        m_okButton->setEnabled(nameEntry && nameEntry->length() > 0);
     }
     const int position = scrollPosition();
     const int shownRow = selected - position;

@@ -90,4 +90,10 @@ private:
     bool overDialog() const;
     UiLabel* rowLabel(int row) const;
     void showName(int index);
+
+    // The dialog's elements the panel changes (borrowed; null when the definition lacks one).
+    UiElement* m_title = nullptr;
+    UiElement* m_okButton = nullptr;
+    UiElement* m_okCaption = nullptr;
+    UiElement* m_entryHost = nullptr;
 };

@@ -244,3 +244,11 @@ TEST_F(HelpPanelTest, HelpRunsOnItsOwnLists) {
     EXPECT_EQ(gUiResources->trees.get(uiid::tree::kHelpFrame)->parent(), nullptr);
     EXPECT_EQ(gUiResources->trees.get(uiid::tree::kHelpArrows)->parent(), nullptr);
 }
+
+// The UI definition frees its trees in index order, so the arrows' tree (80) goes before the
+// panel's (90): the panel must not touch the arrows as it goes (the sanitizer build sees it).
+TEST_F(HelpPanelTest, IsFreedAfterTheArrowsTree) {
+    make();
+    delete gUiResources->trees.set(uiid::tree::kHelpArrows, nullptr);
+    delete gUiResources->trees.set(uiid::tree::kHelpFrame, nullptr);
+}

@@ -47,7 +47,8 @@ void optionGroup(int over, std::initializer_list<std::pair<int, int>> items) {
 // The levels folder the dialog lists: a few sets of a player's own, removed when the probe ends.
 struct LevelsFolder {
     LevelsFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "panelshot-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "panelshot-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             return;
         }
@@ -87,8 +88,8 @@ void buildHelpPanels() {
     optionGroup(uiid::tree::kHelpCard, {{uiid::element::kHelpCardButton, 0}});
     HelpModelView::placeOver(find(uiid::element::kHelpCardCarHost), HelpModelView::kCar);
     optionGroup(uiid::tree::kHelpBar, {{uiid::element::kHelpBackButton, 0}});
-    optionGroup(uiid::tree::kHelpArrows, {{uiid::element::kHelpPreviousButton, 0},
-                                          {uiid::element::kHelpNextButton, 0}});
+    optionGroup(uiid::tree::kHelpArrows,
+                {{uiid::element::kHelpPreviousButton, 0}, {uiid::element::kHelpNextButton, 0}});
     if (UiElement* const host = find(uiid::element::kCreditsHost)) {
         sCredits = new TextScrollPanel(*host);
     }
@@ -118,8 +119,9 @@ void helpPlaying(PanelStage& stage) {
     stage.mouse(30, 664, 544);
 }
 const PanelSceneRegistration kHelpPlaying{
-    {"help-playing", "help, first page: the car and the ball turning, a level's picture; the "
-                     "previous arrow dimmed, the next one pointed at",
+    {"help-playing",
+     "help, first page: the car and the ball turning, a level's picture; the "
+     "previous arrow dimmed, the next one pointed at",
      helpPlaying}};
 
 void helpField(PanelStage& stage) {
@@ -129,8 +131,9 @@ void helpField(PanelStage& stage) {
     stage.mouse(30, 664, 60);
 }
 const PanelSceneRegistration kHelpField{
-    {"help-field", "help, second page: the bumper and the Rail Target turning, huts, rails and "
-                   "the editor; the power-ups tab pointed at",
+    {"help-field",
+     "help, second page: the bumper and the Rail Target turning, huts, rails and "
+     "the editor; the power-ups tab pointed at",
      helpField}};
 
 void helpBallPowerUps(PanelStage& stage) {
@@ -146,8 +149,9 @@ void helpCarPowerUps(PanelStage& stage) {
     stage.mouse(30, 400, 544);
 }
 const PanelSceneRegistration kHelpCarPowerUps{
-    {"help-more-power-ups", "help, last page: the other ten capsules; the next arrow dimmed, Back "
-                            "pointed at",
+    {"help-more-power-ups",
+     "help, last page: the other ten capsules; the next arrow dimmed, Back "
+     "pointed at",
      helpCarPowerUps}};
 
 void helpCard(PanelStage& stage) {
@@ -187,8 +191,9 @@ void fileLoad(PanelStage& stage) {
     stage.setSteps(40);
 }
 const PanelSceneRegistration kFileLoad{
-    {"file-load", "the file dialog for loading: ten sets, the one asked for in another case "
-                  "chosen and scrolled to, the entry read-only",
+    {"file-load",
+     "the file dialog for loading: ten sets, the one asked for in another case "
+     "chosen and scrolled to, the entry read-only",
      fileLoad}};
 
 void fileSave(PanelStage& stage) {
@@ -204,8 +209,9 @@ void fileSave(PanelStage& stage) {
     stage.setSteps(40);
 }
 const PanelSceneRegistration kFileSave{
-    {"file-save", "the file dialog for saving: the set's name typed on in the focused entry, "
-                  "OK pointed at",
+    {"file-save",
+     "the file dialog for saving: the set's name typed on in the focused entry, "
+     "OK pointed at",
      fileSave}};
 
 } // namespace
