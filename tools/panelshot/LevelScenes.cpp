@@ -11,6 +11,7 @@
 #include "shell/HighScoreTable.h"
 #include "shell/LevelGridPanel.h"
 #include "shell/LevelRecords.h"
+#include "shell/PopupList.h"
 #include "shell/PlayStats.h"
 #include "shell/Profile.h"
 #include "shell/ResultsPanel.h"
@@ -38,20 +39,6 @@ UiLabel* findLabel(int id) {
                : nullptr;
 }
 
-// The look of an option item as the game gives it: while lit its first child shows and its
-// caption turns gold (font 1), else the first child hides and the caption is font 0.
-void toggleLook(UiElement* host, int on) {
-    UiElement* const highlight = host->firstChild();
-    if (!highlight) {
-        return;
-    }
-    highlight->flags = on ? (kUiVisible | kUiEnabled) : 0;
-    UiElement* const caption = highlight->nextSibling();
-    if (caption && (caption->typeId() == kUiTypeLabel || caption->typeId() == kUiTypeWaveLabel)) {
-        static_cast<UiLabel*>(caption)->font = gUiResources->fonts.get(on ? 1 : 0);
-    }
-}
-
 void buildLevelPanels() {
     if (UiElement* const host = find(uiid::element::kLevelGridHost)) {
         sGrid = new LevelGridPanel(*host);
@@ -72,7 +59,7 @@ void buildLevelPanels() {
     UiElement* const start = find(uiid::element::kWorldStartButton);
     UiElement* const back = find(uiid::element::kWorldBackButton);
     if (bar && start && back) {
-        auto* const group = new UiOptionGroup(bar, toggleLook, 1);
+        auto* const group = new UiOptionGroup(bar, setToggleLook, 1);
         new UiOptionItem(start, group, 0);
         new UiOptionItem(back, group, 16);
     }
