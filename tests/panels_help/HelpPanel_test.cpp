@@ -210,8 +210,8 @@ TEST_F(HelpPanelTest, HelpRunsOnItsOwnLists) {
     screen.panel->showPage(3);
     ui.context.runActionList(uiid::list::kShowHelp);
     ui.steps(25);
-    for (const int tree : {uiid::tree::kHelpFrame, uiid::tree::kHelpTabs, uiid::tree::kHelpBar,
-                           uiid::tree::kHelpArrows}) {
+    for (const int tree :
+         {uiid::tree::kHelpFrame, uiid::tree::kHelpTabs, uiid::tree::kHelpArrows}) {
         EXPECT_EQ(gUiResources->trees.get(tree)->parent(), gUiRoot) << "tree " << tree;
     }
     EXPECT_EQ(screen.panel->currentPage, 0);
@@ -245,8 +245,9 @@ TEST_F(HelpPanelTest, HelpRunsOnItsOwnLists) {
     EXPECT_EQ(gUiResources->trees.get(uiid::tree::kHelpArrows)->parent(), nullptr);
 }
 
-// The UI definition frees its trees in index order, so the arrows' tree (80) goes before the
-// panel's (90): the panel must not touch the arrows as it goes (the sanitizer build sees it).
+// The arrows lie in a tree of their own, which may be freed before the panel's (the UI definition
+// frees its trees in index order): the panel must not touch them as it goes (the sanitizer build
+// sees it).
 TEST_F(HelpPanelTest, IsFreedAfterTheArrowsTree) {
     make();
     delete gUiResources->trees.set(uiid::tree::kHelpArrows, nullptr);

@@ -87,7 +87,7 @@ void buildHelpPanels() {
                                         {uiid::element::kHelpTabPowerUps, 0}});
     optionGroup(uiid::tree::kHelpCard, {{uiid::element::kHelpCardButton, 0}});
     HelpModelView::placeOver(find(uiid::element::kHelpCardCarHost), HelpModelView::kCar);
-    optionGroup(uiid::tree::kHelpBar, {{uiid::element::kHelpBackButton, 0}});
+    optionGroup(uiid::tree::kHelpFrame, {{uiid::element::kHelpBackButton, 0}});
     optionGroup(uiid::tree::kHelpArrows,
                 {{uiid::element::kHelpPreviousButton, 0}, {uiid::element::kHelpNextButton, 0}});
     if (UiElement* const host = find(uiid::element::kCreditsHost)) {
