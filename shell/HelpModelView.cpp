@@ -7,9 +7,8 @@
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
 #include "shell/GameResources.h"
+#include "shell/UnlockPanel.h"
 #include "shell/WorldBanks.h"
-
-Camera gPreviewCamera;
 
 namespace {
 

@@ -2,21 +2,16 @@
 
 #include <cstdint>
 
-#include "scene/Camera.h"
 #include "ui/UiElement.h"
 
 class RenderMaterial;
-
-// The camera of the small 3D previews in the menus: the help pages' models, the unlock panel's
-// reward and the editor's palettes. Made with the camera defaults when the program starts and
-// shared: every user sets its transform, viewport and projection before it draws.
-extern Camera gPreviewCamera;
 
 // A small 3D view on a help page: one of the game's shared models (a power-up capsule, the ball,
 // the car or one of two block shapes) turning slowly over a faint white panel, seen through
 // gPreviewCamera. The view writes the model's transform every frame and leaves it so (only the
 // two block shapes get their rotation back), since the play screen places the same models anew
-// whenever it draws them. A model the resources lack draws nothing. Main thread only.
+// whenever it draws them. A model the resources lack draws nothing. gPreviewCamera is the menus'
+// shared preview camera (shell/UnlockPanel.h). Main thread only.
 class HelpModelView : public UiElement {
 public:
     // What a view shows (modelKind): 0..19 the capsule of that power-up type, or one of these.

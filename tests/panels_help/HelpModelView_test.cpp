@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "core/Math.h"
+#include "scene/Camera.h"
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
 #include "shell/GameResources.h"
 #include "shell/HelpModelView.h"
+#include "shell/UnlockPanel.h"
 #include "shell/WorldBanks.h"
 #include "tests/support/RecordingRenderer.h"
 #include "ui/UiElement.h"
