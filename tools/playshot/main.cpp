@@ -5,9 +5,10 @@
 // at the first level of the first world and plays it through the real play screen, clicking the
 // UI's own buttons with the mouse: the level's card, play with the HUD and two power-ups, the help
 // card, the pause menu and its question, the level-complete box, the results, the next level's
-// card after the flight to the new world, game over, and a test play of the level with its pause
-// menu for the finished game. Each scene is written as OUT/<nn>_<scene>.png (800 x 600, the
-// working folder by default), the way the game grabs its frames.
+// card after the flight to the new world, game over, a test play of the level with its pause menu
+// for the finished game, and the level start of a player who has finished every world. Each scene
+// is written as OUT/<nn>_<scene>.png (800 x 600, the working folder by default), the way the game
+// grabs its frames.
 //
 // The player's files and settings go to scratch folders that are removed at the end. Runs
 // headless over Mesa (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). Until the
@@ -325,6 +326,20 @@ bool runScenes(PlayProbe& probe) {
     probe.click(uiid::element::kPauseCarryOnButton);
     probe.steps(kSettleSteps);
     gPlayedLevelSet = nullptr;
+
+    // The player who has finished every world starts a level: the finished game's card over the
+    // game's totals, in place of the level's card.
+    for (int bank = 0; bank < kWorldBankCount; ++bank)
+        player->progress[bank] = (1u << worldBankLevelCount(bank)) - 1u;
+    player->continueMode = 1;
+    gProfileList.setCurrent(player);
+    gPlayMode = PlayMode::WorldGame;
+    switchScreen(kPlayScreenId);
+    probe.playUntil([] { return gCurrentScreen == gPlayScreen && gPlayState.paused; });
+    if (results != nullptr)
+        results->fill(true, false);
+    probe.settle();
+    probe.shoot("finished_game");
     return true;
 }
 
