@@ -80,7 +80,7 @@ void PlayScreen::acceptReward() {
     else
         return;
     player->setDirty();
-    m_host->runActionList(uiid::list::kDeclineRewardClicked);
+    m_host->runActionList(uiid::list::kUnlockMoveOn);
     setCarLooks();
 }
 
@@ -253,7 +253,7 @@ void PlayScreen::onCommand(int id) {
     case uiid::command::kTakeReward:
         acceptReward();
         break;
-    case uiid::command::kDeclineReward:
+    case uiid::command::kMoveOnFromUnlock:
         continueWithoutReward();
         break;
     case uiid::command::kShowLevelResults:

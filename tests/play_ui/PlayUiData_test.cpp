@@ -156,8 +156,8 @@ TEST_F(PlayUiData, EveryTextAndListThePlayCodeCitesIsThere) {
     }
     // Action lists the play screen runs itself.
     namespace li = uiid::list;
-    for (const int id : {li::kStartPlayClicked, li::kLeaveAfterLevelClicked,
-                         li::kDeclineRewardClicked, li::kBackFromOptions}) {
+    for (const int id : {li::kStartPlayClicked, li::kLeaveAfterLevelClicked, li::kUnlockMoveOn,
+                         li::kBackFromOptions}) {
         const UiActionList* const list = ui.resources.actionLists.get(id);
         ASSERT_NE(list, nullptr) << "list " << id;
         EXPECT_FALSE(list->actions.empty()) << "list " << id;
@@ -555,7 +555,7 @@ TEST(PlayUiButtons, EveryButtonSendsItsCommandOnceItsPanelHasLanded) {
          {an::kUnlockShown},
          {tr::kUnlockOnward},
          {},
-         {{kUnlockLater, {cm::kDeclineReward, cm::kShowLevelResults}}, {kUnlockTake, {}}}},
+         {{kUnlockLater, {cm::kMoveOnFromUnlock, cm::kShowLevelResults}}, {kUnlockTake, {}}}},
         {"unlock: onward",
          {an::kUnlockShown},
          {tr::kUnlockChoice},
