@@ -73,6 +73,11 @@ void DeviceTest::SetUp() {
 }
 
 void DeviceTest::TearDown() {
+    if (device) {
+        const DeviceCounters counters = device->counters();
+        EXPECT_EQ(counters.sceneRuleViolations, expectedSceneRuleViolations);
+        EXPECT_EQ(counters.glCallsOffDeviceThread, expectedCallsOffDeviceThread);
+    }
     device.reset();
     d3d.reset();
     clearAdapterForTest();

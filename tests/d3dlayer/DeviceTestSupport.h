@@ -34,10 +34,19 @@ struct Vertex {
     float u = 0.0f;
     float v = 0.0f;
 };
+// A vertex at (x, y, z) with every other part at its default.
+inline Vertex at(float x, float y, float z = 0.0f) {
+    Vertex v;
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    return v;
+}
 std::vector<std::uint8_t> pack(std::uint32_t fvf, const std::vector<Vertex>& vertices);
 
-// The API object and a windowless device on the test adapter, with an open scene helper and
-// the frame read back.
+// The API object and a windowless device on the test adapter, with drawing helpers and the
+// frame read back. Every test ends without a scene-rule violation (unless it counts them itself)
+// and without a call that would have reached OpenGL from another thread.
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -61,6 +70,8 @@ protected:
 
     std::unique_ptr<Direct3D> d3d;
     std::unique_ptr<Device> device;
+    std::uint64_t expectedSceneRuleViolations = 0;
+    std::uint64_t expectedCallsOffDeviceThread = 0;
 };
 
 // Draws with plain OpenGL in a context of its own (an 800 x 600 frame cleared to opaque black,
