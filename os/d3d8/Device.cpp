@@ -486,6 +486,18 @@ Result Device::clear(std::uint32_t flags, std::uint32_t colour, float z, std::ui
 
 // --- Resources ------------------------------------------------------------------------------
 
+template <typename T, typename Make> Result Device::adopt(T*& out, Make make) {
+    try {
+        out = make();
+    } catch (const std::bad_alloc&) {
+        out = nullptr;
+        return Result::OutOfMemory;
+    }
+    const std::lock_guard<std::mutex> lock(m_registry->mutex);
+    m_registry->link(out);
+    return Result::Ok;
+}
+
 Result Device::createTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                              std::uint32_t usage, Format format, Pool pool, Texture*& out) {
     out = nullptr;
@@ -497,14 +509,7 @@ Result Device::createTexture(std::uint32_t width, std::uint32_t height, std::uin
     if (detail::takeTextureCreationFailure()) {
         return Result::OutOfVideoMemory;
     }
-    try {
-        out = new Texture(m_registry, width, height, levels == 0 ? chain : levels, usage, format);
-    } catch (const std::bad_alloc&) {
-        return Result::OutOfMemory;
-    }
-    const std::lock_guard<std::mutex> lock(m_registry->mutex);
-    m_registry->link(out);
-    return Result::Ok;
+    return adopt(out, [&] { return new Texture(m_registry, width, height, levels == 0 ? chain : levels, usage, format); });
 }
 
 Result Device::createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
@@ -519,14 +524,7 @@ Result Device::createVertexBuffer(std::uint32_t length, std::uint32_t usage, std
     if (detail::takeBufferCreationFailure()) {
         return Result::OutOfVideoMemory;
     }
-    try {
-        out = new VertexBuffer(m_registry, length, usage, fvf, pool);
-    } catch (const std::bad_alloc&) {
-        return Result::OutOfMemory;
-    }
-    const std::lock_guard<std::mutex> lock(m_registry->mutex);
-    m_registry->link(out);
-    return Result::Ok;
+    return adopt(out, [&] { return new VertexBuffer(m_registry, length, usage, fvf, pool); });
 }
 
 Result Device::createIndexBuffer(std::uint32_t length, std::uint32_t usage, Format format,
@@ -539,14 +537,7 @@ Result Device::createIndexBuffer(std::uint32_t length, std::uint32_t usage, Form
     if (detail::takeBufferCreationFailure()) {
         return Result::OutOfVideoMemory;
     }
-    try {
-        out = new IndexBuffer(m_registry, length, usage, pool);
-    } catch (const std::bad_alloc&) {
-        return Result::OutOfMemory;
-    }
-    const std::lock_guard<std::mutex> lock(m_registry->mutex);
-    m_registry->link(out);
-    return Result::Ok;
+    return adopt(out, [&] { return new IndexBuffer(m_registry, length, usage, pool); });
 }
 
 Result Device::createImageSurface(std::uint32_t width, std::uint32_t height, Format format,
@@ -556,14 +547,7 @@ Result Device::createImageSurface(std::uint32_t width, std::uint32_t height, For
         format != Format::A8R8G8B8) {
         return refuse();
     }
-    try {
-        out = new Surface(m_registry, width, height, format);
-    } catch (const std::bad_alloc&) {
-        return Result::OutOfMemory;
-    }
-    const std::lock_guard<std::mutex> lock(m_registry->mutex);
-    m_registry->link(out);
-    return Result::Ok;
+    return adopt(out, [&] { return new Surface(m_registry, width, height, format); });
 }
 
 Result Device::resourceManagerDiscardBytes(std::uint32_t bytes) {

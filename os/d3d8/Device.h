@@ -54,8 +54,8 @@
 // the default pool lives, which is how a renderer that forgets to release its dynamic buffers is
 // caught; managed resources survive a reset and are uploaded again when next drawn.
 //
-// Every call that does not succeed counts in DeviceCounters::invalidCalls when it returns
-// InvalidCall (the scene-rule ones in their own counter).
+// Every call refused with InvalidCall counts in DeviceCounters::invalidCalls, but the scene-rule
+// violations and the calls from another thread, which have counters of their own.
 namespace os {
 struct GLContext;
 struct GLDeviceContext;
@@ -253,6 +253,9 @@ private:
     bool enterGL();
     Result refuse();
     Result refuseSceneRule();
+    // Links a resource made by make (a callable returning it, or throwing std::bad_alloc) and
+    // hands it out.
+    template <typename T, typename Make> Result adopt(T*& out, Make make);
 
     // Device_draw.cpp. The caller of the apply and upload functions holds the registry's
     // mutex and has entered OpenGL.
@@ -269,8 +272,8 @@ private:
     void setVertexPointers(const DrawCall& call);
     // Bind the uploaded copy, uploading what changed; false when there is nothing to bind.
     bool bindTexture(Texture& texture);
-    void bindVertexBuffer(VertexBuffer& buffer);
-    void bindIndexBuffer(IndexBuffer& buffer);
+    // target: the OpenGL binding point of a managed buffer.
+    void bindBuffer(std::uint32_t target, Buffer& buffer);
 
     std::shared_ptr<detail::Registry> m_registry;
     std::unique_ptr<detail::GLCalls> m_gl;

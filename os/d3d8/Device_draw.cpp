@@ -181,7 +181,8 @@ Result Device::draw(const DrawCall& given) {
         firstVertex = std::uint64_t{m_baseVertex} + call.minIndex;
         vertexEnd = firstVertex + call.numVertices;
     }
-    if ((vertexEnd - 1) * stride + size > m_stream->m_length) {
+    // The last vertex read must end inside the buffer (in this form no product overflows).
+    if (m_stream->m_length < size || vertexEnd - 1 > (m_stream->m_length - size) / stride) {
         return refuse();
     }
 
@@ -207,17 +208,9 @@ Result Device::draw(const DrawCall& given) {
         }
         if (m_stream->m_usage & kUsageDynamic) {
             // What this draw reads may not be overwritten until the next discard.
-            std::uint32_t& begin = m_stream->m_drawnBegin;
-            std::uint32_t& end = m_stream->m_drawnEnd;
-            const auto drawnBegin = static_cast<std::uint32_t>(firstVertex * stride);
-            const auto drawnEnd = static_cast<std::uint32_t>((vertexEnd - 1) * stride + size);
-            if (begin == end) {
-                begin = drawnBegin;
-                end = drawnEnd;
-            } else {
-                begin = std::min(begin, drawnBegin);
-                end = std::max(end, drawnEnd);
-            }
+            detail::widenRange(m_stream->m_drawnBegin, m_stream->m_drawnEnd,
+                               static_cast<std::uint32_t>(firstVertex * stride),
+                               static_cast<std::uint32_t>((vertexEnd - 1) * stride + size));
         }
 
         const bool pretransformed = (m_fvf & kFvfXyzRhw) != 0;
@@ -231,7 +224,7 @@ Result Device::draw(const DrawCall& given) {
             const std::size_t offset = std::size_t{call.startIndex} * 2;
             const void* indices = m_indices->m_data.data() + offset;
             if (m_indices->m_pool == Pool::Managed) {
-                bindIndexBuffer(*m_indices);
+                bindBuffer(GL_ELEMENT_ARRAY_BUFFER, *m_indices);
                 indices = reinterpret_cast<const void*>(offset);
             } else {
                 m_gl->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -579,7 +572,7 @@ void Device::setVertexPointers(const DrawCall& call) {
     // An address in memory, or an offset into the bound buffer object.
     std::uintptr_t base = reinterpret_cast<std::uintptr_t>(m_stream->m_data.data());
     if (m_stream->m_pool == Pool::Managed) {
-        bindVertexBuffer(*m_stream);
+        bindBuffer(GL_ARRAY_BUFFER, *m_stream);
         base = 0;
     } else {
         m_gl->bindBuffer(GL_ARRAY_BUFFER, 0);
@@ -630,39 +623,20 @@ bool Device::bindTexture(Texture& texture) {
     return true;
 }
 
-void Device::bindVertexBuffer(VertexBuffer& buffer) {
+void Device::bindBuffer(std::uint32_t target, Buffer& buffer) {
     if (buffer.m_glName == 0) {
         m_gl->genBuffers(1, &buffer.m_glName);
-        m_gl->bindBuffer(GL_ARRAY_BUFFER, buffer.m_glName);
-        m_gl->bufferData(GL_ARRAY_BUFFER, buffer.m_length, buffer.m_data.data(), GL_STATIC_DRAW);
-        buffer.m_dirtyBegin = buffer.m_dirtyEnd = 0;
-        return;
+        m_gl->bindBuffer(target, buffer.m_glName);
+        m_gl->bufferData(target, buffer.m_length, buffer.m_data.data(), GL_STATIC_DRAW);
+    } else {
+        m_gl->bindBuffer(target, buffer.m_glName);
+        if (buffer.m_dirtyBegin < buffer.m_dirtyEnd) {
+            m_gl->bufferSubData(target, buffer.m_dirtyBegin,
+                                buffer.m_dirtyEnd - buffer.m_dirtyBegin,
+                                buffer.m_data.data() + buffer.m_dirtyBegin);
+        }
     }
-    m_gl->bindBuffer(GL_ARRAY_BUFFER, buffer.m_glName);
-    if (buffer.m_dirtyBegin < buffer.m_dirtyEnd) {
-        m_gl->bufferSubData(GL_ARRAY_BUFFER, buffer.m_dirtyBegin,
-                            buffer.m_dirtyEnd - buffer.m_dirtyBegin,
-                            buffer.m_data.data() + buffer.m_dirtyBegin);
-        buffer.m_dirtyBegin = buffer.m_dirtyEnd = 0;
-    }
-}
-
-void Device::bindIndexBuffer(IndexBuffer& buffer) {
-    if (buffer.m_glName == 0) {
-        m_gl->genBuffers(1, &buffer.m_glName);
-        m_gl->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.m_glName);
-        m_gl->bufferData(GL_ELEMENT_ARRAY_BUFFER, buffer.m_length, buffer.m_data.data(),
-                         GL_STATIC_DRAW);
-        buffer.m_dirtyBegin = buffer.m_dirtyEnd = 0;
-        return;
-    }
-    m_gl->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.m_glName);
-    if (buffer.m_dirtyBegin < buffer.m_dirtyEnd) {
-        m_gl->bufferSubData(GL_ELEMENT_ARRAY_BUFFER, buffer.m_dirtyBegin,
-                            buffer.m_dirtyEnd - buffer.m_dirtyBegin,
-                            buffer.m_data.data() + buffer.m_dirtyBegin);
-        buffer.m_dirtyBegin = buffer.m_dirtyEnd = 0;
-    }
+    buffer.m_dirtyBegin = buffer.m_dirtyEnd = 0;
 }
 
 } // namespace os::d3d8

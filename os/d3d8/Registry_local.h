@@ -39,4 +39,16 @@ struct Registry {
     void forgetAllGLNames();
 };
 
+// Widens the byte range [begin, end) to hold [addBegin, addEnd); an empty range becomes it.
+inline void widenRange(std::uint32_t& begin, std::uint32_t& end, std::uint32_t addBegin,
+                       std::uint32_t addEnd) {
+    if (begin == end) {
+        begin = addBegin;
+        end = addEnd;
+    } else {
+        begin = begin < addBegin ? begin : addBegin;
+        end = end > addEnd ? end : addEnd;
+    }
+}
+
 } // namespace os::d3d8::detail

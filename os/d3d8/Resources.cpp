@@ -74,16 +74,6 @@ bool lockRange(std::uint32_t length, std::uint32_t offset, std::uint32_t size,
     return true;
 }
 
-void widen(std::uint32_t& begin, std::uint32_t& end, std::uint32_t addBegin,
-           std::uint32_t addEnd) {
-    if (begin == end) {
-        begin = addBegin;
-        end = addEnd;
-    } else {
-        begin = std::min(begin, addBegin);
-        end = std::max(end, addEnd);
-    }
-}
 
 // A rect inside a width x height level, or the whole level for null.
 bool lockArea(const Rect* rect, std::uint32_t width, std::uint32_t height, Rect& out) {
@@ -257,85 +247,26 @@ Result Surface::unlockRect() {
     return Result::Ok;
 }
 
-// --- VertexBuffer --------------------------------------------------------------------------
+// --- Buffers -------------------------------------------------------------------------------
 
-VertexBuffer::VertexBuffer(std::shared_ptr<detail::Registry> registry, std::uint32_t length,
-                           std::uint32_t usage, std::uint32_t fvf, Pool pool)
-    : Resource(std::move(registry), pool,
-               pool == Pool::Managed ? GLObject::Buffer : GLObject::None),
-      m_length(length), m_usage(usage), m_fvf(fvf), m_data(length, 0) {}
-
-Result VertexBuffer::lock(std::uint32_t offset, std::uint32_t size, void*& data,
-                          std::uint32_t flags) {
-    data = nullptr;
-    const bool discard = (flags & kLockDiscard) != 0;
-    const bool noOverwrite = (flags & kLockNoOverwrite) != 0;
-    const bool readOnly = (flags & kLockReadOnly) != 0;
-    const bool dynamic = (m_usage & kUsageDynamic) != 0;
-    std::uint32_t begin = 0;
-    std::uint32_t end = 0;
-    if ((flags & ~(kLockReadOnly | kLockDiscard | kLockNoOverwrite)) ||
-        ((discard || noOverwrite) && !dynamic) || (discard && noOverwrite) ||
-        (readOnly && ((m_usage & kUsageWriteOnly) || discard || noOverwrite)) ||
-        !lockRange(m_length, offset, size, begin, end)) {
-        return refuse();
-    }
-    const std::lock_guard<std::mutex> lock(m_registry->mutex);
-    if (m_locked) {
-        return refuse();
-    }
-    if (noOverwrite && begin < m_drawnEnd && m_drawnBegin < end) {
-        return refuse();
-    }
-    if (discard) {
-        m_drawnBegin = m_drawnEnd = 0;
-    }
-    m_locked = true;
-    m_writeLocked = !readOnly;
-    m_lockBegin = begin;
-    m_lockEnd = end;
-    data = m_data.data() + begin;
-    return Result::Ok;
-}
-
-Result VertexBuffer::unlock() {
-    const std::lock_guard<std::mutex> lock(m_registry->mutex);
-    if (!m_locked) {
-        return refuse();
-    }
-    if (m_writeLocked) {
-        widen(m_dirtyBegin, m_dirtyEnd, m_lockBegin, m_lockEnd);
-    }
-    m_locked = m_writeLocked = false;
-    return Result::Ok;
-}
-
-void VertexBuffer::dropUploadedCopy() {
-    forgetGLName();
-    m_dirtyBegin = 0;
-    m_dirtyEnd = m_length;
-}
-
-// --- IndexBuffer ---------------------------------------------------------------------------
-
-IndexBuffer::IndexBuffer(std::shared_ptr<detail::Registry> registry, std::uint32_t length,
-                         std::uint32_t usage, Pool pool)
+Buffer::Buffer(std::shared_ptr<detail::Registry> registry, std::uint32_t length,
+               std::uint32_t usage, Pool pool)
     : Resource(std::move(registry), pool,
                pool == Pool::Managed ? GLObject::Buffer : GLObject::None),
       m_length(length), m_usage(usage), m_data(length, 0) {}
 
-Result IndexBuffer::lock(std::uint32_t offset, std::uint32_t size, void*& data,
-                         std::uint32_t flags) {
+Result Buffer::lockBytes(std::uint32_t offset, std::uint32_t size, void*& data,
+                         std::uint32_t flags, std::uint32_t allowedFlags) {
     data = nullptr;
     const bool readOnly = (flags & kLockReadOnly) != 0;
     std::uint32_t begin = 0;
     std::uint32_t end = 0;
-    if ((flags & ~kLockReadOnly) || (readOnly && (m_usage & kUsageWriteOnly)) ||
+    if ((flags & ~allowedFlags) || (readOnly && (m_usage & kUsageWriteOnly)) ||
         !lockRange(m_length, offset, size, begin, end)) {
         return refuse();
     }
     const std::lock_guard<std::mutex> lock(m_registry->mutex);
-    if (m_locked) {
+    if (m_locked || !admitLock(begin, end, flags)) {
         return refuse();
     }
     m_locked = true;
@@ -346,22 +277,57 @@ Result IndexBuffer::lock(std::uint32_t offset, std::uint32_t size, void*& data,
     return Result::Ok;
 }
 
-Result IndexBuffer::unlock() {
+Result Buffer::unlock() {
     const std::lock_guard<std::mutex> lock(m_registry->mutex);
     if (!m_locked) {
         return refuse();
     }
     if (m_writeLocked) {
-        widen(m_dirtyBegin, m_dirtyEnd, m_lockBegin, m_lockEnd);
+        detail::widenRange(m_dirtyBegin, m_dirtyEnd, m_lockBegin, m_lockEnd);
     }
     m_locked = m_writeLocked = false;
     return Result::Ok;
 }
 
-void IndexBuffer::dropUploadedCopy() {
+void Buffer::dropUploadedCopy() {
     forgetGLName();
     m_dirtyBegin = 0;
     m_dirtyEnd = m_length;
+}
+
+VertexBuffer::VertexBuffer(std::shared_ptr<detail::Registry> registry, std::uint32_t length,
+                           std::uint32_t usage, std::uint32_t fvf, Pool pool)
+    : Buffer(std::move(registry), length, usage, pool), m_fvf(fvf) {}
+
+Result VertexBuffer::lock(std::uint32_t offset, std::uint32_t size, void*& data,
+                          std::uint32_t flags) {
+    const bool discard = (flags & kLockDiscard) != 0;
+    const bool noOverwrite = (flags & kLockNoOverwrite) != 0;
+    if ((discard || noOverwrite) &&
+        (!(m_usage & kUsageDynamic) || (discard && noOverwrite) || (flags & kLockReadOnly))) {
+        data = nullptr;
+        return refuse();
+    }
+    return lockBytes(offset, size, data, flags, kLockReadOnly | kLockDiscard | kLockNoOverwrite);
+}
+
+bool VertexBuffer::admitLock(std::uint32_t begin, std::uint32_t end, std::uint32_t flags) {
+    if ((flags & kLockNoOverwrite) && begin < m_drawnEnd && m_drawnBegin < end) {
+        return false;
+    }
+    if (flags & kLockDiscard) {
+        m_drawnBegin = m_drawnEnd = 0;
+    }
+    return true;
+}
+
+IndexBuffer::IndexBuffer(std::shared_ptr<detail::Registry> registry, std::uint32_t length,
+                         std::uint32_t usage, Pool pool)
+    : Buffer(std::move(registry), length, usage, pool) {}
+
+Result IndexBuffer::lock(std::uint32_t offset, std::uint32_t size, void*& data,
+                         std::uint32_t flags) {
+    return lockBytes(offset, size, data, flags, kLockReadOnly);
 }
 
 } // namespace os::d3d8

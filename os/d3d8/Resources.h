@@ -130,67 +130,78 @@ private:
     bool m_locked = false;
 };
 
-// Vertex data in one of the supported vertex formats (the format is a hint: draws use the
-// device's vertex format). Dynamic buffers (kUsageDynamic) live in the default pool and are drawn
-// from memory; managed buffers are uploaded where they changed.
-class VertexBuffer final : public Resource {
+// The part vertex and index buffers share: bytes in memory, one lock at a time, and (for managed
+// buffers) the range changed since the upload.
+class Buffer : public Resource {
 public:
     std::uint32_t length() const { return m_length; }
     std::uint32_t usage() const { return m_usage; }
-    std::uint32_t vertexFormat() const { return m_fvf; }
-    // Locks size bytes from offset (size 0: to the end) and sets data to the first of them.
-    // Refused (InvalidCall) when: the range reaches past the buffer or is empty; the buffer is
-    // locked already; kLockDiscard or kLockNoOverwrite on a buffer that is not dynamic, or both
-    // together; kLockReadOnly on a write-only buffer or with either of them; kLockNoOverwrite
-    // over bytes that a draw used since the last kLockDiscard (a real device could still be
-    // reading them). kLockDiscard gives up every earlier draw's claim on the buffer.
-    Result lock(std::uint32_t offset, std::uint32_t size, void*& data, std::uint32_t flags);
     // InvalidCall when not locked.
     Result unlock();
+
+protected:
+    Buffer(std::shared_ptr<detail::Registry> registry, std::uint32_t length, std::uint32_t usage,
+           Pool pool);
+    // Locks size bytes from offset (size 0: to the end) and sets data to the first of them.
+    // Refused (InvalidCall) when: flags has a bit outside allowedFlags; the range reaches past
+    // the buffer or is empty; kLockReadOnly on a write-only buffer; the buffer is locked
+    // already; admitLock says no.
+    Result lockBytes(std::uint32_t offset, std::uint32_t size, void*& data, std::uint32_t flags,
+                     std::uint32_t allowedFlags);
+
+    const std::uint32_t m_length;
+    const std::uint32_t m_usage;
+    std::vector<std::uint8_t> m_data;
+
+private:
+    friend class Device;
+    // A last word on a lock of bytes [begin, end), with the registry's mutex held.
+    virtual bool admitLock(std::uint32_t begin, std::uint32_t end, std::uint32_t flags) = 0;
+    void dropUploadedCopy() override;
+
+    bool m_locked = false;
+    bool m_writeLocked = false;
+    std::uint32_t m_lockBegin = 0; // bytes of the open lock
+    std::uint32_t m_lockEnd = 0;
+    std::uint32_t m_dirtyBegin = 0; // bytes changed since the upload (managed buffers)
+    std::uint32_t m_dirtyEnd = 0;
+};
+
+// Vertex data in one of the supported vertex formats (the format is a hint: draws use the
+// device's vertex format). Dynamic buffers (kUsageDynamic) live in the default pool and are drawn
+// from memory; managed buffers are uploaded where they changed.
+class VertexBuffer final : public Buffer {
+public:
+    std::uint32_t vertexFormat() const { return m_fvf; }
+    // As Buffer::lockBytes with the flags kLockReadOnly, kLockDiscard and kLockNoOverwrite; also
+    // refused: kLockDiscard or kLockNoOverwrite on a buffer that is not dynamic, both together,
+    // or either with kLockReadOnly; kLockNoOverwrite over bytes that a draw used since the last
+    // kLockDiscard (a real device could still be reading them). kLockDiscard gives up every
+    // earlier draw's claim on the buffer.
+    Result lock(std::uint32_t offset, std::uint32_t size, void*& data, std::uint32_t flags);
 
 private:
     friend class Device;
     VertexBuffer(std::shared_ptr<detail::Registry> registry, std::uint32_t length,
                  std::uint32_t usage, std::uint32_t fvf, Pool pool);
-    void dropUploadedCopy() override;
+    bool admitLock(std::uint32_t begin, std::uint32_t end, std::uint32_t flags) override;
 
-    const std::uint32_t m_length;
-    const std::uint32_t m_usage;
     const std::uint32_t m_fvf;
-    std::vector<std::uint8_t> m_data;
-    bool m_locked = false;
-    bool m_writeLocked = false;
-    std::uint32_t m_lockBegin = 0; // bytes of the open lock
-    std::uint32_t m_lockEnd = 0;
     std::uint32_t m_drawnBegin = 0; // bytes drawn since the last discard (dynamic buffers)
     std::uint32_t m_drawnEnd = 0;
-    std::uint32_t m_dirtyBegin = 0; // bytes changed since the upload (managed buffers)
-    std::uint32_t m_dirtyEnd = 0;
 };
 
 // 16-bit indices (Format::Index16). Managed buffers are uploaded where they changed.
-class IndexBuffer final : public Resource {
+class IndexBuffer final : public Buffer {
 public:
-    std::uint32_t length() const { return m_length; }
-    // As VertexBuffer::lock; flags 0 or kLockReadOnly.
+    // As Buffer::lockBytes with the flag kLockReadOnly.
     Result lock(std::uint32_t offset, std::uint32_t size, void*& data, std::uint32_t flags);
-    Result unlock();
 
 private:
     friend class Device;
     IndexBuffer(std::shared_ptr<detail::Registry> registry, std::uint32_t length,
                 std::uint32_t usage, Pool pool);
-    void dropUploadedCopy() override;
-
-    const std::uint32_t m_length;
-    const std::uint32_t m_usage;
-    std::vector<std::uint8_t> m_data;
-    bool m_locked = false;
-    bool m_writeLocked = false;
-    std::uint32_t m_lockBegin = 0;
-    std::uint32_t m_lockEnd = 0;
-    std::uint32_t m_dirtyBegin = 0;
-    std::uint32_t m_dirtyEnd = 0;
+    bool admitLock(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
 };
 
 } // namespace os::d3d8

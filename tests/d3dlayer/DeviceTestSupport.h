@@ -24,16 +24,7 @@ AdapterConfig testAdapter();
 PresentParameters windowedParams(os::NativeWindow* window = nullptr);
 
 // One vertex in every part a format may have; pack() keeps the parts of a format.
-struct Vertex {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    float rhw = 1.0f;
-    Vec3 normal;
-    std::uint32_t diffuse = 0xFFFFFFFF;
-    float u = 0.0f;
-    float v = 0.0f;
-};
+using Vertex = CapturedVertex;
 // A vertex at (x, y, z) with every other part at its default.
 inline Vertex at(float x, float y, float z = 0.0f) {
     Vertex v;

@@ -69,6 +69,8 @@ TEST_F(Draws, RefusedDrawsDrawNothingTable) {
         {"no primitives", nothing, strip(0, 0)},
         {"vertices past the buffer", nothing, strip(1, 2)},
         {"huge count", nothing, strip(0, 0xFFFFFFFF)},
+        {"huge stride and start",
+         [this] { device->setStreamSource(0, vertices, 0x80000000); }, strip(0xFFFFFFF0, 2)},
         {"no indices", [this] { device->setIndices(nullptr, 0); }, indexed(0, 4, 0, 2)},
         {"indices past the index buffer", nothing, indexed(0, 4, 1, 2)},
         {"an index below the range", nothing, indexed(1, 3, 0, 2)},
