@@ -86,10 +86,9 @@ AdapterConfig displayAdapter() {
         for (const auto& size : kVirtualSizes) {
             addMode(config.modes, DisplayMode{size[0], size[1], 60, format});
         }
-        addMode(config.modes, DisplayMode{config.desktop.width, config.desktop.height,
-                                          config.desktop.refreshRate ? config.desktop.refreshRate
-                                                                     : 60,
-                                          format});
+        addMode(config.modes,
+                DisplayMode{config.desktop.width, config.desktop.height,
+                            config.desktop.refreshRate ? config.desktop.refreshRate : 60, format});
     }
     config.caps = hardwareCaps();
     return config;

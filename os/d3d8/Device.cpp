@@ -67,8 +67,8 @@ std::uint32_t fullChainLevels(std::uint32_t width, std::uint32_t height) {
 // --- Creation and destruction ---------------------------------------------------------------
 
 Device::Device(const PresentParameters& params)
-    : m_registry(std::make_shared<detail::Registry>()),
-      m_gl(std::make_unique<detail::GLCalls>()), m_params(params) {
+    : m_registry(std::make_shared<detail::Registry>()), m_gl(std::make_unique<detail::GLCalls>()),
+      m_params(params) {
     resetState();
 }
 
@@ -509,7 +509,9 @@ Result Device::createTexture(std::uint32_t width, std::uint32_t height, std::uin
     if (detail::takeTextureCreationFailure()) {
         return Result::OutOfVideoMemory;
     }
-    return adopt(out, [&] { return new Texture(m_registry, width, height, levels == 0 ? chain : levels, usage, format); });
+    return adopt(out, [&] {
+        return new Texture(m_registry, width, height, levels == 0 ? chain : levels, usage, format);
+    });
 }
 
 Result Device::createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
@@ -530,8 +532,8 @@ Result Device::createVertexBuffer(std::uint32_t length, std::uint32_t usage, std
 Result Device::createIndexBuffer(std::uint32_t length, std::uint32_t usage, Format format,
                                  Pool pool, IndexBuffer*& out) {
     out = nullptr;
-    if (length == 0 || length % 2 != 0 || (usage & ~kUsageWriteOnly) ||
-        format != Format::Index16 || (pool != Pool::Default && pool != Pool::Managed)) {
+    if (length == 0 || length % 2 != 0 || (usage & ~kUsageWriteOnly) || format != Format::Index16 ||
+        (pool != Pool::Default && pool != Pool::Managed)) {
         return refuse();
     }
     if (detail::takeBufferCreationFailure()) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "os/d3d8/Resources.h"
@@ -19,14 +18,22 @@
 // resources' own calls, os/d3d8/Resources.h). No call from another thread reaches OpenGL; one
 // that would is refused and counted (DeviceCounters::glCallsOffDeviceThread).
 //
+// Windows. The device window (PresentParameters::deviceWindow) must outlive the device, or be
+// replaced through reset before the next present when it is destroyed (a full-screen switch).
+//
 // How it draws, in the terms of the calls below:
 // - Transformed vertices (kFvfXyz) go through world, view and projection like row vectors
 //   (v x World x View x Projection), into clip space with z from 0 (near) to w (far), then into
-//   the viewport and its depth range. Camera space is left-handed, looking along +z.
+//   the viewport and its depth range. Camera space is left-handed, looking along +z. Clip x
+//   and y from -1 to 1 span the viewport from edge to edge, as in OpenGL (no half-pixel shift,
+//   so a 3D picture lines up with the OpenGL renderer's).
 // - Pre-transformed vertices (kFvfXyzRhw) are pixels of the whole render target with pixel
 //   centres at whole numbers, z the depth (0 near, 1 far, through the viewport's depth range).
 //   They are clipped to the viewport, not mapped by it, and are never lit nor texture-
-//   transformed. rhw is taken as the same for every vertex of a draw.
+//   transformed. rhw is taken as the same for every vertex of a draw. An edge on a pixel centre
+//   takes that pixel when it is a left or top edge, so a fill from (x, y) of w x h whole pixels
+//   covers exactly those; an image quad placed half a pixel up and left of its pixels samples
+//   its texels at their centres.
 // - `clear` clears the viewport only.
 // - Culling follows the winding as it appears on screen, for both kinds of vertices.
 // - Colour: with lighting off, the vertex's diffuse colour or, without one, opaque white (the
@@ -58,7 +65,6 @@
 // violations and the calls from another thread, which have counters of their own.
 namespace os {
 struct GLContext;
-struct GLDeviceContext;
 } // namespace os
 
 namespace os::d3d8 {
@@ -143,8 +149,7 @@ public:
     Result setRenderState(RenderState state, std::uint32_t value);
     std::uint32_t renderState(RenderState state) const;
     // Stage 0 only (others: InvalidCall); values as listed in os/d3d8/Types.h.
-    Result setTextureStageState(std::uint32_t stage, TextureStageState state,
-                                std::uint32_t value);
+    Result setTextureStageState(std::uint32_t stage, TextureStageState state, std::uint32_t value);
     std::uint32_t textureStageState(TextureStageState state) const;
     // Sets the texture of stage 0 to 7 (null unsets it); the device holds a reference while it
     // is set. Only stage 0 draws.
@@ -180,7 +185,7 @@ public:
                                 std::uint32_t numVertices, std::uint32_t startIndex,
                                 std::uint32_t primitiveCount);
 
-    // --- Resources (any thread) ---------------------------------------------------------------
+    // --- Resources (these five on any thread) ---------------------------------------------------
 
     // A managed texture of width x height (1 to 4096 each) in A8R8G8B8 or A4R4G4B4 with levels
     // levels (0: the whole chain down to 1 x 1), texels 0. InvalidCall for other sizes,
@@ -204,6 +209,8 @@ public:
     // each is uploaded again when next drawn.
     Result resourceManagerDiscardBytes(std::uint32_t bytes);
 
+    // --- Front buffer ----------------------------------------------------------------------
+
     // Copies the front buffer (the frame last presented, black before the first present) into
     // destination, an A8R8G8B8 surface of the adapter's display-mode size: at the device
     // window's client origin on the desktop when windowed, at (0, 0) in full screen; the rest
@@ -217,7 +224,8 @@ public:
     // (0: none) before DeviceNotReset.
     void simulateDeviceLoss(std::uint32_t lostReports);
     DeviceCounters counters() const;
-    // Called with every draw that passes the checks, before it is drawn (null: none).
+    // Called on the device's thread with every draw that passes the checks, right after it is
+    // drawn (null: none).
     void setDrawCapture(DrawCaptureHook hook);
     // The OpenGL context whose frame is the back buffer (for reading it back).
     GLContext* renderingContext() const { return m_context; }
@@ -242,7 +250,8 @@ private:
     // Makes the OpenGL context and the front-buffer copy for params; false when it cannot.
     bool createContext(const PresentParameters& params);
     void destroyContext();
-    // Puts every state back to its default; with bindings, also unsets every binding.
+    // Puts every state, the viewport and the vertex format back to their defaults; the
+    // bindings stay (releaseBindings lets go of them).
     void resetState();
     void releaseBindings();
 

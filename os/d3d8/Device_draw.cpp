@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "os/d3d8/Device.h"
 #include "os/d3d8/GLCalls_local.h"
@@ -69,11 +70,11 @@ GLenum glCompare(std::uint32_t cmp) {
 }
 
 GLenum glFactor(std::uint32_t factor) {
-    constexpr GLenum kMap[] = {GL_ZERO,      GL_ONE,           GL_SRC_ALPHA,
-                               GL_ONE_MINUS_SRC_ALPHA,         GL_SRC_COLOR,
-                               GL_ONE_MINUS_SRC_COLOR,         GL_DST_ALPHA,
-                               GL_ONE_MINUS_DST_ALPHA,         GL_DST_COLOR,
-                               GL_ONE_MINUS_DST_COLOR};
+    constexpr GLenum kMap[] = {GL_ZERO,      GL_ONE,
+                               GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+                               GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+                               GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
+                               GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR};
     return kMap[std::min<std::uint32_t>(factor, kFactorInvDestColor)];
 }
 
@@ -108,8 +109,8 @@ void glLightColour(GLenum light, GLenum name, const ColorValue& c) {
 }
 
 void setTexGen(bool on) {
-    for (const GLenum coord : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
-                               GL_TEXTURE_GEN_Q}) {
+    for (const GLenum coord :
+         {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q}) {
         if (on) {
             glEnable(coord);
         } else {
@@ -422,7 +423,8 @@ void Device::applyColour(bool pretransformed) {
                                    static_cast<float>(ambient & 0xFF) / 255.0f,
                                    static_cast<float>(ambient >> 24) / 255.0f};
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, global);
-        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs(RenderState::LocalViewer) ? GL_TRUE : GL_FALSE);
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER,
+                      rs(RenderState::LocalViewer) ? GL_TRUE : GL_FALSE);
 
         // The material is sent on every lit draw: colour material overwrites it in OpenGL.
         const Material& m = m_state.material;
@@ -443,8 +445,8 @@ void Device::applyColour(bool pretransformed) {
             colourVertex && rs(RenderState::AmbientMaterialSource) == kSourceColor1;
         if (diffuse || ambientFromVertex) {
             glColorMaterial(GL_FRONT_AND_BACK, diffuse && ambientFromVertex ? GL_AMBIENT_AND_DIFFUSE
-                                               : diffuse                   ? GL_DIFFUSE
-                                                                           : GL_AMBIENT);
+                                               : diffuse                    ? GL_DIFFUSE
+                                                                            : GL_AMBIENT);
             glEnable(GL_COLOR_MATERIAL);
         }
     }
@@ -494,9 +496,9 @@ void Device::applyTextureStage(bool pretransformed) {
         }
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         // One combiner per channel group: select an argument, or modulate the two.
-        const auto combine = [](GLenum combineName, GLenum source0, GLenum source1,
-                                GLenum operand0, GLenum operand1, GLenum operandValue,
-                                std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2) {
+        const auto combine = [](GLenum combineName, GLenum source0, GLenum source1, GLenum operand0,
+                                GLenum operand1, GLenum operandValue, std::uint32_t op,
+                                std::uint32_t arg1, std::uint32_t arg2) {
             if (op == kOpModulate) {
                 glTexEnvi(GL_TEXTURE_ENV, combineName, GL_MODULATE);
                 glTexEnvi(GL_TEXTURE_ENV, source0, static_cast<GLint>(glArg(arg1)));

@@ -8,9 +8,9 @@ namespace os::d3d8 {
 
 namespace {
 
-constexpr std::uint32_t kVertexProcessingFlags =
-    kCreateSoftwareVertexProcessing | kCreateHardwareVertexProcessing |
-    kCreateMixedVertexProcessing;
+constexpr std::uint32_t kVertexProcessingFlags = kCreateSoftwareVertexProcessing |
+                                                 kCreateHardwareVertexProcessing |
+                                                 kCreateMixedVertexProcessing;
 
 Result checkBehaviourFlags(std::uint32_t flags) {
     if (flags & ~(kVertexProcessingFlags | kCreateMultithreaded | kCreateDisableDriverManagement)) {

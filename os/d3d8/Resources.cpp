@@ -60,8 +60,8 @@ namespace {
 
 // The byte range [begin, end) of a lock of size bytes from offset (size 0: to the end) inside a
 // buffer of length bytes; false when it is empty or reaches past the end.
-bool lockRange(std::uint32_t length, std::uint32_t offset, std::uint32_t size,
-               std::uint32_t& begin, std::uint32_t& end) {
+bool lockRange(std::uint32_t length, std::uint32_t offset, std::uint32_t size, std::uint32_t& begin,
+               std::uint32_t& end) {
     if (offset >= length) {
         return false;
     }
@@ -74,15 +74,14 @@ bool lockRange(std::uint32_t length, std::uint32_t offset, std::uint32_t size,
     return true;
 }
 
-
 // A rect inside a width x height level, or the whole level for null.
 bool lockArea(const Rect* rect, std::uint32_t width, std::uint32_t height, Rect& out) {
     if (!rect) {
         out = Rect{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
         return true;
     }
-    if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right ||
-        rect->top >= rect->bottom || static_cast<std::uint32_t>(rect->right) > width ||
+    if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+        static_cast<std::uint32_t>(rect->right) > width ||
         static_cast<std::uint32_t>(rect->bottom) > height) {
         return false;
     }
@@ -139,8 +138,7 @@ void Resource::forgetGLName() {
 Texture::Texture(std::shared_ptr<detail::Registry> registry, std::uint32_t width,
                  std::uint32_t height, std::uint32_t levels, std::uint32_t usage, Format format)
     : Resource(std::move(registry), Pool::Managed, GLObject::Texture), m_width(width),
-      m_height(height), m_levelCount(levels), m_usage(usage), m_format(format),
-      m_levels(levels) {
+      m_height(height), m_levelCount(levels), m_usage(usage), m_format(format), m_levels(levels) {
     m_levels[0].assign(std::size_t{width} * height * textureTexelBytes(format), 0);
 }
 
@@ -255,8 +253,8 @@ Buffer::Buffer(std::shared_ptr<detail::Registry> registry, std::uint32_t length,
                pool == Pool::Managed ? GLObject::Buffer : GLObject::None),
       m_length(length), m_usage(usage), m_data(length, 0) {}
 
-Result Buffer::lockBytes(std::uint32_t offset, std::uint32_t size, void*& data,
-                         std::uint32_t flags, std::uint32_t allowedFlags) {
+Result Buffer::lockBytes(std::uint32_t offset, std::uint32_t size, void*& data, std::uint32_t flags,
+                         std::uint32_t allowedFlags) {
     data = nullptr;
     const bool readOnly = (flags & kLockReadOnly) != 0;
     std::uint32_t begin = 0;

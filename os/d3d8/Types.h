@@ -141,32 +141,32 @@ enum class TransformSlot : std::uint8_t { World, View, Projection, Texture0 };
 // Fixed-function render states. The values each state takes are listed beside it; a value not
 // listed is refused (InvalidCall) and leaves the state as it was.
 enum class RenderState : std::uint8_t {
-    FillMode,              // kFillSolid
-    Clipping,              // 1 (clipping cannot be switched off)
-    ClipPlaneEnable,       // 0 (no user clip planes)
-    Lighting,              // 0 or 1
-    Ambient,               // 0xAARRGGBB, the global ambient light
-    SpecularEnable,        // 0 or 1
-    LocalViewer,           // 0 or 1
-    ShadeMode,             // kShadeGouraud
-    ColorVertex,           // 0 or 1: vertex colours may feed the lit colours
-    DiffuseMaterialSource, // kSourceMaterial, kSourceColor1, kSourceColor2
-    AmbientMaterialSource, // kSourceMaterial, kSourceColor1, kSourceColor2
+    FillMode,               // kFillSolid
+    Clipping,               // 1 (clipping cannot be switched off)
+    ClipPlaneEnable,        // 0 (no user clip planes)
+    Lighting,               // 0 or 1
+    Ambient,                // 0xAARRGGBB, the global ambient light
+    SpecularEnable,         // 0 or 1
+    LocalViewer,            // 0 or 1
+    ShadeMode,              // kShadeGouraud
+    ColorVertex,            // 0 or 1: vertex colours may feed the lit colours
+    DiffuseMaterialSource,  // kSourceMaterial, kSourceColor1, kSourceColor2
+    AmbientMaterialSource,  // kSourceMaterial, kSourceColor1, kSourceColor2
     SpecularMaterialSource, // kSourceMaterial, kSourceColor2 (no vertex format has a specular
                             // colour, so both take the material's)
-    ZEnable,               // 0 or 1
-    ZWriteEnable,          // 0 or 1
-    ZFunc,                 // a kCmp value
-    ZBias,                 // 0
-    AlphaBlendEnable,      // 0 or 1
-    BlendOp,               // kBlendOpAdd
-    SrcBlend,              // a kFactor value
-    DestBlend,             // a kFactor value
-    AlphaTestEnable,       // 0 or 1
-    AlphaRef,              // 0 to 255
-    AlphaFunc,             // a kCmp value
-    CullMode,              // kCullNone, kCullClockwise, kCullCounterClockwise
-    NormalizeNormals,      // 0 or 1
+    ZEnable,                // 0 or 1
+    ZWriteEnable,           // 0 or 1
+    ZFunc,                  // a kCmp value
+    ZBias,                  // 0
+    AlphaBlendEnable,       // 0 or 1
+    BlendOp,                // kBlendOpAdd
+    SrcBlend,               // a kFactor value
+    DestBlend,              // a kFactor value
+    AlphaTestEnable,        // 0 or 1
+    AlphaRef,               // 0 to 255
+    AlphaFunc,              // a kCmp value
+    CullMode,               // kCullNone, kCullClockwise, kCullCounterClockwise
+    NormalizeNormals,       // 0 or 1
     Count,
 };
 constexpr std::uint32_t kFillSolid = 0;

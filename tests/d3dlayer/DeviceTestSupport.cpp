@@ -12,8 +12,8 @@ AdapterConfig testAdapter() {
     AdapterConfig config;
     config.desktop = DisplayMode{1280, 1024, 60, Format::X8R8G8B8};
     config.modes = {
-        DisplayMode{640, 480, 60, Format::R5G6B5},   DisplayMode{800, 600, 60, Format::R5G6B5},
-        DisplayMode{800, 600, 60, Format::X8R8G8B8}, DisplayMode{1024, 768, 60, Format::X8R8G8B8},
+        DisplayMode{640, 480, 60, Format::R5G6B5},     DisplayMode{800, 600, 60, Format::R5G6B5},
+        DisplayMode{800, 600, 60, Format::X8R8G8B8},   DisplayMode{1024, 768, 60, Format::X8R8G8B8},
         DisplayMode{1280, 1024, 60, Format::X8R8G8B8},
     };
     config.caps.devCaps = kDevCapsHwTransformAndLight;
@@ -88,8 +88,8 @@ VertexBuffer* DeviceTest::makeVertices(std::uint32_t fvf, const std::vector<Vert
     const std::vector<std::uint8_t> bytes = pack(fvf, vertices);
     VertexBuffer* buffer = nullptr;
     const std::uint32_t usage = kUsageWriteOnly | (pool == Pool::Default ? kUsageDynamic : 0);
-    EXPECT_EQ(device->createVertexBuffer(static_cast<std::uint32_t>(bytes.size()), usage, fvf,
-                                         pool, buffer),
+    EXPECT_EQ(device->createVertexBuffer(static_cast<std::uint32_t>(bytes.size()), usage, fvf, pool,
+                                         buffer),
               Result::Ok);
     void* data = nullptr;
     EXPECT_EQ(buffer->lock(0, 0, data, 0), Result::Ok);
@@ -132,7 +132,7 @@ void DeviceTest::drawVertices(std::uint32_t fvf, const std::vector<Vertex>& vert
     ASSERT_EQ(device->setStreamSource(0, buffer, vertexStride(fvf)), Result::Ok);
     ASSERT_EQ(device->setVertexFormat(fvf), Result::Ok);
     const auto n = static_cast<std::uint32_t>(vertices.size());
-    const std::uint32_t primitives = type == PrimitiveType::TriangleStrip ? n - 2
+    const std::uint32_t primitives = type == PrimitiveType::TriangleStrip  ? n - 2
                                      : type == PrimitiveType::TriangleList ? n / 3
                                                                            : n / 2;
     ASSERT_EQ(device->beginScene(), Result::Ok);

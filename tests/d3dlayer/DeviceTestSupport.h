@@ -46,8 +46,7 @@ protected:
     // A vertex buffer holding vertices in fvf (pool Managed or Default; Default is dynamic).
     VertexBuffer* makeVertices(std::uint32_t fvf, const std::vector<Vertex>& vertices,
                                Pool pool = Pool::Managed);
-    IndexBuffer* makeIndices(const std::vector<std::uint16_t>& indices,
-                             Pool pool = Pool::Managed);
+    IndexBuffer* makeIndices(const std::vector<std::uint16_t>& indices, Pool pool = Pool::Managed);
     // A managed texture of width x height whose level 0 holds texels (A8R8G8B8 words or
     // A4R4G4B4 halves, row after row).
     Texture* makeTexture(std::uint32_t width, std::uint32_t height, Format format,

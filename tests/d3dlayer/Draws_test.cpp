@@ -52,7 +52,8 @@ TEST_F(Draws, RefusedDrawsDrawNothingTable) {
         std::function<Result(Device&)> draw;
     };
     const auto strip = [](std::uint32_t start, std::uint32_t count) {
-        return [=](Device& d) { return d.drawPrimitive(PrimitiveType::TriangleStrip, start, count); };
+        return
+            [=](Device& d) { return d.drawPrimitive(PrimitiveType::TriangleStrip, start, count); };
     };
     const auto indexed = [](std::uint32_t minIndex, std::uint32_t numVertices,
                             std::uint32_t startIndex, std::uint32_t count) {
@@ -64,13 +65,13 @@ TEST_F(Draws, RefusedDrawsDrawNothingTable) {
     const auto nothing = [] {};
     const Case cases[] = {
         {"no stream", [this] { device->setStreamSource(0, nullptr, 0); }, strip(0, 2)},
-        {"stride below the format",
-         [this] { device->setStreamSource(0, vertices, 12); }, strip(0, 2)},
+        {"stride below the format", [this] { device->setStreamSource(0, vertices, 12); },
+         strip(0, 2)},
         {"no primitives", nothing, strip(0, 0)},
         {"vertices past the buffer", nothing, strip(1, 2)},
         {"huge count", nothing, strip(0, 0xFFFFFFFF)},
-        {"huge stride and start",
-         [this] { device->setStreamSource(0, vertices, 0x80000000); }, strip(0xFFFFFFF0, 2)},
+        {"huge stride and start", [this] { device->setStreamSource(0, vertices, 0x80000000); },
+         strip(0xFFFFFFF0, 2)},
         {"no indices", [this] { device->setIndices(nullptr, 0); }, indexed(0, 4, 0, 2)},
         {"indices past the index buffer", nothing, indexed(0, 4, 1, 2)},
         {"an index below the range", nothing, indexed(1, 3, 0, 2)},
@@ -122,8 +123,14 @@ TEST_F(Draws, CaptureHookSeesTheVerticesInDrawOrder) {
     std::vector<Vertex> six;
     for (int i = 0; i < 6; ++i) {
         const float f = float(i);
-        six.push_back({f, f + 0.25f, f + 0.5f, 1.0f, {f * 0.1f, -f, 0.5f},
-                       0xFF000000u | std::uint32_t(i * 40), f / 8.0f, 1.0f - f / 8.0f});
+        six.push_back({f,
+                       f + 0.25f,
+                       f + 0.5f,
+                       1.0f,
+                       {f * 0.1f, -f, 0.5f},
+                       0xFF000000u | std::uint32_t(i * 40),
+                       f / 8.0f,
+                       1.0f - f / 8.0f});
     }
     VertexBuffer* buffer = makeVertices(full, six);
     IndexBuffer* strip = makeIndices({5, 0, 1, 2, 3});
@@ -182,15 +189,18 @@ TEST_F(Draws, CullingFollowsTheWindingOnScreen) {
         bool clockwise;
         bool drawn;
     };
-    const Case cases[] = {{kCullNone, true, true},           {kCullNone, false, true},
-                          {kCullClockwise, true, false},     {kCullClockwise, false, true},
-                          {kCullCounterClockwise, true, true}, {kCullCounterClockwise, false, false}};
+    const Case cases[] = {{kCullNone, true, true},
+                          {kCullNone, false, true},
+                          {kCullClockwise, true, false},
+                          {kCullClockwise, false, true},
+                          {kCullCounterClockwise, true, true},
+                          {kCullCounterClockwise, false, false}};
     device->setRenderState(RenderState::Lighting, 0);
     device->setRenderState(RenderState::ZEnable, 0);
     for (const bool pretransformed : {true, false}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << pretransformed << " " << c.cull << " "
-                                            << c.clockwise);
+            SCOPED_TRACE(testing::Message()
+                         << pretransformed << " " << c.cull << " " << c.clockwise);
             device->clear(kClearTarget, 0xFF000000, 1.0f, 0);
             device->setRenderState(RenderState::CullMode, c.cull);
             // Top-left, top-right, bottom-left: clockwise on screen (y down).

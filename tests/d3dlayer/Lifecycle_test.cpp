@@ -48,8 +48,8 @@ TEST_F(Adapter, DisplayAdapterAddsTheVirtualModes) {
                         std::to_string(formatColorBits(mode.format)));
     }
     const std::vector<std::string> expected = {
-        "1280x1024@60/32", "1024x768@75/16", "640x480@60/16", "800x600@60/16", "1280x1024@60/16",
-        "640x480@60/32",   "800x600@60/32",  "1024x768@60/32"};
+        "1280x1024@60/32", "1024x768@75/16", "640x480@60/16", "800x600@60/16",
+        "1280x1024@60/16", "640x480@60/32",  "800x600@60/32", "1024x768@60/32"};
     EXPECT_EQ(modes, expected);
     EXPECT_EQ(d3d->enumAdapterModes(0, d3d->adapterModeCount(0), mode), Result::InvalidCall);
     EXPECT_EQ(d3d->adapterDisplayMode(1, mode), Result::InvalidCall);
@@ -84,8 +84,8 @@ TEST_F(Adapter, CreateDeviceChecksTable) {
         std::function<void(PresentParameters&, AdapterConfig&)> change;
         Result expected;
     };
-    constexpr std::uint32_t hw = kCreateHardwareVertexProcessing | kCreateMultithreaded |
-                                 kCreateDisableDriverManagement;
+    constexpr std::uint32_t hw =
+        kCreateHardwareVertexProcessing | kCreateMultithreaded | kCreateDisableDriverManagement;
     const auto same = [](PresentParameters&, AdapterConfig&) {};
     const auto fullScreen = [](std::uint32_t w, std::uint32_t h, Format f) {
         return [=](PresentParameters& p, AdapterConfig&) {
@@ -118,8 +118,8 @@ TEST_F(Adapter, CreateDeviceChecksTable) {
          Result::InvalidCall},
         {"full screen in a listed mode of another size than the frame", hw,
          fullScreen(1024, 768, Format::X8R8G8B8), Result::NotAvailable},
-        {"two back buffers", hw, [](PresentParameters& p, AdapterConfig&) { p.backBufferCount = 2; },
-         Result::InvalidCall},
+        {"two back buffers", hw,
+         [](PresentParameters& p, AdapterConfig&) { p.backBufferCount = 2; }, Result::InvalidCall},
         {"no depth format", hw,
          [](PresentParameters& p, AdapterConfig&) { p.autoDepthStencilFormat = Format::Unknown; },
          Result::InvalidCall},
@@ -190,16 +190,15 @@ TEST_F(Adapter, InjectedResourceFailuresCountDown) {
     setAdapterForTest(config);
     std::unique_ptr<Direct3D> d3d = direct3DCreate8(kSdkVersion);
     std::unique_ptr<Device> device;
-    ASSERT_EQ(d3d->createDevice(0, DeviceType::Hardware, nullptr, 0x144, windowedParams(),
-                                device),
+    ASSERT_EQ(d3d->createDevice(0, DeviceType::Hardware, nullptr, 0x144, windowedParams(), device),
               Result::Ok);
     VertexBuffer* vb = nullptr;
     IndexBuffer* ib = nullptr;
     EXPECT_EQ(device->createVertexBuffer(65536 * 28, kUsageWriteOnly, 0, Pool::Managed, vb),
               Result::OutOfVideoMemory);
-    EXPECT_EQ(device->createIndexBuffer(65536 * 2, kUsageWriteOnly, Format::Index16,
-                                        Pool::Managed, ib),
-              Result::OutOfVideoMemory);
+    EXPECT_EQ(
+        device->createIndexBuffer(65536 * 2, kUsageWriteOnly, Format::Index16, Pool::Managed, ib),
+        Result::OutOfVideoMemory);
     EXPECT_EQ(vb, nullptr);
     ASSERT_EQ(device->createVertexBuffer(16384 * 28, kUsageWriteOnly, 0, Pool::Managed, vb),
               Result::Ok);
@@ -225,8 +224,8 @@ TEST_F(Lifecycle, SceneRulesAreRefusedAndCounted) {
         const char* refused;  // the calls refused, as 1 or 0 in the same order
     };
     const Case cases[] = {
-        {"BDEP", "0000"}, {"BDEBDEP", "0000000"}, {"BB", "01"}, {"E", "1"},  {"D", "1"},
-        {"BEE", "001"},   {"BPE", "010"},        {"BRE", "010"}, {"BEDP", "0010"},
+        {"BDEP", "0000"}, {"BDEBDEP", "0000000"}, {"BB", "01"},   {"E", "1"},       {"D", "1"},
+        {"BEE", "001"},   {"BPE", "010"},         {"BRE", "010"}, {"BEDP", "0010"},
     };
     std::uint64_t expectedViolations = 0;
     for (const Case& c : cases) {
@@ -281,13 +280,13 @@ TEST_F(Lifecycle, ResetIsRefusedWhileADefaultPoolResourceLives) {
     EXPECT_EQ(device->reset(windowedParams()), Result::Ok);
 
     VertexBuffer* dynamic = nullptr;
-    ASSERT_EQ(device->createVertexBuffer(64, kUsageWriteOnly | kUsageDynamic, 0, Pool::Default,
-                                         dynamic),
-              Result::Ok);
+    ASSERT_EQ(
+        device->createVertexBuffer(64, kUsageWriteOnly | kUsageDynamic, 0, Pool::Default, dynamic),
+        Result::Ok);
     IndexBuffer* indices = nullptr;
-    ASSERT_EQ(device->createIndexBuffer(64, kUsageWriteOnly, Format::Index16, Pool::Default,
-                                        indices),
-              Result::Ok);
+    ASSERT_EQ(
+        device->createIndexBuffer(64, kUsageWriteOnly, Format::Index16, Pool::Default, indices),
+        Result::Ok);
     EXPECT_EQ(device->reset(windowedParams()), Result::InvalidCall);
     dynamic->release();
     EXPECT_EQ(device->reset(windowedParams()), Result::InvalidCall);
@@ -324,11 +323,15 @@ TEST_F(Lifecycle, StatesRefuseValuesTheyDoNotServe) {
         RenderState state;
         std::uint32_t value;
     };
-    const Case refused[] = {{RenderState::CullMode, 0},          {RenderState::CullMode, 4},
-                            {RenderState::ZFunc, 8},             {RenderState::AlphaRef, 256},
-                            {RenderState::Clipping, 0},          {RenderState::ZBias, 1},
+    const Case refused[] = {{RenderState::CullMode, 0},
+                            {RenderState::CullMode, 4},
+                            {RenderState::ZFunc, 8},
+                            {RenderState::AlphaRef, 256},
+                            {RenderState::Clipping, 0},
+                            {RenderState::ZBias, 1},
                             {RenderState::SpecularMaterialSource, kSourceColor1},
-                            {RenderState::Lighting, 2},          {RenderState::Count, 0}};
+                            {RenderState::Lighting, 2},
+                            {RenderState::Count, 0}};
     for (const Case& c : refused) {
         const std::uint32_t before = device->renderState(c.state);
         EXPECT_EQ(device->setRenderState(c.state, c.value), Result::InvalidCall);

@@ -36,8 +36,8 @@ TEST_F(Locks, VertexBufferLockRulesTable) {
          kLockDiscard | kLockNoOverwrite, Result::InvalidCall},
         {"discard on a static buffer", kUsageWriteOnly, Pool::Managed, 0, 0, kLockDiscard,
          Result::InvalidCall},
-        {"no-overwrite on a static buffer", kUsageWriteOnly, Pool::Managed, 0, 0,
-         kLockNoOverwrite, Result::InvalidCall},
+        {"no-overwrite on a static buffer", kUsageWriteOnly, Pool::Managed, 0, 0, kLockNoOverwrite,
+         Result::InvalidCall},
         {"read from a write-only buffer", kUsageWriteOnly, Pool::Managed, 0, 0, kLockReadOnly,
          Result::InvalidCall},
         {"read from a readable buffer", 0, Pool::Managed, 0, 0, kLockReadOnly, Result::Ok},
@@ -133,8 +133,8 @@ TEST_F(Locks, TextureRectLockWritesWhereTheRectIs) {
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 2; ++x) {
             const std::uint16_t texel = static_cast<std::uint16_t>(0xF000 | (y << 4) | x);
-            std::memcpy(static_cast<std::uint8_t*>(locked.bits) + y * locked.pitch + x * 2,
-                        &texel, 2);
+            std::memcpy(static_cast<std::uint8_t*>(locked.bits) + y * locked.pitch + x * 2, &texel,
+                        2);
         }
     }
     ASSERT_EQ(texture->unlockRect(0), Result::Ok);

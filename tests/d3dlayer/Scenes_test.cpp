@@ -40,8 +40,8 @@ std::vector<std::uint32_t> gradientTexels() {
     std::vector<std::uint32_t> texels(64 * 64);
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
-            texels[y * 64 + x] = 0xFF000000u | std::uint32_t(x * 4 + 2) << 16 |
-                                 std::uint32_t(y * 4 + 2) << 8 | 0x40;
+            texels[y * 64 + x] =
+                0xFF000000u | std::uint32_t(x * 4 + 2) << 16 | std::uint32_t(y * 4 + 2) << 8 | 0x40;
         }
     }
     return texels;
@@ -70,15 +70,14 @@ protected:
         device->setRenderState(RenderState::CullMode, kCullNone);
         device->setTransform(TransformSlot::World, kWorld);
         device->setTransform(TransformSlot::View, kView);
-        device->setTransform(TransformSlot::Projection,
-                             perspective(kFov, kAspect, kNear, kFar));
+        device->setTransform(TransformSlot::Projection, perspective(kFov, kAspect, kNear, kFar));
     }
 
     std::vector<Vertex> quadVertices() const {
         std::vector<Vertex> out;
         for (const ScenePoint& p : kQuad) {
-            out.push_back({p.world.x, p.world.y, p.world.z, 1.0f, unit(p.normal), p.diffuse, p.u,
-                           p.v});
+            out.push_back(
+                {p.world.x, p.world.y, p.world.z, 1.0f, unit(p.normal), p.diffuse, p.u, p.v});
         }
         return out;
     }
@@ -139,8 +138,8 @@ TEST_F(Scenes, EveryVertexFormatDrawsLikeTheReference) {
         std::vector<Vertex> vertices = quadVertices();
         if (pretransformed) {
             // Texel edges fall between pixel centres, so point sampling has no ties.
-            const float corners[4][2] = {{200.5f, 150.5f}, {600.5f, 150.5f}, {200.5f, 470.5f},
-                                         {600.5f, 470.5f}};
+            const float corners[4][2] = {
+                {200.5f, 150.5f}, {600.5f, 150.5f}, {200.5f, 470.5f}, {600.5f, 470.5f}};
             for (int i = 0; i < 4; ++i) {
                 vertices[i].x = corners[i][0];
                 vertices[i].y = corners[i][1];
@@ -161,10 +160,11 @@ TEST_F(Scenes, EveryVertexFormatDrawsLikeTheReference) {
                 uv[i][0] = kQuad[i].u;
                 uv[i][1] = kQuad[i].v;
                 if (lit) {
-                    const ColorValue diffuse = hasDiffuse ? fromWord(kQuad[i].diffuse) : mat.diffuse;
-                    colours[i] = litColour(unit(transformDirection(kWorld, unit(kQuad[i].normal))),
-                                           diffuse, mat.ambient, ColorValue{},
-                                           fromWord(globalAmbient), {sun});
+                    const ColorValue diffuse =
+                        hasDiffuse ? fromWord(kQuad[i].diffuse) : mat.diffuse;
+                    colours[i] =
+                        litColour(unit(transformDirection(kWorld, unit(kQuad[i].normal))), diffuse,
+                                  mat.ambient, ColorValue{}, fromWord(globalAmbient), {sun});
                 } else {
                     colours[i] = hasDiffuse ? fromWord(kQuad[i].diffuse) : ColorValue{1, 1, 1, 1};
                 }
@@ -221,8 +221,7 @@ TEST_F(Scenes, LightingTakesVertexColoursOnlyWhenAskedAndPresent) {
     const Case cases[] = {
         {"vertex_diffuse", kFvfXyz | kFvfNormal | kFvfDiffuse, 1, kSourceMaterial, true, false},
         {"vertex_both", kFvfXyz | kFvfNormal | kFvfDiffuse, 1, kSourceColor1, true, true},
-        {"colour_vertex_off", kFvfXyz | kFvfNormal | kFvfDiffuse, 0, kSourceColor1, false,
-         false},
+        {"colour_vertex_off", kFvfXyz | kFvfNormal | kFvfDiffuse, 0, kSourceColor1, false, false},
         {"no_colours", kFvfXyz | kFvfNormal, 1, kSourceColor1, false, false},
     };
     os::d3d8::Light first = light();
@@ -274,7 +273,7 @@ TEST_F(Scenes, TextureTransformPadsTwoCoordinatesWithOne) {
     device->setTextureStageState(0, TextureStageState::TextureTransformFlags,
                                  kTextureTransformCount2);
     Mat4 m;
-    m.m[0] = 0.5f;  // u' = 0.5 u + 0.1 v + 0.25
+    m.m[0] = 0.5f; // u' = 0.5 u + 0.1 v + 0.25
     m.m[4] = 0.1f;
     m.m[5] = 0.75f; // v' = 0.75 v + 0.125
     m.m[8] = 0.25f;
@@ -354,9 +353,10 @@ TEST_F(Scenes, ProjectionDepthRunsFromZeroAtTheNearPlane) {
     device->clear(kClearZBuffer, 0, 0.5f, 0);
     // A floor just below the eye from 0.5 (in front of the near plane) to 12, beyond
     // z / w = 0.5, which lies at 1.9: only its part from 1 to 1.9 shows.
-    const std::vector<Vertex> floor = {
-        {-3.0f, -0.3f, 0.5f, 1, {}, 0xFFFF8000}, {3.0f, -0.3f, 0.5f, 1, {}, 0xFF00FF80},
-        {-3.0f, -0.3f, 12.0f, 1, {}, 0xFF8000FF}, {3.0f, -0.3f, 12.0f, 1, {}, 0xFFFFFFFF}};
+    const std::vector<Vertex> floor = {{-3.0f, -0.3f, 0.5f, 1, {}, 0xFFFF8000},
+                                       {3.0f, -0.3f, 0.5f, 1, {}, 0xFF00FF80},
+                                       {-3.0f, -0.3f, 12.0f, 1, {}, 0xFF8000FF},
+                                       {3.0f, -0.3f, 12.0f, 1, {}, 0xFFFFFFFF}};
     drawVertices(kFvfXyz | kFvfDiffuse, floor);
 
     const golden::Image expected = referenceFrame([&] {

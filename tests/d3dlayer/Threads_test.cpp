@@ -37,8 +37,7 @@ Made makeAsset(Device& device, int i) {
     Made m;
     const std::uint32_t size = std::uint32_t(8 << (i % 4));
     const Format format = (i % 2) ? Format::A4R4G4B4 : Format::A8R8G8B8;
-    EXPECT_EQ(device.createTexture(size, size, 0, 0, format, Pool::Managed, m.texture),
-              Result::Ok);
+    EXPECT_EQ(device.createTexture(size, size, 0, 0, format, Pool::Managed, m.texture), Result::Ok);
     LockedRect locked;
     EXPECT_EQ(m.texture->lockRect(0, locked, nullptr, 0), Result::Ok);
     const std::uint32_t c = cellColour(i);
@@ -58,11 +57,10 @@ Made makeAsset(Device& device, int i) {
 
     const float x = float((i % kColumns) * kCell) - 0.5f;
     const float y = float((i / kColumns) * kCell) - 0.5f;
-    const std::vector<std::uint8_t> bytes =
-        pack(kFvf, {{x, y, 0, 1, {}, 0, 0, 0},
-                    {x + kCell, y, 0, 1, {}, 0, 1, 0},
-                    {x, y + kCell, 0, 1, {}, 0, 0, 1},
-                    {x + kCell, y + kCell, 0, 1, {}, 0, 1, 1}});
+    const std::vector<std::uint8_t> bytes = pack(kFvf, {{x, y, 0, 1, {}, 0, 0, 0},
+                                                        {x + kCell, y, 0, 1, {}, 0, 1, 0},
+                                                        {x, y + kCell, 0, 1, {}, 0, 0, 1},
+                                                        {x + kCell, y + kCell, 0, 1, {}, 0, 1, 1}});
     EXPECT_EQ(device.createVertexBuffer(std::uint32_t(bytes.size()), kUsageWriteOnly, kFvf,
                                         Pool::Managed, m.quad),
               Result::Ok);
@@ -72,8 +70,7 @@ Made makeAsset(Device& device, int i) {
     EXPECT_EQ(m.quad->unlock(), Result::Ok);
 
     const std::uint16_t indices[4] = {0, 1, 2, 3};
-    EXPECT_EQ(device.createIndexBuffer(8, kUsageWriteOnly, Format::Index16, Pool::Managed,
-                                       m.strip),
+    EXPECT_EQ(device.createIndexBuffer(8, kUsageWriteOnly, Format::Index16, Pool::Managed, m.strip),
               Result::Ok);
     EXPECT_EQ(m.strip->lock(0, 0, data, 0), Result::Ok);
     std::memcpy(data, indices, 8);
