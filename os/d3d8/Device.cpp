@@ -68,7 +68,7 @@ std::uint32_t fullChainLevels(std::uint32_t width, std::uint32_t height) {
 
 Device::Device(const PresentParameters& params)
     : m_registry(std::make_shared<detail::Registry>()), m_gl(std::make_unique<detail::GLCalls>()),
-      m_params(params) {
+      m_shadow(std::make_unique<detail::GLShadow>()), m_params(params) {
     resetState();
 }
 
@@ -132,6 +132,8 @@ bool Device::createContext(const PresentParameters& params) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glShadeModel(GL_SMOOTH);
+    glCullFace(GL_BACK);
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
     glEnable(GL_SCISSOR_TEST);
@@ -151,6 +153,7 @@ bool Device::createContext(const PresentParameters& params) {
     glBindTexture(GL_TEXTURE_2D, 0);
     m_frontValid = false;
     m_lightsDirty = true;
+    *m_shadow = detail::GLShadow{};
     if (!params.windowed) {
         detail::setFullScreenMode(DisplayMode{params.backBufferWidth, params.backBufferHeight,
                                               params.fullScreenRefreshRate,
@@ -475,10 +478,10 @@ Result Device::clear(std::uint32_t flags, std::uint32_t colour, float z, std::ui
     }
     if (bits) {
         // The viewport's rows counted from the top; OpenGL counts from the bottom.
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(static_cast<GLint>(m_viewport.x),
-                  os::kFrameHeight - static_cast<GLint>(m_viewport.y + m_viewport.height),
-                  static_cast<GLsizei>(m_viewport.width), static_cast<GLsizei>(m_viewport.height));
+        setScissor(static_cast<std::int32_t>(m_viewport.x),
+                   os::kFrameHeight - static_cast<std::int32_t>(m_viewport.y + m_viewport.height),
+                   static_cast<std::int32_t>(m_viewport.width),
+                   static_cast<std::int32_t>(m_viewport.height));
         glClear(bits);
     }
     return Result::Ok;

@@ -73,6 +73,7 @@ class Direct3D;
 namespace detail {
 struct Registry;
 struct GLCalls;
+struct GLShadow;
 } // namespace detail
 
 struct DeviceCounters {
@@ -273,6 +274,11 @@ private:
     // Whether the indices of call lie in its vertex range.
     bool indicesInRange(const DrawCall& call) const;
     CapturedDraw capture(const DrawCall& call) const;
+    // Loads matrix m (row-vector form) into OpenGL matrix which (a GLShadow::Matrix) unless
+    // it is there already.
+    void loadMatrix(int which, const Mat4& m);
+    // Scissor rect in OpenGL window pixels (from the bottom).
+    void setScissor(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
     void applyCommonState(bool pretransformed);
     void applyTransforms(bool pretransformed);
     void applyLights();
@@ -286,6 +292,7 @@ private:
 
     std::shared_ptr<detail::Registry> m_registry;
     std::unique_ptr<detail::GLCalls> m_gl;
+    std::unique_ptr<detail::GLShadow> m_shadow; // reset with every new context
     PresentParameters m_params;
     GLContext* m_context = nullptr;
     std::uint32_t m_frontTexture = 0; // OpenGL texture holding the last presented frame

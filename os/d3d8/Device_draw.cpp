@@ -234,8 +234,7 @@ Result Device::draw(const DrawCall& given) {
                                     static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_SHORT,
                                     indices);
         } else {
-            glDrawArrays(mode, static_cast<GLint>(call.startVertex),
-                         static_cast<GLsizei>(call.vertexCount));
+            glDrawArrays(mode, 0, static_cast<GLsizei>(call.vertexCount));
         }
         ++m_draws;
     }
@@ -288,23 +287,56 @@ CapturedDraw Device::capture(const DrawCall& call) const {
 
 // --- State translation ----------------------------------------------------------------------
 
+void Device::loadMatrix(int which, const Mat4& m) {
+    detail::GLShadow& shadow = *m_shadow;
+    if (shadow.matrixKnown[which] && std::memcmp(shadow.matrices[which].m, m.m, sizeof m.m) == 0) {
+        return;
+    }
+    constexpr GLenum kModes[] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
+    if (which != detail::GLShadow::ModelView) {
+        glMatrixMode(kModes[which]);
+    }
+    glLoadMatrixf(m.m);
+    if (which != detail::GLShadow::ModelView) {
+        glMatrixMode(GL_MODELVIEW);
+    }
+    shadow.matrices[which] = m;
+    shadow.matrixKnown[which] = true;
+}
+
+void Device::setScissor(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    detail::GLShadow& shadow = *m_shadow;
+    const std::array<GLint, 4> rect{x, y, w, h};
+    if (!shadow.rectsKnown || shadow.scissor != rect) {
+        glScissor(x, y, w, h);
+        shadow.scissor = rect;
+    }
+}
+
 void Device::applyCommonState(bool pretransformed) {
     const auto rs = [this](RenderState s) { return m_state.render[static_cast<std::size_t>(s)]; };
+    detail::GLShadow& shadow = *m_shadow;
 
     // Viewport rows count from the top; OpenGL's from the bottom. Pre-transformed vertices are
     // already in pixels of the whole target and are only clipped to the viewport.
     const auto x = static_cast<GLint>(m_viewport.x);
     const auto y = static_cast<GLint>(os::kFrameHeight - m_viewport.y - m_viewport.height);
-    const auto w = static_cast<GLsizei>(m_viewport.width);
-    const auto h = static_cast<GLsizei>(m_viewport.height);
-    if (pretransformed) {
-        glViewport(0, 0, os::kFrameWidth, os::kFrameHeight);
-    } else {
-        glViewport(x, y, w, h);
+    const auto w = static_cast<GLint>(m_viewport.width);
+    const auto h = static_cast<GLint>(m_viewport.height);
+    const std::array<GLint, 4> viewport =
+        pretransformed ? std::array<GLint, 4>{0, 0, os::kFrameWidth, os::kFrameHeight}
+                       : std::array<GLint, 4>{x, y, w, h};
+    const std::array<float, 2> depthRange{m_viewport.minZ, m_viewport.maxZ};
+    if (!shadow.rectsKnown || shadow.viewport != viewport) {
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        shadow.viewport = viewport;
     }
-    glScissor(x, y, w, h);
-    glEnable(GL_SCISSOR_TEST);
-    glDepthRange(m_viewport.minZ, m_viewport.maxZ);
+    if (!shadow.rectsKnown || shadow.depthRange != depthRange) {
+        glDepthRange(depthRange[0], depthRange[1]);
+        shadow.depthRange = depthRange;
+    }
+    setScissor(x, y, w, h);
+    shadow.rectsKnown = true;
 
     if (rs(RenderState::ZEnable) && m_params.enableAutoDepthStencil) {
         glEnable(GL_DEPTH_TEST);
@@ -313,7 +345,6 @@ void Device::applyCommonState(bool pretransformed) {
         glDisable(GL_DEPTH_TEST);
     }
     glDepthMask(rs(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     if (rs(RenderState::AlphaTestEnable)) {
         glEnable(GL_ALPHA_TEST);
@@ -335,34 +366,38 @@ void Device::applyCommonState(bool pretransformed) {
     case kCullClockwise:
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
-        glCullFace(GL_BACK);
         break;
     case kCullCounterClockwise:
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CW);
-        glCullFace(GL_BACK);
         break;
     default:
         glDisable(GL_CULL_FACE);
         break;
     }
-    glShadeModel(GL_SMOOTH);
 }
 
 void Device::applyTransforms(bool pretransformed) {
-    glMatrixMode(GL_PROJECTION);
     if (pretransformed) {
         // Pixel centres at whole numbers here, at halves in OpenGL: x maps to x + 0.5 of the
         // window, y (down) to height - 0.5 - y (up); z is the depth itself (0..1 to -1..1).
         // Edges that fall on pixel centres take the pixels on their left and top edges only,
         // whatever OpenGL's own tie rule: everything moves up and left by one step of the
-        // rasteriser's sub-pixel grid, which leaves no edge on a centre.
-        constexpr double kTieShift = 1.0 / 256.0;
-        glLoadIdentity();
-        glOrtho(-0.5 + kTieShift, os::kFrameWidth - 0.5 + kTieShift,
-                os::kFrameHeight - 0.5 + kTieShift, -0.5 + kTieShift, 0.0, -1.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        // rasteriser's sub-pixel grid, which leaves no edge on a centre. (An orthographic
+        // projection from l, r, b, t = -0.5 + s, W - 0.5 + s, H - 0.5 + s, -0.5 + s and depth
+        // 0 to 1.)
+        constexpr float kTieShift = 1.0f / 256.0f;
+        constexpr float kW = static_cast<float>(os::kFrameWidth);
+        constexpr float kH = static_cast<float>(os::kFrameHeight);
+        Mat4 ortho;
+        ortho.m[0] = 2.0f / kW;
+        ortho.m[5] = -2.0f / kH;
+        ortho.m[10] = 2.0f;
+        ortho.m[12] = -(kW - 1.0f + 2.0f * kTieShift) / kW;
+        ortho.m[13] = (kH - 1.0f + 2.0f * kTieShift) / kH;
+        ortho.m[14] = -1.0f;
+        loadMatrix(detail::GLShadow::Projection, ortho);
+        loadMatrix(detail::GLShadow::ModelView, Mat4{});
         return;
     }
     // Clip-space z runs from 0 to w here and from -w to w in OpenGL: z' = 2z - w.
@@ -370,18 +405,16 @@ void Device::applyTransforms(bool pretransformed) {
     depthRange.m[10] = 2.0f;
     depthRange.m[14] = -1.0f;
     const auto& t = m_state.transforms;
-    const Mat4 projection =
-        multiply(t[static_cast<std::size_t>(TransformSlot::Projection)], depthRange);
-    glLoadMatrixf(projection.m);
-    glMatrixMode(GL_MODELVIEW);
+    loadMatrix(detail::GLShadow::Projection,
+               multiply(t[static_cast<std::size_t>(TransformSlot::Projection)], depthRange));
     const Mat4& view = t[static_cast<std::size_t>(TransformSlot::View)];
     if (m_lightsDirty) {
-        glLoadMatrixf(view.m);
+        loadMatrix(detail::GLShadow::ModelView, view);
         applyLights();
         m_lightsDirty = false;
     }
-    const Mat4 modelView = multiply(t[static_cast<std::size_t>(TransformSlot::World)], view);
-    glLoadMatrixf(modelView.m);
+    loadMatrix(detail::GLShadow::ModelView,
+               multiply(t[static_cast<std::size_t>(TransformSlot::World)], view));
 }
 
 void Device::applyLights() {
@@ -406,58 +439,83 @@ void Device::applyLights() {
 
 void Device::applyColour(bool pretransformed) {
     const auto rs = [this](RenderState s) { return m_state.render[static_cast<std::size_t>(s)]; };
+    detail::GLShadow& shadow = *m_shadow;
     const bool hasDiffuse = (m_fvf & kFvfDiffuse) != 0;
     const bool hasNormal = (m_fvf & kFvfNormal) != 0;
     const bool lit = !pretransformed && rs(RenderState::Lighting) != 0;
 
+    // Vertex colours feed a material colour only from the diffuse vertex colour; the specular
+    // source (kSourceColor2) always falls back to the material here.
+    const bool colourVertex = lit && rs(RenderState::ColorVertex) && hasDiffuse;
+    const bool diffuseFromVertex =
+        colourVertex && rs(RenderState::DiffuseMaterialSource) == kSourceColor1;
+    const bool ambientFromVertex =
+        colourVertex && rs(RenderState::AmbientMaterialSource) == kSourceColor1;
+    const bool trackColour = diffuseFromVertex || ambientFromVertex;
+    const GLenum trackMode = diffuseFromVertex && ambientFromVertex ? GL_AMBIENT_AND_DIFFUSE
+                             : diffuseFromVertex                    ? GL_DIFFUSE
+                                                                    : GL_AMBIENT;
+    if (shadow.colourMaterialOn && (!trackColour || shadow.colourMaterialMode != trackMode)) {
+        // The tracked material colours now hold a vertex colour, not the material's.
+        glDisable(GL_COLOR_MATERIAL);
+        shadow.colourMaterialOn = false;
+        shadow.materialKnown = false;
+    }
+
     if (!lit) {
         // Unlit: the vertex colour, or opaque white; the material plays no part.
         glDisable(GL_LIGHTING);
-        glDisable(GL_COLOR_MATERIAL);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        if (!hasDiffuse && !shadow.currentWhite) {
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            shadow.currentWhite = true;
+        }
     } else {
         glEnable(GL_LIGHTING);
         const std::uint32_t ambient = rs(RenderState::Ambient);
-        const GLfloat global[4] = {static_cast<float>((ambient >> 16) & 0xFF) / 255.0f,
-                                   static_cast<float>((ambient >> 8) & 0xFF) / 255.0f,
-                                   static_cast<float>(ambient & 0xFF) / 255.0f,
-                                   static_cast<float>(ambient >> 24) / 255.0f};
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, global);
-        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER,
-                      rs(RenderState::LocalViewer) ? GL_TRUE : GL_FALSE);
-
-        // The material is sent on every lit draw: colour material overwrites it in OpenGL.
-        const Material& m = m_state.material;
-        glDisable(GL_COLOR_MATERIAL);
-        glColour(GL_AMBIENT, m.ambient);
-        glColour(GL_DIFFUSE, m.diffuse);
-        glColour(GL_SPECULAR,
-                 rs(RenderState::SpecularEnable) ? m.specular : ColorValue{0, 0, 0, 0});
-        glColour(GL_EMISSION, m.emissive);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.power, 0.0f, 128.0f));
-
-        // Vertex colours feed a material colour only from the diffuse vertex colour; the
-        // specular source (kSourceColor2) always falls back to the material here.
-        const bool colourVertex = rs(RenderState::ColorVertex) && hasDiffuse;
-        const bool diffuse =
-            colourVertex && rs(RenderState::DiffuseMaterialSource) == kSourceColor1;
-        const bool ambientFromVertex =
-            colourVertex && rs(RenderState::AmbientMaterialSource) == kSourceColor1;
-        if (diffuse || ambientFromVertex) {
-            glColorMaterial(GL_FRONT_AND_BACK, diffuse && ambientFromVertex ? GL_AMBIENT_AND_DIFFUSE
-                                               : diffuse                    ? GL_DIFFUSE
-                                                                            : GL_AMBIENT);
+        const bool localViewer = rs(RenderState::LocalViewer) != 0;
+        if (!shadow.lightModelKnown || shadow.ambient != ambient ||
+            shadow.localViewer != localViewer) {
+            const GLfloat global[4] = {static_cast<float>((ambient >> 16) & 0xFF) / 255.0f,
+                                       static_cast<float>((ambient >> 8) & 0xFF) / 255.0f,
+                                       static_cast<float>(ambient & 0xFF) / 255.0f,
+                                       static_cast<float>(ambient >> 24) / 255.0f};
+            glLightModelfv(GL_LIGHT_MODEL_AMBIENT, global);
+            glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, localViewer ? GL_TRUE : GL_FALSE);
+            shadow.ambient = ambient;
+            shadow.localViewer = localViewer;
+            shadow.lightModelKnown = true;
+        }
+        Material m = m_state.material;
+        if (!rs(RenderState::SpecularEnable)) {
+            m.specular = ColorValue{0, 0, 0, 0};
+        }
+        m.power = std::clamp(m.power, 0.0f, 128.0f);
+        if (!shadow.materialKnown || std::memcmp(&shadow.material, &m, sizeof m) != 0) {
+            glColour(GL_AMBIENT, m.ambient);
+            glColour(GL_DIFFUSE, m.diffuse);
+            glColour(GL_SPECULAR, m.specular);
+            glColour(GL_EMISSION, m.emissive);
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.power);
+            shadow.material = m;
+            shadow.materialKnown = true;
+        }
+        if (trackColour && !shadow.colourMaterialOn) {
+            glColorMaterial(GL_FRONT_AND_BACK, trackMode);
             glEnable(GL_COLOR_MATERIAL);
+            shadow.colourMaterialOn = true;
+            shadow.colourMaterialMode = trackMode;
         }
     }
 
     if (hasDiffuse) {
         glEnableClientState(GL_COLOR_ARRAY);
+        shadow.currentWhite = false;
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
     }
     if (hasNormal) {
         glEnableClientState(GL_NORMAL_ARRAY);
+        shadow.currentNormalZero = false;
         if (rs(RenderState::NormalizeNormals)) {
             glEnable(GL_NORMALIZE);
         } else {
@@ -466,7 +524,10 @@ void Device::applyColour(bool pretransformed) {
     } else {
         // No normal: a lit vertex gets no diffuse or specular light (N.L = 0).
         glDisableClientState(GL_NORMAL_ARRAY);
-        glNormal3f(0.0f, 0.0f, 0.0f);
+        if (!shadow.currentNormalZero) {
+            glNormal3f(0.0f, 0.0f, 0.0f);
+            shadow.currentNormalZero = true;
+        }
         glDisable(GL_NORMALIZE);
     }
 }
@@ -475,6 +536,7 @@ void Device::applyTextureStage(bool pretransformed) {
     const auto ts = [this](TextureStageState s) {
         return m_state.stage[static_cast<std::size_t>(s)];
     };
+    detail::GLShadow& shadow = *m_shadow;
     Texture* texture = m_textures[0];
     const std::uint32_t colourOp = ts(TextureStageState::ColorOp);
     const bool textured = texture && colourOp != kOpDisable && bindTexture(*texture);
@@ -494,66 +556,77 @@ void Device::applyTextureStage(bool pretransformed) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
             texture->m_glMagFilter = static_cast<std::uint32_t>(magFilter);
         }
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        // One combiner per channel group: select an argument, or modulate the two.
-        const auto combine = [](GLenum combineName, GLenum source0, GLenum source1, GLenum operand0,
-                                GLenum operand1, GLenum operandValue, std::uint32_t op,
-                                std::uint32_t arg1, std::uint32_t arg2) {
-            if (op == kOpModulate) {
-                glTexEnvi(GL_TEXTURE_ENV, combineName, GL_MODULATE);
-                glTexEnvi(GL_TEXTURE_ENV, source0, static_cast<GLint>(glArg(arg1)));
-                glTexEnvi(GL_TEXTURE_ENV, source1, static_cast<GLint>(glArg(arg2)));
-            } else {
-                const std::uint32_t arg = op == kOpSelectArg1   ? arg1
-                                          : op == kOpSelectArg2 ? arg2
-                                                                : kArgDiffuse;
-                glTexEnvi(GL_TEXTURE_ENV, combineName, GL_REPLACE);
-                glTexEnvi(GL_TEXTURE_ENV, source0, static_cast<GLint>(glArg(arg)));
-            }
-            glTexEnvi(GL_TEXTURE_ENV, operand0, static_cast<GLint>(operandValue));
-            glTexEnvi(GL_TEXTURE_ENV, operand1, static_cast<GLint>(operandValue));
-        };
-        combine(GL_COMBINE_RGB, GL_SOURCE0_RGB, GL_SOURCE1_RGB, GL_OPERAND0_RGB, GL_OPERAND1_RGB,
-                GL_SRC_COLOR, colourOp, ts(TextureStageState::ColorArg1),
-                ts(TextureStageState::ColorArg2));
-        combine(GL_COMBINE_ALPHA, GL_SOURCE0_ALPHA, GL_SOURCE1_ALPHA, GL_OPERAND0_ALPHA,
-                GL_OPERAND1_ALPHA, GL_SRC_ALPHA, ts(TextureStageState::AlphaOp),
-                ts(TextureStageState::AlphaArg1), ts(TextureStageState::AlphaArg2));
+        const std::array<std::uint32_t, 6> combine{colourOp,
+                                                   ts(TextureStageState::ColorArg1),
+                                                   ts(TextureStageState::ColorArg2),
+                                                   ts(TextureStageState::AlphaOp),
+                                                   ts(TextureStageState::AlphaArg1),
+                                                   ts(TextureStageState::AlphaArg2)};
+        if (!shadow.combineKnown || shadow.combine != combine) {
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+            // One combiner per channel group: select an argument, or modulate the two.
+            const auto setCombiner = [](GLenum combineName, GLenum source0, GLenum source1,
+                                        GLenum operand0, GLenum operand1, GLenum operandValue,
+                                        std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2) {
+                if (op == kOpModulate) {
+                    glTexEnvi(GL_TEXTURE_ENV, combineName, GL_MODULATE);
+                    glTexEnvi(GL_TEXTURE_ENV, source0, static_cast<GLint>(glArg(arg1)));
+                    glTexEnvi(GL_TEXTURE_ENV, source1, static_cast<GLint>(glArg(arg2)));
+                } else {
+                    const std::uint32_t arg = op == kOpSelectArg1   ? arg1
+                                              : op == kOpSelectArg2 ? arg2
+                                                                    : kArgDiffuse;
+                    glTexEnvi(GL_TEXTURE_ENV, combineName, GL_REPLACE);
+                    glTexEnvi(GL_TEXTURE_ENV, source0, static_cast<GLint>(glArg(arg)));
+                }
+                glTexEnvi(GL_TEXTURE_ENV, operand0, static_cast<GLint>(operandValue));
+                glTexEnvi(GL_TEXTURE_ENV, operand1, static_cast<GLint>(operandValue));
+            };
+            setCombiner(GL_COMBINE_RGB, GL_SOURCE0_RGB, GL_SOURCE1_RGB, GL_OPERAND0_RGB,
+                        GL_OPERAND1_RGB, GL_SRC_COLOR, combine[0], combine[1], combine[2]);
+            setCombiner(GL_COMBINE_ALPHA, GL_SOURCE0_ALPHA, GL_SOURCE1_ALPHA, GL_OPERAND0_ALPHA,
+                        GL_OPERAND1_ALPHA, GL_SRC_ALPHA, combine[3], combine[4], combine[5]);
+            shadow.combine = combine;
+            shadow.combineKnown = true;
+        }
     }
 
     // Coordinates: the vertex's own, or generated in camera space.
     const std::uint32_t source = pretransformed ? 0 : ts(TextureStageState::TexCoordIndex);
-    glTexCoord4f(0.0f, 0.0f, 0.0f, 1.0f);
-    if (source == kTexCoordCameraSpaceNormal) {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        setTexGen(true);
-        glDisable(GL_TEXTURE_GEN_Q); // q stays the current 1
-        for (const GLenum coord : {GL_S, GL_T, GL_R}) {
-            glTexGeni(coord, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
-        }
-    } else if (source == kTexCoordCameraSpacePosition) {
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        setTexGen(true);
-        for (const GLenum coord : {GL_S, GL_T, GL_R, GL_Q}) {
-            glTexGeni(coord, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
-        }
+    const bool ownArray = source == 0 && (m_fvf & kFvfTex1);
+    if (ownArray) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        shadow.currentTexCoordDefault = false;
     } else {
-        setTexGen(false);
-        if (m_fvf & kFvfTex1) {
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        } else {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (!shadow.currentTexCoordDefault) {
+            glTexCoord4f(0.0f, 0.0f, 0.0f, 1.0f); // generated normals keep q = 1
+            shadow.currentTexCoordDefault = true;
         }
     }
+    if (!shadow.texCoordSourceKnown || shadow.texCoordSource != source) {
+        setTexGen(source != 0);
+        if (source == kTexCoordCameraSpaceNormal) {
+            glDisable(GL_TEXTURE_GEN_Q);
+            for (const GLenum coord : {GL_S, GL_T, GL_R}) {
+                glTexGeni(coord, GL_TEXTURE_GEN_MODE, GL_NORMAL_MAP);
+            }
+        } else if (source == kTexCoordCameraSpacePosition) {
+            for (const GLenum coord : {GL_S, GL_T, GL_R, GL_Q}) {
+                glTexGeni(coord, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+            }
+        }
+        shadow.texCoordSource = source;
+        shadow.texCoordSourceKnown = true;
+    }
 
-    glMatrixMode(GL_TEXTURE);
-    if (pretransformed || ts(TextureStageState::TextureTransformFlags) != kTextureTransformCount2) {
-        glLoadIdentity();
-    } else {
+    Mat4 m;
+    if (!pretransformed &&
+        ts(TextureStageState::TextureTransformFlags) == kTextureTransformCount2) {
         // Two outputs, no projective divide: the q output stays 1. The vertex's own two
         // coordinates enter as (u, v, 1, 0), OpenGL's as (s, t, 0, 1): the third row moves to
         // the fourth.
-        Mat4 m = m_state.transforms[static_cast<std::size_t>(TransformSlot::Texture0)];
+        m = m_state.transforms[static_cast<std::size_t>(TransformSlot::Texture0)];
         if (source == 0) {
             for (int c = 0; c < 4; ++c) {
                 m.m[12 + c] = m.m[8 + c];
@@ -563,9 +636,8 @@ void Device::applyTextureStage(bool pretransformed) {
         for (int r = 0; r < 4; ++r) {
             m.m[r * 4 + 3] = r == 3 ? 1.0f : 0.0f;
         }
-        glLoadMatrixf(m.m);
     }
-    glMatrixMode(GL_MODELVIEW);
+    loadMatrix(detail::GLShadow::TextureMatrix, m);
 }
 
 void Device::setVertexPointers(const DrawCall& call) {
@@ -579,9 +651,10 @@ void Device::setVertexPointers(const DrawCall& call) {
     } else {
         m_gl->bindBuffer(GL_ARRAY_BUFFER, 0);
     }
-    if (call.indexed) {
-        base += std::uintptr_t{m_baseVertex} * m_streamStride;
-    }
+    // The pointers start at the first vertex the draw may read, so that OpenGL copies no more
+    // of a buffer in memory than the draw uses.
+    base += (call.indexed ? std::uintptr_t{m_baseVertex} : std::uintptr_t{call.startVertex}) *
+            m_streamStride;
     const auto at = [base](int offset) {
         return reinterpret_cast<const void*>(base + static_cast<std::uintptr_t>(offset));
     };
