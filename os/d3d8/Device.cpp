@@ -559,6 +559,9 @@ Result Device::resourceManagerDiscardBytes(std::uint32_t bytes) {
     if (bytes != 0) {
         return refuse();
     }
+    if (!onDeviceThread()) {
+        return Result::InvalidCall;
+    }
     const std::lock_guard<std::mutex> lock(m_registry->mutex);
     m_registry->dropUploadedCopies(Pool::Managed);
     return Result::Ok;

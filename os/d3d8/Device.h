@@ -186,7 +186,7 @@ public:
                                 std::uint32_t numVertices, std::uint32_t startIndex,
                                 std::uint32_t primitiveCount);
 
-    // --- Resources (these five on any thread) ---------------------------------------------------
+    // --- Resources (the four create calls on any thread) ---------------------------------------
 
     // A managed texture of width x height (1 to 4096 each) in A8R8G8B8 or A4R4G4B4 with levels
     // levels (0: the whole chain down to 1 x 1), texels 0. InvalidCall for other sizes,
@@ -207,7 +207,7 @@ public:
     Result createImageSurface(std::uint32_t width, std::uint32_t height, Format format,
                               Surface*& out);
     // Drops the uploaded copy of every managed resource (bytes: 0; InvalidCall otherwise);
-    // each is uploaded again when next drawn.
+    // each is uploaded again when next drawn. The device's thread.
     Result resourceManagerDiscardBytes(std::uint32_t bytes);
 
     // --- Front buffer ----------------------------------------------------------------------
@@ -267,10 +267,23 @@ private:
     // hands it out.
     template <typename T, typename Make> Result adopt(T*& out, Make make);
 
-    // Device_draw.cpp. The caller of the apply and upload functions holds the registry's
-    // mutex and has entered OpenGL.
+    // Device_draw.cpp. The apply and bind functions run after the draw entered OpenGL, without
+    // the registry's lock.
     struct DrawCall;
+    // How a draw reads a buffer: a managed one through its OpenGL object (name 0: to be made),
+    // uploading bytes begin to end; any other from a copy of the bytes it reads.
+    struct BufferUse {
+        bool managed = false;
+        std::uint32_t name = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
+    };
     Result draw(const DrawCall& call);
+    // With the registry's lock held: what the draw needs of its texture and buffers, copied
+    // into the byte stores below.
+    void takeResources(DrawCall& call);
+    void takeBuffer(Buffer& buffer, std::uint32_t begin, std::uint32_t end, BufferUse& use,
+                    std::vector<std::uint8_t>& bytes);
     // Whether the indices of call lie in its vertex range.
     bool indicesInRange(const DrawCall& call) const;
     CapturedDraw capture(const DrawCall& call) const;
@@ -283,12 +296,13 @@ private:
     void applyTransforms(bool pretransformed);
     void applyLights();
     void applyColour(bool pretransformed);
-    void applyTextureStage(bool pretransformed);
-    void setVertexPointers(const DrawCall& call);
-    // Bind the uploaded copy, uploading what changed; false when there is nothing to bind.
-    bool bindTexture(Texture& texture);
-    // target: the OpenGL binding point of a managed buffer.
-    void bindBuffer(std::uint32_t target, Buffer& buffer);
+    void applyTextureStage(bool pretransformed, bool textured);
+    void setVertexPointers(DrawCall& call);
+    // Binds stage 0's texture object (made when the draw has none), uploading what the draw
+    // took.
+    void bindTexture(DrawCall& call);
+    // Binds a managed buffer's object at target (made when use has none), uploading bytes.
+    void bindBuffer(std::uint32_t target, BufferUse& use, const std::vector<std::uint8_t>& bytes);
 
     std::shared_ptr<detail::Registry> m_registry;
     std::unique_ptr<detail::GLCalls> m_gl;
@@ -313,6 +327,12 @@ private:
 
     // Lights are sent to OpenGL only after they or the view changed.
     bool m_lightsDirty = true;
+
+    // What draws took from resources under the lock: stage 0's level 0, the vertex and index
+    // bytes to upload or draw from. Kept between draws so that a frame allocates nothing.
+    std::vector<std::uint8_t> m_textureBytes;
+    std::vector<std::uint8_t> m_vertexBytes;
+    std::vector<std::uint8_t> m_indexBytes;
 
     DrawCaptureHook m_capture;
     std::uint64_t m_sceneRuleViolations = 0;

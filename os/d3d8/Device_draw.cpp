@@ -20,6 +20,15 @@ struct Device::DrawCall {
     std::uint32_t minIndex = 0;    // indexed
     std::uint32_t numVertices = 0;
     std::uint32_t startIndex = 0;
+
+    // What the draw took from its resources under the registry's lock, for OpenGL after it.
+    std::uint32_t firstByte = 0; // the vertex bytes the draw reads
+    std::uint32_t endByte = 0;
+    bool textured = false;      // stage 0 draws a texture
+    bool uploadTexture = false; // its level 0 (copied) goes up before the draw
+    std::uint32_t textureName = 0;
+    BufferUse vertices;
+    BufferUse indices;
 };
 
 namespace {
@@ -187,11 +196,15 @@ Result Device::draw(const DrawCall& given) {
         return refuse();
     }
 
+    call.firstByte = static_cast<std::uint32_t>(firstVertex * stride);
+    call.endByte = static_cast<std::uint32_t>((vertexEnd - 1) * stride + size);
+
     if (!m_lost && !enterGL()) {
         return Result::InvalidCall;
     }
     std::optional<CapturedDraw> captured;
     {
+        // Only memory is touched under the lock: OpenGL takes locks of its own.
         const std::lock_guard<std::mutex> lock(m_registry->mutex);
         if (m_stream->m_locked || (call.indexed && m_indices->m_locked)) {
             m_registry->invalidCalls.fetch_add(1, std::memory_order_relaxed);
@@ -209,39 +222,97 @@ Result Device::draw(const DrawCall& given) {
         }
         if (m_stream->m_usage & kUsageDynamic) {
             // What this draw reads may not be overwritten until the next discard.
-            detail::widenRange(m_stream->m_drawnBegin, m_stream->m_drawnEnd,
-                               static_cast<std::uint32_t>(firstVertex * stride),
-                               static_cast<std::uint32_t>((vertexEnd - 1) * stride + size));
+            detail::widenRange(m_stream->m_drawnBegin, m_stream->m_drawnEnd, call.firstByte,
+                               call.endByte);
         }
+        takeResources(call);
+    }
 
-        const bool pretransformed = (m_fvf & kFvfXyzRhw) != 0;
-        applyCommonState(pretransformed);
-        applyTransforms(pretransformed);
-        applyColour(pretransformed);
-        applyTextureStage(pretransformed);
-        setVertexPointers(call);
-        const GLenum mode = glPrimitive(call.type);
-        if (call.indexed) {
-            const std::size_t offset = std::size_t{call.startIndex} * 2;
-            const void* indices = m_indices->m_data.data() + offset;
-            if (m_indices->m_pool == Pool::Managed) {
-                bindBuffer(GL_ELEMENT_ARRAY_BUFFER, *m_indices);
-                indices = reinterpret_cast<const void*>(offset);
-            } else {
-                m_gl->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-            }
-            m_gl->drawRangeElements(mode, call.minIndex, call.minIndex + call.numVertices - 1,
-                                    static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_SHORT,
-                                    indices);
+    const bool pretransformed = (m_fvf & kFvfXyzRhw) != 0;
+    applyCommonState(pretransformed);
+    applyTransforms(pretransformed);
+    applyColour(pretransformed);
+    if (call.textured) {
+        bindTexture(call);
+    }
+    applyTextureStage(pretransformed, call.textured);
+    setVertexPointers(call);
+    const GLenum mode = glPrimitive(call.type);
+    if (call.indexed) {
+        std::uintptr_t indices = 0; // an offset into the buffer object, or an address
+        if (call.indices.managed) {
+            bindBuffer(GL_ELEMENT_ARRAY_BUFFER, call.indices, m_indexBytes);
+            indices = std::uintptr_t{call.startIndex} * 2;
         } else {
-            glDrawArrays(mode, 0, static_cast<GLsizei>(call.vertexCount));
+            m_gl->bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            indices = reinterpret_cast<std::uintptr_t>(m_indexBytes.data());
         }
-        ++m_draws;
+        m_gl->drawRangeElements(mode, call.minIndex, call.minIndex + call.numVertices - 1,
+                                static_cast<GLsizei>(call.vertexCount), GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(indices));
+    } else {
+        glDrawArrays(mode, 0, static_cast<GLsizei>(call.vertexCount));
+    }
+    ++m_draws;
+    {
+        // Names made for this draw, kept by their resources (the device holds each of them).
+        const std::lock_guard<std::mutex> lock(m_registry->mutex);
+        if (call.textured) {
+            m_textures[0]->m_glName = call.textureName;
+        }
+        if (call.vertices.managed) {
+            m_stream->m_glName = call.vertices.name;
+        }
+        if (call.indexed && call.indices.managed) {
+            m_indices->m_glName = call.indices.name;
+        }
     }
     if (captured && m_capture) {
         m_capture(*captured);
     }
     return Result::Ok;
+}
+
+void Device::takeResources(DrawCall& call) {
+    Texture* texture = m_textures[0];
+    if (texture &&
+        m_state.stage[static_cast<std::size_t>(TextureStageState::ColorOp)] != kOpDisable) {
+        // A texture that is being written keeps the copy it had; with none it draws untextured.
+        const bool writing = (texture->m_writeLockedLevels & 1u) != 0;
+        call.textureName = texture->m_glName;
+        call.textured = call.textureName != 0 || !writing;
+        if (call.textured && (call.textureName == 0 || texture->m_dirty) && !writing) {
+            m_textureBytes = texture->m_levels[0];
+            texture->m_dirty = false;
+            call.uploadTexture = true;
+        }
+    }
+    takeBuffer(*m_stream, call.firstByte, call.endByte, call.vertices, m_vertexBytes);
+    if (call.indexed) {
+        const std::uint32_t first = call.startIndex * 2;
+        takeBuffer(*m_indices, first, first + call.vertexCount * 2, call.indices, m_indexBytes);
+    }
+}
+
+void Device::takeBuffer(Buffer& buffer, std::uint32_t begin, std::uint32_t end, BufferUse& use,
+                        std::vector<std::uint8_t>& bytes) {
+    use = BufferUse{};
+    if (buffer.m_pool != Pool::Managed) {
+        // Drawn from a copy of the bytes the draw reads.
+        bytes.assign(buffer.m_data.begin() + begin, buffer.m_data.begin() + end);
+        return;
+    }
+    use.managed = true;
+    use.name = buffer.m_glName;
+    if (use.name == 0) {
+        use.begin = 0;
+        use.end = buffer.m_length;
+    } else {
+        use.begin = buffer.m_dirtyBegin;
+        use.end = buffer.m_dirtyEnd;
+    }
+    bytes.assign(buffer.m_data.begin() + use.begin, buffer.m_data.begin() + use.end);
+    buffer.m_dirtyBegin = buffer.m_dirtyEnd = 0;
 }
 
 CapturedDraw Device::capture(const DrawCall& call) const {
@@ -532,14 +603,13 @@ void Device::applyColour(bool pretransformed) {
     }
 }
 
-void Device::applyTextureStage(bool pretransformed) {
+void Device::applyTextureStage(bool pretransformed, bool textured) {
     const auto ts = [this](TextureStageState s) {
         return m_state.stage[static_cast<std::size_t>(s)];
     };
     detail::GLShadow& shadow = *m_shadow;
     Texture* texture = m_textures[0];
     const std::uint32_t colourOp = ts(TextureStageState::ColorOp);
-    const bool textured = texture && colourOp != kOpDisable && bindTexture(*texture);
     if (!textured) {
         glDisable(GL_TEXTURE_2D);
     } else {
@@ -640,21 +710,23 @@ void Device::applyTextureStage(bool pretransformed) {
     loadMatrix(detail::GLShadow::TextureMatrix, m);
 }
 
-void Device::setVertexPointers(const DrawCall& call) {
+void Device::setVertexPointers(DrawCall& call) {
     const Layout layout = layoutOf(m_fvf);
     const auto stride = static_cast<GLsizei>(m_streamStride);
-    // An address in memory, or an offset into the bound buffer object.
-    std::uintptr_t base = reinterpret_cast<std::uintptr_t>(m_stream->m_data.data());
-    if (m_stream->m_pool == Pool::Managed) {
-        bindBuffer(GL_ARRAY_BUFFER, *m_stream);
-        base = 0;
+    // An offset into the bound buffer object, or the address of the copied bytes. The pointers
+    // stand where index 0 would be, so that OpenGL copies no more than the draw reads.
+    std::uintptr_t base = 0;
+    if (call.vertices.managed) {
+        bindBuffer(GL_ARRAY_BUFFER, call.vertices, m_vertexBytes);
+        base = (call.indexed ? std::uintptr_t{m_baseVertex} : std::uintptr_t{call.startVertex}) *
+               m_streamStride;
     } else {
         m_gl->bindBuffer(GL_ARRAY_BUFFER, 0);
+        base = reinterpret_cast<std::uintptr_t>(m_vertexBytes.data());
+        if (call.indexed) {
+            base -= std::uintptr_t{call.minIndex} * m_streamStride;
+        }
     }
-    // The pointers start at the first vertex the draw may read, so that OpenGL copies no more
-    // of a buffer in memory than the draw uses.
-    base += (call.indexed ? std::uintptr_t{m_baseVertex} : std::uintptr_t{call.startVertex}) *
-            m_streamStride;
     const auto at = [base](int offset) {
         return reinterpret_cast<const void*>(base + static_cast<std::uintptr_t>(offset));
     };
@@ -674,44 +746,37 @@ void Device::setVertexPointers(const DrawCall& call) {
 
 // --- Uploads ---------------------------------------------------------------------------------
 
-bool Device::bindTexture(Texture& texture) {
-    const bool locked = (texture.m_writeLockedLevels & 1u) != 0;
-    if (texture.m_glName == 0) {
-        if (locked) {
-            return false; // nothing uploaded yet, and the data is being written
-        }
-        glGenTextures(1, &texture.m_glName);
-        texture.m_dirty = true;
+void Device::bindTexture(DrawCall& call) {
+    Texture& texture = *m_textures[0];
+    if (call.textureName == 0) {
+        glGenTextures(1, &call.textureName);
     }
-    glBindTexture(GL_TEXTURE_2D, texture.m_glName);
-    if (texture.m_dirty && !locked) {
+    glBindTexture(GL_TEXTURE_2D, call.textureName);
+    if (call.uploadTexture) {
         const bool small = texture.m_format == Format::A4R4G4B4;
         glTexImage2D(GL_TEXTURE_2D, 0, small ? GL_RGBA4 : GL_RGBA8,
                      static_cast<GLsizei>(texture.m_width), static_cast<GLsizei>(texture.m_height),
                      0, GL_BGRA, small ? GL_UNSIGNED_SHORT_4_4_4_4_REV : GL_UNSIGNED_BYTE,
-                     texture.m_levels[0].data());
+                     m_textureBytes.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        texture.m_dirty = false;
     }
-    return true;
 }
 
-void Device::bindBuffer(std::uint32_t target, Buffer& buffer) {
-    if (buffer.m_glName == 0) {
-        m_gl->genBuffers(1, &buffer.m_glName);
-        m_gl->bindBuffer(target, buffer.m_glName);
-        m_gl->bufferData(target, buffer.m_length, buffer.m_data.data(), GL_STATIC_DRAW);
-    } else {
-        m_gl->bindBuffer(target, buffer.m_glName);
-        if (buffer.m_dirtyBegin < buffer.m_dirtyEnd) {
-            m_gl->bufferSubData(target, buffer.m_dirtyBegin,
-                                buffer.m_dirtyEnd - buffer.m_dirtyBegin,
-                                buffer.m_data.data() + buffer.m_dirtyBegin);
-        }
+void Device::bindBuffer(std::uint32_t target, BufferUse& use,
+                        const std::vector<std::uint8_t>& bytes) {
+    if (use.name == 0) {
+        m_gl->genBuffers(1, &use.name);
+        m_gl->bindBuffer(target, use.name);
+        m_gl->bufferData(target, static_cast<GLsizeiptr>(bytes.size()), bytes.data(),
+                         GL_STATIC_DRAW);
+        return;
     }
-    buffer.m_dirtyBegin = buffer.m_dirtyEnd = 0;
+    m_gl->bindBuffer(target, use.name);
+    if (use.begin < use.end) {
+        m_gl->bufferSubData(target, use.begin, use.end - use.begin, bytes.data());
+    }
 }
 
 } // namespace os::d3d8

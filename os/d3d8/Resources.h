@@ -55,7 +55,7 @@ protected:
     const Pool m_pool;
     const GLObject m_glObject;
     // The OpenGL object holding the uploaded copy, 0 while none exists; guarded by the
-    // registry's mutex, written on the device's thread only.
+    // registry's mutex. Only the device's thread gives it a name.
     std::uint32_t m_glName = 0;
 
 private:
@@ -103,7 +103,8 @@ private:
     std::uint32_t m_lockedLevels = 0;                // bit per locked level
     std::uint32_t m_writeLockedLevels = 0;           // bit per level locked for writing
     bool m_dirty = true;                             // level 0 changed since its upload
-    // Filters of the uploaded copy (OpenGL keeps them per texture object); 0 until set.
+    // Filters of the uploaded copy (OpenGL keeps them per texture object); 0 until set. The
+    // device's thread only.
     std::uint32_t m_glMinFilter = 0;
     std::uint32_t m_glMagFilter = 0;
 };

@@ -150,18 +150,42 @@ golden::Image DeviceTest::frame() const {
     return image;
 }
 
+namespace {
+std::vector<GLuint> sReferenceTextures;
+}
+
+void keepReferenceTexture(std::uint32_t name) {
+    sReferenceTextures.push_back(name);
+}
+
 golden::Image referenceFrame(const std::function<void()>& draw) {
+    // One context for every reference of the run, made on first use: its state is set back
+    // to the defaults below and by the pushed attributes.
+    static os::GLContext* const sContext = [] {
+        os::GLDeviceContext* dc = os::getDC(nullptr);
+        os::PixelFormatDescriptor pfd;
+        pfd.flags = os::kPfdSupportOpenGL | os::kPfdDoubleBuffer;
+        pfd.colorBits = 24;
+        pfd.depthBits = 16;
+        os::setPixelFormat(dc, os::choosePixelFormat(dc, pfd), pfd);
+        os::GLContext* context = os::createContext(dc);
+        os::releaseDC(dc);
+        return context;
+    }();
     golden::Image image;
+    EXPECT_NE(sContext, nullptr);
     os::GLDeviceContext* dc = os::getDC(nullptr);
-    os::PixelFormatDescriptor pfd;
-    pfd.flags = os::kPfdSupportOpenGL | os::kPfdDoubleBuffer;
-    pfd.colorBits = 24;
-    pfd.depthBits = 16;
-    const int format = os::choosePixelFormat(dc, pfd);
-    EXPECT_TRUE(os::setPixelFormat(dc, format, pfd));
-    os::GLContext* context = os::createContext(dc);
-    EXPECT_NE(context, nullptr);
-    if (context && os::makeCurrent(dc, context)) {
+    if (sContext && os::makeCurrent(dc, sContext)) {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
         glViewport(0, 0, os::kFrameWidth, os::kFrameHeight);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClearDepth(1.0);
@@ -172,10 +196,20 @@ golden::Image referenceFrame(const std::function<void()>& draw) {
         glFinish();
         image.width = os::kFrameWidth;
         image.height = os::kFrameHeight;
-        EXPECT_TRUE(os::readFrameRGBA(context, image.rgba));
+        EXPECT_TRUE(os::readFrameRGBA(sContext, image.rgba));
+        glDeleteTextures(static_cast<GLsizei>(sReferenceTextures.size()),
+                         sReferenceTextures.data());
+        sReferenceTextures.clear();
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glPopAttrib();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     os::makeCurrent(nullptr, nullptr);
-    os::deleteContext(context);
     os::releaseDC(dc);
     return image;
 }

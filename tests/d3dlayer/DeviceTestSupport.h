@@ -65,9 +65,11 @@ protected:
 };
 
 // Draws with plain OpenGL in a context of its own (an 800 x 600 frame cleared to opaque black,
-// viewport over it, every matrix the identity), and returns the frame, rows top-down. The
-// device's context is made current again by its next call.
+// viewport over it, every matrix the identity, every other state as OpenGL starts), and returns
+// the frame, rows top-down. The device's context is made current again by its next call.
 golden::Image referenceFrame(const std::function<void()>& draw);
+// A texture made inside a reference's drawing, deleted when that reference is done.
+void keepReferenceTexture(std::uint32_t name);
 
 // Compares the device's picture with the reference; on a mismatch writes <name>_actual.png,
 // <name>_expected.png and <name>_diff.png into the test's build folder.

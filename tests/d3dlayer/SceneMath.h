@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "os/d3d8/Types.h"
+#include "tests/d3dlayer/DeviceTestSupport.h"
 
 // Row-vector matrices as a Direct3D 8 program builds them, and the arithmetic the reference
 // pictures are computed with on the CPU: camera-space points, per-vertex lighting, generated
@@ -157,6 +158,7 @@ inline void referenceColour(const ColorValue& c) {
 inline GLuint referenceTexture(int width, int height, const std::uint32_t* texels, bool linear) {
     GLuint name = 0;
     glGenTextures(1, &name);
+    keepReferenceTexture(name);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels);
     const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
