@@ -21,6 +21,7 @@
 #include "shell/GameSound.h"
 #include "shell/LevelRecords.h"
 #include "shell/ScreenFade.h"
+#include "shell/Tooltip.h"
 #include "sound/SoundSample.h"
 #include "ui/BitmapFont.h"
 #include "ui/UiAnimation.h"
@@ -438,6 +439,7 @@ void Game::update(int stepMs, bool firstStep) {
     // Gameplay draws two values per step; this is the first.
     rand15();
     const float secs = static_cast<float>(stepMs) * 0.001f;
+    setTooltipText(nullptr);
     if (gStartupState != kStartupRunning) {
         startupStep(stepMs, firstStep);
         return;

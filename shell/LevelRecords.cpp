@@ -9,8 +9,10 @@
 #include "platform/AppSettings.h"
 #include "platform/RegistryKey.h"
 #include "platform/ValueStore.h"
+#include "shell/MessageBox.h"
 #include "shell/ProfileList.h"
 #include "shell/RecordFormat.h"
+#include "shell/Tooltip.h"
 
 using namespace recordformat;
 
@@ -126,8 +128,15 @@ void freeLevelRecords() {
     }
 }
 
+LevelRecordsStatus loadLevelRecordsAtStart() {
+    const LevelRecordsStatus status = loadLevelRecords();
+    setTooltipText(nullptr);
+    return status;
+}
+
 void saveAndFreeLevelRecords() {
     saveLevelRecords();
+    freeMessageAnswer();
     freeLevelRecords();
 }
 

@@ -63,7 +63,9 @@ LevelRecordsStatus loadLevelRecords();
 LevelRecordsStatus loadLevelRecords(RegistryKey& key);
 // Deletes every record; the list is empty afterwards.
 void freeLevelRecords();
-// The shut-down step: saves, then frees the records.
+// The build's step: loadLevelRecords, then no tooltip.
+LevelRecordsStatus loadLevelRecordsAtStart();
+// The shut-down step: saves, forgets the message box's answer callback, then frees the records.
 void saveAndFreeLevelRecords();
 
 // A level finished in time seconds with score points. With a current profile in play mode 0
