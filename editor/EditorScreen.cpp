@@ -14,7 +14,10 @@
 #include "game/Water.h"
 #include "level/Level.h"
 #include "level/LevelEditing.h"
+#include "level/draw/EditorDrawing.h"
 #include "level/draw/LevelPicking.h"
+#include "level/draw/RailDrawing.h"
+#include "render/Texture.h"
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
 #include "shell/EditorEntry.h"
@@ -112,6 +115,33 @@ int panelOutAnimation(EditorMode mode) {
     return uiid::anim::kBlockToolsOut;
 }
 
+// A rect of the UI definition in texture coordinates of its image.
+UvRect uvOf(int rect, const Texture& image) {
+    const RectF* r = gUiResources ? gUiResources->rects.get(rect) : nullptr;
+    if (!r || image.width == 0 || image.height == 0)
+        return UvRect{};
+    const float w = float(image.width);
+    const float h = float(image.height);
+    return UvRect{r->x / w, r->y / h, (r->x + r->w) / w, (r->y + r->h) / h};
+}
+
+// The pictures of the handles and of the rail points and cars, from the handle atlas.
+void installEditorSprites() {
+    Texture* atlas = gUiResources ? gUiResources->images.get(uiid::image::kHandleAtlas) : nullptr;
+    HandleSprites handles;
+    RailSprites rails;
+    if (atlas) {
+        handles.texture = atlas;
+        handles.centre = uvOf(uiid::rect::kCentreHandle, *atlas);
+        handles.rotate = uvOf(uiid::rect::kRotateHandle, *atlas);
+        rails.texture = atlas;
+        rails.point = uvOf(uiid::rect::kRailPoint, *atlas);
+        rails.car = uvOf(uiid::rect::kRailCar, *atlas);
+    }
+    setHandleSprites(handles);
+    setRailSprites(rails);
+}
+
 void forgetHovered(EditorState& s) {
     s.hovered = nullptr;
     s.hoveredHut = nullptr;
@@ -148,6 +178,7 @@ EditorScreen::EditorScreen() {
     for (int i = 1; i < kMarkerCount; ++i)
         s.markers[std::size_t(i)].reset(static_cast<UiImage*>(s.markers[0]->clone()));
     m_ui.lookUp();
+    installEditorSprites();
 }
 
 EditorScreen::~EditorScreen() {
@@ -172,6 +203,9 @@ EditorScreen::~EditorScreen() {
     if (gHandleElement)
         setHandleElement(nullptr);
     s.editedLevel = nullptr;
+    // The pictures belong to the UI definition, which may go before the drawing code next runs.
+    setHandleSprites(HandleSprites{});
+    setRailSprites(RailSprites{});
     if (s.screen == this)
         s.screen = nullptr;
 }
