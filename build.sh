@@ -68,11 +68,12 @@ case "${1:-play}" in
             LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" run_tests build-asan
         ;;
     tsan)
-        # The worker thread, the semaphore, the audio callbacks and the asset loader on its worker
-        # thread are where threads meet.
+        # The worker thread, the semaphore, the audio callbacks, the asset loader on its worker
+        # thread and the texture list (the loader makes textures while the main thread walks
+        # them) are where threads meet.
         install_packages
         configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread
-        TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -L '^(platform|sound|loader)$' \
+        TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -L '^(platform|sound|loader|render)$' \
             --output-on-failure -j "$jobs" --timeout 600
         ;;
     build)

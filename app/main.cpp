@@ -5,10 +5,9 @@
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
 #include "render/GLRenderer.h"
+#include "shell/BuildAfterLoading.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
-#include "shell/GameResources.h"
-#include "shell/LoaderTask.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -46,10 +45,7 @@ int main(int argc, char** argv) {
     uiHooks.stop = stopUiRoot;
     setUiRootHooks(uiHooks);
 
-    GameParts parts;
-    parts.startLoader = startLoader;
-    parts.releaseWorld = unloadResources;
-    setGameParts(parts);
+    setGameParts(programGameParts());
     // Every level marked modified with a snapshot, and every level a level set writes, goes to
     // the editor's undo history.
     installUndoHistory();

@@ -12,7 +12,10 @@
 #       A GoogleTest executable from every .cpp under the calling folder, registered with CTest
 #       under the given label, each case run with the given environment (for example
 #       SDL_VIDEODRIVER=offscreen for GL tests). Cases that hold the same LOCK never run at the
-#       same time (LOCK x_display for tests that use the one X server of a test run).
+#       same time (LOCK x_display for tests that use the one X server of a test run). The
+#       program is also registered whole, as name.whole (labels: the label and "whole"), so the
+#       cases are run once in one process too and a case that depends on another's leftovers
+#       shows.
 #   tw_data_step(NAME name OUTPUTS file... COMMAND cmd... [DEPENDS file-or-target...])
 #       One step of the content pipeline: its outputs go under ${TW_DATA_DIR}. The `data` target
 #       runs every step, then packs ${TW_DATA_DIR} into data.bwp.
@@ -98,6 +101,15 @@ function(tw_test name)
         PROPERTIES LABELS ${ARG_LABEL}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_TIMEOUT 60)
+    # Leaks are checked case by case; in the whole run the leak check's stop-the-world pass can
+    # crash on the dynamic TLS of the software GL driver, so it is off there.
+    add_test(NAME ${name}.whole COMMAND ${name})
+    set_tests_properties(${name}.whole PROPERTIES LABELS "${ARG_LABEL};whole"
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         ENVIRONMENT "${ARG_ENV};ASAN_OPTIONS=detect_leaks=0")
+    if(ARG_LOCK)
+        set_tests_properties(${name}.whole PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
+    endif()
     if(ARG_ENV OR ARG_LOCK)
         # Discovery would hand each variable on as a separate property argument, so only the
         # first one would arrive. This file runs after the discovered tests are defined and gives

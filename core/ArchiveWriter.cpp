@@ -2,6 +2,7 @@
 
 #include "core/ArchiveFormat.h"
 #include "core/DataArchive.h"
+#include "core/String.h"
 #include "os/files/Files.h"
 
 #include <zlib.h>
@@ -188,7 +189,7 @@ void describeFolder(const ArchiveEntry& folder, int depth, std::string& out, int
                      });
     for (const ArchiveEntry* child : children) {
         out.append(std::size_t(depth) * 2, ' ');
-        out += child->name.view();
+        out += printableName(child->name.view());
         if (child->isFolder()) {
             out += "\\\n";
             ++folders;

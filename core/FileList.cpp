@@ -8,13 +8,30 @@
 
 namespace {
 
+// The folder part of a pattern as it exists on disk: each component matched without regard to
+// case, as every read of a data path is. A folder that cannot be resolved is kept as written (it
+// then lists nothing).
+std::string resolveFolder(const std::string& folder) {
+    if (folder.empty())
+        return "/";
+    const std::size_t start = folder.find_first_not_of('/');
+    if (start == std::string::npos || folder == ".")
+        return folder;
+    const bool absolute = start > 0;
+    const std::string relative = folder.substr(start);
+    if (!os::isConfinedPath(relative))
+        return folder;
+    const auto resolved = os::resolveNoCase(absolute ? "/" : ".", relative);
+    return resolved ? *resolved : folder;
+}
+
 // The names matching the pattern, extensions cut as asked.
 std::vector<std::string> matchingNames(const char* pattern, bool keepExtension) {
     const std::string mapped = os::mapDataPath(pattern ? pattern : "");
     const std::size_t slash = mapped.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : mapped.substr(0, slash);
     const std::string glob = slash == std::string::npos ? mapped : mapped.substr(slash + 1);
-    std::vector<std::string> names = os::findFiles(folder.empty() ? "/" : folder, glob);
+    std::vector<std::string> names = os::findFiles(resolveFolder(folder), glob);
     if (!keepExtension) {
         for (std::string& name : names) {
             if (name.size() >= 4)

@@ -5,7 +5,8 @@
 #include <vector>
 
 // Sorted names of the regular files that match a wildcard pattern such as "levels/*.plb" (the
-// folder defaults to the working folder; the match ignores case). The last four characters (the
+// folder defaults to the working folder; backslashes separate folders too; the folder is found and
+// the names are matched without regard to case). The last four characters (the
 // extension) are cut unless keepExtension; names shorter than four characters are kept whole.
 // Sorted case-insensitively, ties broken by a plain byte comparison so the order is stable.
 std::vector<String> listFiles(const char* pattern, bool keepExtension);

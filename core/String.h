@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Owned, growable, zero-terminated texts: `String` of 8-bit characters (file names, registry values,
@@ -89,3 +90,8 @@ int wideLength(const char16_t* text);
 // Case-insensitive comparisons that fold ASCII letters only, independent of the locale.
 int compareNoCase(const char* a, const char* b);
 int compareNoCase(const char16_t* a, const char16_t* b);
+
+// A name from a file made safe to print: printable ASCII stays, a backslash becomes "\\" and a
+// double quote "\"", and every other byte (control bytes, terminal escapes, bytes of 0x80 and
+// above) becomes "\xHH". A listing so never runs a terminal command or forges a line.
+std::string printableName(std::string_view name);

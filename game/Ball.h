@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/Math.h"
+#include "game/Trail.h"
 
 #include <cstdint>
 #include <memory>
 
 class BlockBody;
 class PathRider;
+class RenderMaterial;
 
 // Ball modes.
 enum class BallMode : std::int32_t { Normal = 0, Fire = 1, MissileLauncher = 3, Homing = 4 };
@@ -20,28 +22,8 @@ constexpr float kStartBallSpeed = 6.0f;
 constexpr float kMaxBaseSpeed = 15.0f;
 // The most sweeps one ball makes in one step before it counts as stuck.
 constexpr int kMaxSweeps = 20;
-
-// The last positions of a ball, newest last, for the ribbon drawn behind it.
-class BallTrail {
-public:
-    static constexpr int kPoints = 16;
-
-    void push(const Vec3& p) {
-        m_points[m_head] = p;
-        m_head = (m_head + 1) % kPoints;
-        if (m_count < kPoints)
-            ++m_count;
-    }
-    void clear() { m_count = m_head = 0; }
-    int count() const { return m_count; }
-    // Point i, 0 the oldest kept.
-    const Vec3& at(int i) const { return m_points[(m_head - m_count + i + 2 * kPoints) % kPoints]; }
-
-private:
-    Vec3 m_points[kPoints];
-    int m_head = 0;
-    int m_count = 0;
-};
+// The points of a ball's trail.
+constexpr int kTrailPoints = 16;
 
 // A sphere that moves through the play field in fixed steps: it sweeps its path against the
 // block bodies, the bat and the walls, bounces, breaks blocks, enters huts and rides their paths.
@@ -49,9 +31,10 @@ private:
 // balls it holds. Main thread only.
 class Ball {
 public:
-    // radius, drawRadius and targetRadius = radius; base speed and speed 6; combo 50.
+    // radius, drawRadius and targetRadius = radius; base speed and speed 6; combo 50; its own
+    // material for the current player's world or the level's theme.
     explicit Ball(float ballRadius);
-    // Gives a rider back to its pool.
+    // Gives a rider back to its pool and releases the material.
     virtual ~Ball();
     Ball(const Ball&) = delete;
     Ball& operator=(const Ball&) = delete;
@@ -84,13 +67,16 @@ public:
     float baseSpeed = kStartBallSpeed;
     float kick = 0.0f; // extra speed after a bumper hit
     float speed = kStartBallSpeed;
-    BallTrail trail;
+    Trail trail{kTrailPoints}; // the ribbon behind the ball; a position equal to the last is not kept
     std::int32_t stuckCount = 0; // 0..10
     PathRider* rider = nullptr;  // owned while riding a hut path
     float modeTimer = 0.0f;      // seconds to the next fire particle or launcher shot
     BlockBody* homingTarget = nullptr; // not owned
     std::int32_t combo = 50;           // points the next block broken by this ball scores
     float comboTimer = 0.0f;           // seconds until combo falls back to 50
+    // The ball's own look (newBallMaterial, EffectDrawing.h): one reference held; null while no
+    // ball material is installed (headless play).
+    RenderMaterial* material = nullptr;
 
 protected:
     // Ball::update after its step 1 (combo); isolated so a projectile reuses it.

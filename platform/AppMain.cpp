@@ -1,13 +1,18 @@
 #include "platform/AppMain.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "core/Exception.h"
 #include "os/files/Files.h"
+#include "os/gl/GLContext.h"
 #include "os/system/Clock.h"
 #include "os/window/DisplayMode.h"
 #include "os/window/MessageBox.h"
 #include "os/window/StartWindow.h"
+#include "os/window/StopSignal.h"
 #include "os/window/WebLink.h"
 #include "platform/AppSettings.h"
 #include "platform/DisplayModes.h"
@@ -57,6 +62,19 @@ std::string withProductName(const char* format) {
 
 void showBox(const char* caption, const std::string& text) {
     os::showErrorBox(caption, text.c_str());
+}
+
+// The box says what went wrong in the words players know; this line on stderr says why, for
+// whoever started the program (the box itself cannot show when there is no display).
+void reportCause(const std::string& cause) {
+    std::fprintf(stderr, "Reason: %s\n", cause.c_str());
+    std::fflush(stderr);
+}
+
+// The cause of a failure of the window system, in its own words when it gave any.
+std::string windowSystemCause(const char* what) {
+    const std::string& reason = os::displayFailureReason();
+    return reason.empty() ? std::string(what) : std::string(what) + ": " + reason;
 }
 
 void destroyStartWindow() {
@@ -230,15 +248,25 @@ RendererSwitches rendererSwitches(std::string_view commandLine) {
     return switches;
 }
 
-RendererPath chooseRendererPath(std::string_view commandLine, bool direct3DStarts) {
+RendererChoice chooseRenderer(ShellFactories& factories, std::string_view commandLine) {
     const RendererSwitches switches = rendererSwitches(commandLine);
-    if (switches.skipDirect3D) {
-        return RendererPath::OpenGL;
+    RendererChoice choice;
+    if (!switches.skipDirect3D) {
+        choice.renderer = factories.createD3D8Renderer(kGameWindowWidth, kGameWindowHeight);
+        choice.direct3DBuilt = choice.renderer != nullptr;
+        if (choice.renderer && choice.renderer->init()) {
+            choice.path = RendererPath::Direct3D;
+            return choice;
+        }
+        choice.renderer.reset();
+        if (switches.refuseFallback) {
+            choice.path = RendererPath::Direct3DOnlyError;
+            return choice;
+        }
     }
-    if (direct3DStarts) {
-        return RendererPath::Direct3D;
-    }
-    return switches.refuseFallback ? RendererPath::Direct3DOnlyError : RendererPath::OpenGL;
+    choice.path = RendererPath::OpenGL;
+    choice.renderer = factories.createGLRenderer(kGameWindowWidth, kGameWindowHeight);
+    return choice;
 }
 
 bool desktopForcesFullScreen(int width, int height, int bitsPerPixel) {
@@ -334,9 +362,12 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     const std::string_view tail = commandLine ? commandLine : "";
 
     // 1. The start folder, the desktop, the pointer speed.
+    os::noteDisplayFailure("");
     const std::string startFolder = os::currentDirectory();
     if (startFolder.empty()) {
+        const int error = errno;
         showBox(kInternalErrorCaption, internalResourcesErrorText());
+        reportCause(std::string("the working folder cannot be read: ") + std::strerror(error));
         gShellFactories = nullptr;
         return 0;
     }
@@ -368,6 +399,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     if (!registerWindowClasses()) {
         destroyStartWindow();
         showBox(kInternalErrorCaption, internalResourcesErrorText());
+        reportCause(windowSystemCause("no window can be opened"));
         gShellFactories = nullptr;
         return 0;
     }
@@ -384,30 +416,27 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     } catch (const RCException&) {
         destroyStartWindow();
         showBox(kInternalErrorCaption, internalResourcesErrorText());
+        reportCause("the pause semaphore cannot be created");
         gShellFactories = nullptr;
         return 0;
     }
 
     // 9. The renderer.
-    std::unique_ptr<Renderer> renderer;
-    if (!rendererSwitches(tail).skipDirect3D) {
-        renderer = factories.createD3D8Renderer(kGameWindowWidth, kGameWindowHeight);
-        if (!renderer || !renderer->init()) {
-            renderer.reset();
-            if (rendererSwitches(tail).refuseFallback) {
-                destroyStartWindow();
-                gDisplayErrorShown = true;
-                showBox(kVideoErrorCaption, direct3DOnlyErrorText());
-                freeStartUpResources();
-                gShellFactories = nullptr;
-                return 0;
-            }
-        }
+    RendererChoice choice = chooseRenderer(factories, tail);
+    if (choice.path == RendererPath::Direct3DOnlyError) {
+        destroyStartWindow();
+        gDisplayErrorShown = true;
+        showBox(kVideoErrorCaption, direct3DOnlyErrorText());
+        reportCause(choice.direct3DBuilt ? "the Direct3D 8 renderer did not start, and the "
+                                           "command line refuses the OpenGL one"
+                                         : "this build has no Direct3D 8 renderer, and the "
+                                           "command line refuses the OpenGL one");
+        freeStartUpResources();
+        gShellFactories = nullptr;
+        return 0;
     }
-    if (!renderer) {
-        gUsingOpenGL = true;
-        renderer = factories.createGLRenderer(kGameWindowWidth, kGameWindowHeight);
-    }
+    gUsingOpenGL = choice.path == RendererPath::OpenGL;
+    std::unique_ptr<Renderer> renderer = std::move(choice.renderer);
 
     // 10. Without vertex shaders the game runs full screen only.
     if (factories.direct3DDetailLevel() == 0) {
@@ -436,6 +465,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     if (!createGameWindow()) {
         destroyStartWindow();
         showBox(kVideoErrorCaption, displayErrorText());
+        reportCause(windowSystemCause("no window can be opened"));
         if (os::displayModeEntered()) {
             restoreDesktopMode();
         }
@@ -445,7 +475,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
 
     // 13. In full screen the start window shows over the game window.
     if (gFullScreen) {
-        os::sleepMs(kStartWindowDelayMs);
+        os::waitUnlessStopped(kStartWindowDelayMs);
         os::setWindowPos(gStartWindow, (desktopW - os::kStartImageWidth) / 2,
                          (desktopH - os::kStartImageHeight) / 2, 0, 0,
                          os::kPosNoSize | os::kPosShow | os::kPosRaise);
@@ -453,13 +483,14 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     }
 
     // 14. The device.
-    os::sleepMs(kDeviceDelayMs);
+    os::waitUnlessStopped(kDeviceDelayMs);
     if (!createGameDevice()) {
         if (gFullScreen) {
             restoreDesktopMode();
         }
         destroyStartWindow();
         showDisplayError();
+        reportCause(windowSystemCause("no rendering device can be made on the game window"));
         destroyGameWindow();
         abandon();
         return 0;
@@ -474,6 +505,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
         }
         abandon();
         showBox(kInternalErrorCaption, startGameErrorText());
+        reportCause("the game's own start failed");
         return 0;
     }
 
@@ -530,7 +562,9 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     return 1;
 }
 
-int exitStatusFromAppMain(int result) { return result == 1 ? 0 : 1; }
+int exitStatusFromAppMain(int result, bool loaderFailed) {
+    return result == 1 && !loaderFailed ? 0 : 1;
+}
 
 std::string commandLineTail(int argc, const char* const* argv) {
     std::string tail;
@@ -544,6 +578,9 @@ std::string commandLineTail(int argc, const char* const* argv) {
 }
 
 int runMain(ShellFactories& factories, int argc, const char* const* argv) {
+    // An interrupt or termination signal ends the run as a quit does, in whatever state.
+    os::stopOnSignals();
     const std::string tail = commandLineTail(argc, argv);
-    return exitStatusFromAppMain(appMain(factories, tail.c_str()));
+    const int result = appMain(factories, tail.c_str());
+    return exitStatusFromAppMain(result, factories.loaderFailed());
 }

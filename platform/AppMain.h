@@ -96,9 +96,21 @@ struct RendererSwitches {
     bool refuseFallback = false; // "-forcedx" or "-dx": no OpenGL when Direct3D fails
 };
 RendererSwitches rendererSwitches(std::string_view commandLine);
-enum class RendererPath { Direct3D, OpenGL, Direct3DOnlyError };
-// The outcome of the choice when a Direct3D start would succeed or not.
-RendererPath chooseRendererPath(std::string_view commandLine, bool direct3DStarts);
+enum class RendererPath {
+    Direct3D,          // a Direct3D 8 renderer whose init succeeded
+    OpenGL,            // the OpenGL renderer (its init is not called)
+    Direct3DOnlyError, // Direct3D failed and the command line refuses OpenGL: no renderer
+};
+struct RendererChoice {
+    std::unique_ptr<Renderer> renderer; // null for Direct3DOnlyError
+    RendererPath path = RendererPath::OpenGL;
+    bool direct3DBuilt = false; // the factories made a Direct3D 8 renderer (its init then failed
+                                // when the path is not Direct3D)
+};
+// The renderer of the run, as the application main makes it: unless the command line skips
+// Direct3D, a Direct3D 8 renderer of the game's frame size, kept when its init succeeds; else the
+// OpenGL renderer, unless the command line refuses the fallback.
+RendererChoice chooseRenderer(ShellFactories& factories, std::string_view commandLine);
 
 // Whether the desktop forces full screen and forbids a window: below 16 bits per pixel, or not
 // wider than 800 or not taller than 600 pixels.
@@ -120,10 +132,16 @@ void runMessageLoop();
 
 // Runs the program: commandLine is the text after the program name. 1 after a normal run
 // (a failed asset load included, reported last), 0 after a start-up failure that was reported.
+// Every start-up failure shows its box (also written to stderr) and a line "Reason: ..." on
+// stderr that says why.
 int appMain(ShellFactories& factories, const char* commandLine);
-// The process exit status for appMain's result: 1 (a normal run) is 0, anything else 1.
-int exitStatusFromAppMain(int result);
+// The process exit status for appMain's result: 0 after a normal run (1) whose assets loaded; 1
+// after a start-up failure (0) and after a failed asset load, which appMain reports last and still
+// counts as a normal run.
+int exitStatusFromAppMain(int result, bool loaderFailed);
 // The command line after the program name: argv[1..] joined by single spaces.
 std::string commandLineTail(int argc, const char* const* argv);
-// main() of the program: appMain over the command line, as an exit status.
+// main() of the program: appMain over the command line, as an exit status. An interrupt or
+// termination signal ends the run in any state as a quit does (the settings and records saved,
+// exit status 0); one during the start-up waits cuts them short.
 int runMain(ShellFactories& factories, int argc, const char* const* argv);

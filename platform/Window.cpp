@@ -257,7 +257,9 @@ os::LResult gameWindowProc(os::WindowHandle window, os::MessageId message, os::W
     case os::kMsgWake:
         return 0;
     case os::kMsgClose:
-        if (gGameApp && gGameApp->state && !gGameApp->state->canClose()) {
+        // A stop signal is no request the game may refuse.
+        if (wParam != os::kCloseBySignal && gGameApp && gGameApp->state &&
+            !gGameApp->state->canClose()) {
             return 0;
         }
         gQuitRequested = true;
@@ -291,7 +293,7 @@ os::LResult gameWindowProc(os::WindowHandle window, os::MessageId message, os::W
         }
         return 0;
     case os::kMsgSysCommand:
-        if (wParam == os::kSysCommandMaximize) {
+        if ((wParam & os::kSysCommandMask) == os::kSysCommandMaximize) {
             gFullScreenToggleRequested = true;
             os::postThreadMessage(os::kMsgWake, 0, 0);
             return 0;

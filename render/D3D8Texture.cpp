@@ -7,10 +7,20 @@ D3D8Texture::D3D8Texture(std::uint32_t imageWidth, std::uint32_t imageHeight,
                          std::uint32_t* imagePixels)
     : Texture(imageWidth, imageHeight, imagePixels) {
     dirty = 1;
+    joinTextureList();
 }
 
-D3D8Texture::D3D8Texture(const D3D8Texture& source, std::uint32_t* ownPixels)
-    : Texture(source, ownPixels) {}
+D3D8Texture::D3D8Texture() {
+    joinTextureList();
+}
+
+D3D8Texture::D3D8Texture(const D3D8Texture& source, std::uint32_t* ownPixels) : Texture(source, ownPixels) {
+    joinTextureList();
+}
+
+D3D8Texture::~D3D8Texture() {
+    leaveTextureList();
+}
 
 Texture* D3D8Texture::recolouredCopy(const float matrix[9]) const {
     return makeRecolouredCopy(*this, matrix);

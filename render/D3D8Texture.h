@@ -15,7 +15,8 @@ public:
     // Direct3D 8 backend.
     D3D8TextureObject* deviceTexture = nullptr;
 
-    D3D8Texture() = default;
+    D3D8Texture();
+    ~D3D8Texture() override;
     // From pixels; starts dirty while no device exists to upload to.
     D3D8Texture(std::uint32_t imageWidth, std::uint32_t imageHeight, std::uint32_t* imagePixels);
 

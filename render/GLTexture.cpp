@@ -32,10 +32,20 @@ GLTexture::GLTexture(std::uint32_t imageWidth, std::uint32_t imageHeight,
                      std::uint32_t* imagePixels)
     : Texture(imageWidth, imageHeight, imagePixels) {
     dirty = 1;
+    joinTextureList();
 }
 
-GLTexture::GLTexture(const GLTexture& source, std::uint32_t* ownPixels)
-    : Texture(source, ownPixels) {}
+GLTexture::GLTexture() {
+    joinTextureList();
+}
+
+GLTexture::GLTexture(const GLTexture& source, std::uint32_t* ownPixels) : Texture(source, ownPixels) {
+    joinTextureList();
+}
+
+GLTexture::~GLTexture() {
+    leaveTextureList();
+}
 
 Texture* GLTexture::recolouredCopy(const float matrix[9]) const {
     return makeRecolouredCopy(*this, matrix);
@@ -88,9 +98,12 @@ void releaseGLTextures() {
         gGLTextureNames.names.clear();
         gGLTextureNames.next = 0;
         gGLTextureNames.made = false;
-        for (Texture* texture = gTextureList; texture; texture = texture->next) {
-            if (auto* glTexture = dynamic_cast<GLTexture*>(texture)) {
-                glTexture->name = -1;
+        {
+            const TextureListLock lock;
+            for (Texture* texture = gTextureList; texture; texture = texture->next) {
+                if (auto* glTexture = dynamic_cast<GLTexture*>(texture)) {
+                    glTexture->name = -1;
+                }
             }
         }
         // The bound name is gone: the next draw of the current texture must bind it again.

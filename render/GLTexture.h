@@ -13,7 +13,8 @@ public:
     // The OpenGL texture name, -1 while none is assigned.
     std::int32_t name = -1;
 
-    GLTexture() = default;
+    GLTexture();
+    ~GLTexture() override;
     GLTexture(std::uint32_t imageWidth, std::uint32_t imageHeight, std::uint32_t* imagePixels);
 
     Texture* recolouredCopy(const float matrix[9]) const override;

@@ -6,7 +6,8 @@
 // nothing.
 class MemoryTexture final : public Texture {
 public:
-    MemoryTexture() = default;
+    MemoryTexture();
+    ~MemoryTexture() override;
     MemoryTexture(std::uint32_t imageWidth, std::uint32_t imageHeight, std::uint32_t* imagePixels);
 
     Texture* recolouredCopy(const float matrix[9]) const override;

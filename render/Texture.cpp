@@ -17,19 +17,9 @@ Texture* gTextureList = nullptr;
 
 namespace {
 
-void linkTexture(Texture* texture) {
-    texture->next = gTextureList;
-    gTextureList = texture;
-}
-
-void unlinkTexture(Texture* texture) {
-    for (Texture** link = &gTextureList; *link; link = &(*link)->next) {
-        if (*link == texture) {
-            *link = texture->next;
-            texture->next = nullptr;
-            return;
-        }
-    }
+std::mutex& textureListMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 bool isPowerOfTwo(std::uint32_t n) {
@@ -149,18 +139,41 @@ void scaleImageBox(const std::uint32_t* source, int sourceWidth, int sourceHeigh
     }
 }
 
-Texture::Texture() {
-    linkTexture(this);
+TextureListLock::TextureListLock() : m_hold(textureListMutex()) {}
+
+void Texture::joinTextureList() {
+    const TextureListLock lock;
+    if (m_listed) {
+        return;
+    }
+    next = gTextureList;
+    gTextureList = this;
+    m_listed = true;
 }
+
+void Texture::leaveTextureList() {
+    const TextureListLock lock;
+    if (!m_listed) {
+        return;
+    }
+    for (Texture** link = &gTextureList; *link; link = &(*link)->next) {
+        if (*link == this) {
+            *link = next;
+            break;
+        }
+    }
+    next = nullptr;
+    m_listed = false;
+}
+
+Texture::Texture() = default;
 
 Texture::Texture(std::uint32_t imageWidth, std::uint32_t imageHeight, std::uint32_t* imagePixels)
     : ownsPixels(0), width(imageWidth), height(imageHeight), pixels(imagePixels),
       paddedWidth(imageWidth), paddedHeight(imageHeight), hasImage(1),
       widthMask(textureSizeMask(imageWidth)), heightMask(textureSizeMask(imageHeight)),
       uScale(imageWidth ? 1.0f / static_cast<float>(imageWidth) : 1.0f),
-      vScale(imageHeight ? 1.0f / static_cast<float>(imageHeight) : 1.0f) {
-    linkTexture(this);
-}
+      vScale(imageHeight ? 1.0f / static_cast<float>(imageHeight) : 1.0f) {}
 
 Texture::Texture(const Texture& source, std::uint32_t* ownPixels)
     : ownsPixels(1), width(source.width), height(source.height), pixels(ownPixels),
@@ -168,12 +181,10 @@ Texture::Texture(const Texture& source, std::uint32_t* ownPixels)
       paddedHeight(source.paddedHeight), linearFilter(source.linearFilter), dirty(1),
       hasImage(source.hasImage), widthMask(source.widthMask), heightMask(source.heightMask),
       uScale(source.uScale), vScale(source.vScale), uHalfTexel(source.uHalfTexel),
-      vHalfTexel(source.vHalfTexel) {
-    linkTexture(this);
-}
+      vHalfTexel(source.vHalfTexel) {}
 
 Texture::~Texture() {
-    unlinkTexture(this);
+    leaveTextureList();
     freePixels();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 class PixelImage;
 class Stream;
@@ -10,7 +11,9 @@ class Stream;
 // the graphics API on demand. The pixels are never freed while the texture lives, so a backend
 // can always rebuild its copy (after device loss, on screen switches).
 //
-// Every live texture is on `gTextureList` (newest first). One subclass per backend
+// Every live texture is on `gTextureList` (newest first) while it is whole: the constructors of
+// the (final) classes join the list last and their destructors leave it first, so a walk never
+// meets a texture half made or half destroyed. One subclass per backend
 // (`GLTexture`, `D3D8Texture`) and `MemoryTexture`, which never touches an API; `createTexture`
 // picks the class by `Renderer::currentKind`.
 class Texture {
@@ -76,9 +79,31 @@ protected:
 
     // Frees the pixels when owned and forgets them.
     void freePixels();
+    // Puts the texture on gTextureList (the last step of every constructor of a final class),
+    // or takes it off (the first step of every destructor; nothing when it is not on the list).
+    // Both take the list's lock.
+    void joinTextureList();
+    void leaveTextureList();
+
+private:
+    bool m_listed = false; // on gTextureList; read and written under the list's lock
 };
 
-// Every live texture, newest first.
+// Holds the lock of gTextureList while it lives. Textures are made and freed on the loader
+// thread while the main thread walks the list (releasing every API object when the window is
+// replaced), so every walk of the list holds one. Nothing that makes or frees a texture may run
+// while it is held.
+class TextureListLock {
+public:
+    TextureListLock();
+    TextureListLock(const TextureListLock&) = delete;
+    TextureListLock& operator=(const TextureListLock&) = delete;
+
+private:
+    std::lock_guard<std::mutex> m_hold;
+};
+
+// Every live texture, newest first. Walk it only while holding a TextureListLock.
 extern Texture* gTextureList;
 
 // An empty texture of the class for the current renderer's kind (1 GLTexture, 2 D3D8Texture,

@@ -26,11 +26,14 @@ using namespace renderqueue;
 
 namespace {
 
-// Which list each live bucket is on, kept beside the bucket so that a material whose bucket
-// field names a bucket of another list gets a new one.
+// Which list each live bucket is on, kept beside the bucket. A material's bucket field names the
+// first of its per-material buckets this frame; that bucket's tag names the material's bucket on
+// the other per-material list, once it has one, so a material queued on both lists has one bucket
+// on each.
 struct BucketTag {
     QueueBucket bucket;
     List list;
+    QueueBucket* otherList = nullptr;
 };
 
 using StatePool = scenepool::BlockPool<sizeof(RenderState), 64>;
@@ -56,25 +59,31 @@ RenderState* gFrameStates = nullptr;
 RenderMaterial* gOverrideMaterial = nullptr;
 
 QueueBucket* newBucket(RenderMaterial* material, List list) {
-    BucketTag* const tag = new (bucketPool().take()) BucketTag{QueueBucket{}, list};
+    BucketTag* const tag = new (bucketPool().take()) BucketTag{QueueBucket{}, list, nullptr};
     tag->bucket.material = retainRef(material);
     return &tag->bucket;
 }
 
-List listOf(const QueueBucket* bucket) {
-    return reinterpret_cast<const BucketTag*>(bucket)->list;
+BucketTag* tagOf(QueueBucket* bucket) {
+    return reinterpret_cast<BucketTag*>(bucket);
 }
 
 // The material's bucket on a per-material list (opaque or additive), made at the list's front
 // on first use this frame.
 QueueBucket* materialBucket(RenderMaterial* material, List list, QueueBucket*& head) {
-    if (material->bucket && listOf(material->bucket) == list) {
-        return material->bucket;
+    QueueBucket* const first = material->bucket;
+    if (first && tagOf(first)->list == list) {
+        return first;
+    }
+    if (first && tagOf(first)->otherList) {
+        return tagOf(first)->otherList;
     }
     QueueBucket* const bucket = newBucket(material, list);
     bucket->next = head;
     head = bucket;
-    if (!material->bucket) {
+    if (first) {
+        tagOf(first)->otherList = bucket;
+    } else {
         material->bucket = bucket;
     }
     return bucket;
@@ -147,11 +156,16 @@ void freeEntry(QueueEntry* entry) {
 
 void freeBucket(QueueBucket* bucket) {
     RenderMaterial* material = bucket->material;
-    if (material && material->bucket == bucket) {
-        material->bucket = nullptr;
+    BucketTag* const tag = tagOf(bucket);
+    if (material && material->bucket) {
+        // The material keeps naming whichever of its buckets is left.
+        if (material->bucket == bucket) {
+            material->bucket = tag->otherList;
+        } else if (tagOf(material->bucket)->otherList == bucket) {
+            tagOf(material->bucket)->otherList = nullptr;
+        }
     }
     releaseRef(material);
-    BucketTag* const tag = reinterpret_cast<BucketTag*>(bucket);
     tag->~BucketTag();
     bucketPool().give(tag);
 }

@@ -18,6 +18,19 @@ void releaseShape(Shape2D* shape) {
     }
 }
 
+// A coordinate beyond this (in either direction) is no shape of ours: ours lie within a few
+// units, and one drawn 800 times further out would leave the float range. Such a value, and
+// one that is not a number at all, makes the file malformed.
+constexpr float kMaxCoordinate = 1.0e6f;
+
+float readCoordinate(Stream& stream) {
+    const float v = stream.readFloat();
+    if (!(std::fabs(v) <= kMaxCoordinate)) {
+        throw IOException();
+    }
+    return v;
+}
+
 void notePoint(Shape2D& shape, float x, float y) {
     const float distance = std::sqrt(x * x + y * y);
     if (distance < shape.smallestDistance) {
@@ -38,12 +51,12 @@ std::unique_ptr<Shape2D> readShape(Stream& stream) {
     shape->triangles = std::make_unique<Shape2DTriangle[]>(count);
     for (std::uint16_t i = 0; i < count; ++i) {
         Shape2DTriangle& t = shape->triangles[i];
-        t.x0 = stream.readFloat();
-        t.y0 = stream.readFloat();
-        t.x1 = stream.readFloat();
-        t.y1 = stream.readFloat();
-        t.x2 = stream.readFloat();
-        t.y2 = stream.readFloat();
+        t.x0 = readCoordinate(stream);
+        t.y0 = readCoordinate(stream);
+        t.x1 = readCoordinate(stream);
+        t.y1 = readCoordinate(stream);
+        t.x2 = readCoordinate(stream);
+        t.y2 = readCoordinate(stream);
         notePoint(*shape, t.x0, t.y0);
         notePoint(*shape, t.x1, t.y1);
         notePoint(*shape, t.x2, t.y2);

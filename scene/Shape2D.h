@@ -40,7 +40,7 @@ struct Geometry2D {
 // Reads a geometry (little-endian): u16 shape count; per shape two floats, a u16 triangle count
 // and six floats per triangle. The shapes go into the array from the last slot to the first, so
 // the file's first shape is drawn last. Null (with everything read so far freed) when the
-// stream ends early.
+// stream ends early or a coordinate is not a number or lies more than a million units out.
 std::unique_ptr<Geometry2D> readGeometry2D(Stream& stream);
 // Drops each shape's count, freeing those that reach 0, then the array; the geometry is empty
 // afterwards.

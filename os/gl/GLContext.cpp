@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace os {
 
@@ -52,6 +54,18 @@ GLContext* sCurrent = nullptr;
 SDL_Window* sCurrentWindow = nullptr;
 int sDisplayBitsOverride = 0;
 bool sFails[6] = {};
+std::string sDisplayFailure;
+
+// The window system's own words for the last failure, or what failed when it has none.
+std::string sdlReason(const char* what) {
+    const char* const error = SDL_GetError();
+    std::string reason = what;
+    if (error && *error) {
+        reason += ": ";
+        reason += error;
+    }
+    return reason;
+}
 
 bool fails(GLCall call) {
     return sFails[static_cast<int>(call)];
@@ -59,7 +73,10 @@ bool fails(GLCall call) {
 
 bool ensureVideo() {
     static bool sLibraryHeld = false;
+    // Signals end a tool at once; the window system must not catch them (os/window/StopSignal.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        noteDisplayFailure(sdlReason("the video system cannot start"));
         return false;
     }
     // The GL library stays loaded for the life of the process; otherwise destroying the last GL
@@ -199,6 +216,10 @@ void blitFrameToWindow(GLContext* context, SDL_Window* window) {
 
 } // namespace
 
+const std::string& displayFailureReason() { return sDisplayFailure; }
+
+void noteDisplayFailure(std::string reason) { sDisplayFailure = std::move(reason); }
+
 GLDeviceContext* getDC(NativeWindow* window) {
     if (fails(GLCall::GetDC) || !ensureVideo()) {
         return nullptr;
@@ -273,6 +294,7 @@ GLContext* createContext(GLDeviceContext* dc) {
     context->host = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!context->host) {
+        noteDisplayFailure(sdlReason("no window for an OpenGL context can be made"));
         delete context;
         return nullptr;
     }
@@ -284,11 +306,17 @@ GLContext* createContext(GLDeviceContext* dc) {
     SDL_Window* const previousWindow = sCurrentWindow;
     GLContext* const previous = sCurrent;
     context->sdl = SDL_GL_CreateContext(context->host);
-    bool ok = context->sdl != nullptr && loadFrameBufferCalls();
-    if (ok) {
+    bool ok = context->sdl != nullptr;
+    if (!ok) {
+        noteDisplayFailure(sdlReason("no OpenGL 2.1 compatibility context can be made"));
+    } else if (!loadFrameBufferCalls()) {
+        ok = false;
+        noteDisplayFailure("the OpenGL driver offers no framebuffer objects");
+    } else {
         ok = buildFrame(context);
         if (!ok) {
             freeFrame(context);
+            noteDisplayFailure("the OpenGL driver cannot make the 800 x 600 frame");
         }
         drainErrors();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Our window-system binding for OpenGL: device contexts, pixel formats and rendering contexts in
@@ -96,6 +97,13 @@ int displayBitsPerPixel();
 // Sets the display depth that displayBitsPerPixel reports (the window layer when it enters an
 // emulated mode, tests); 0 goes back to the desktop's.
 void setDisplayBitsPerPixel(int bits);
+
+// Why the last call of this layer that needed the display or a rendering context failed, in
+// words for the person starting the program ("no display is named: DISPLAY is not set"); empty
+// while none failed. The window code notes its own failures here too, so one place answers "why
+// can no window be opened".
+const std::string& displayFailureReason();
+void noteDisplayFailure(std::string reason);
 
 // Calls that a test can make fail.
 enum class GLCall : std::uint8_t {

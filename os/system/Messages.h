@@ -70,8 +70,13 @@ constexpr KeyCode kKeyRight = 0x10A;
 constexpr KeyCode kKeyDown = 0x10B;
 constexpr KeyCode kKeyDelete = 0x10C;
 
-// wParam of kMsgSysCommand.
-constexpr WParam kSysCommandMaximize = 1;
+// wParam of kMsgClose when an interrupt or termination signal asks the program to stop: a close
+// that cannot be refused (os/window/StopSignal.h). 0 for every other close.
+constexpr WParam kCloseBySignal = 1;
+// wParam of kMsgSysCommand: the command in the bits of kSysCommandMask; the low four bits are the
+// window system's own detail (how the command was given) and carry no meaning for the program.
+constexpr WParam kSysCommandMask = 0xFFF0;
+constexpr WParam kSysCommandMaximize = 0x0030;
 // wParam of kMsgSize.
 constexpr WParam kSizeRestored = 0;
 constexpr WParam kSizeMinimized = 1;

@@ -58,12 +58,37 @@ bool displayModeAt(int index, DisplayMode& out) {
         return true;
     }
     SDL_DisplayMode m;
-    if (!initWindowSystem() || index >= SDL_GetNumDisplayModes(0) ||
-        SDL_GetDisplayMode(0, index, &m) != 0) {
+    if (!initWindowSystem()) {
         return false;
     }
-    out = fromSdl(m);
-    return true;
+    const int listed = SDL_GetNumDisplayModes(0);
+    if (listed < 0) {
+        return false;
+    }
+    if (index < listed) {
+        if (SDL_GetDisplayMode(0, index, &m) != 0) {
+            return false;
+        }
+        out = fromSdl(m);
+        return true;
+    }
+    // The offered modes the display does not list, in their order.
+    int extra = index - listed;
+    for (const DisplayMode& offered : kOfferedModes) {
+        bool alreadyListed = false;
+        for (int i = 0; i < listed && !alreadyListed; ++i) {
+            alreadyListed = SDL_GetDisplayMode(0, i, &m) == 0 && sameMode(fromSdl(m), offered);
+        }
+        if (alreadyListed) {
+            continue;
+        }
+        if (extra == 0) {
+            out = offered;
+            return true;
+        }
+        --extra;
+    }
+    return false;
 }
 
 bool testDisplayMode(const DisplayMode& mode) {

@@ -18,7 +18,16 @@ struct DisplayMode {
 
 // The desktop's current mode; false when there is no display.
 bool desktopDisplayMode(DisplayMode& out);
-// Mode index of the display's list (0 first); false past the end or without a display.
+// The modes offered whatever the display lists: the game's frame size at 16 and at 32 bits per
+// pixel, 60 Hz. Entering a mode never changes the display, so these can always be entered.
+constexpr int kOfferedModeCount = 2;
+constexpr DisplayMode kOfferedModes[kOfferedModeCount] = {
+    {800, 600, 16, 60, false, 0},
+    {800, 600, 32, 60, false, 0},
+};
+
+// Mode index of the list (0 first): the display's own modes, then those of kOfferedModes that
+// the display does not list at their size and depth. False past the end or without a display.
 bool displayModeAt(int index, DisplayMode& out);
 // Whether mode (size and depth) is the desktop's or one of the list.
 bool testDisplayMode(const DisplayMode& mode);
@@ -29,7 +38,8 @@ bool restoreDisplayMode();
 // Whether a mode is entered.
 bool displayModeEntered();
 
-// Replaces what the display reports (test hook): the desktop mode and the list. Undone by
+// Replaces what the display reports (test hook): the desktop mode and the whole list, offered
+// modes included (a test can so make a display without any full-screen mode). Undone by
 // clearDisplayModesForTest.
 void setDisplayModesForTest(const DisplayMode& desktop, const DisplayMode* modes, int count);
 void clearDisplayModesForTest();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "os/gl/GLContext.h"
 #include "os/window/DisplayMode.h"
 #include "os/window/StartWindow.h"
+#include "os/window/StopSignal.h"
 #include "os/window/WebLink.h"
 #include "os/window/WindowInternal.h"
 
@@ -254,6 +256,19 @@ void queueText(WindowHandle window, const char* text) {
     }
 }
 
+// A close that cannot be refused for every window of a class that closes on signals; false when
+// there is none.
+bool closeOnSignal() {
+    bool any = false;
+    for (std::size_t i = 0; i < sWindows.size(); ++i) {
+        if (sWindows[i].alive && !sWindows[i].destroying && sWindows[i].closeOnSignal) {
+            enqueue(WindowHandle(i + 1), kMsgClose, kCloseBySignal, 0);
+            any = true;
+        }
+    }
+    return any;
+}
+
 void convertWindowEvent(const SDL_WindowEvent& e) {
     if (e.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         // A window of ours that is being destroyed (or is gone) loses focus as part of being
@@ -310,12 +325,8 @@ void convertEvent(const SDL_Event& e) {
         convertWindowEvent(e.window);
         break;
     case SDL_QUIT:
-        // An interrupt or termination signal: close, never quit behind the program's back.
-        for (std::size_t i = 0; i < sWindows.size(); ++i) {
-            if (sWindows[i].alive && sWindows[i].closeOnSignal) {
-                enqueue(WindowHandle(i + 1), kMsgClose, 0, 0);
-            }
-        }
+        // The window system asks the program to end (it catches no signals itself): as a signal.
+        closeOnSignal();
         break;
     case SDL_MOUSEMOTION: {
         const WindowHandle window = handleOfSdlId(e.motion.windowID);
@@ -402,6 +413,20 @@ void convertEvent(const SDL_Event& e) {
     }
 }
 
+// Signals counted by StopSignal and not yet turned into closes. A signal that arrives before any
+// window of a closing class exists waits for the first one.
+unsigned sSignalsServed = 0;
+
+void serveStopSignals() {
+    const unsigned arrived = stopSignalCount();
+    if (arrived == sSignalsServed) {
+        return;
+    }
+    if (closeOnSignal()) {
+        sSignalsServed = arrived;
+    }
+}
+
 // After a batch of events: a focus loss counts only when none of our windows took the focus.
 void settleFocus() {
     if (!sFocusLossPending) {
@@ -420,6 +445,7 @@ void settleFocus() {
 }
 
 void pumpEvents() {
+    serveStopSignals();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         return;
     }
@@ -456,6 +482,20 @@ WindowHandle addWindow(SDL_Window* sdl, WindowProcedure procedure, std::uint32_t
     return WindowHandle(sWindows.size());
 }
 
+// Makes a popup cover the desktop. The window is first given the desktop's place and size itself:
+// without a window manager nobody acts on the full-screen request, and the window would stay
+// at its own size in a corner.
+void coverDesktop(SDL_Window* sdl) {
+    SDL_Rect bounds{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(sdl);
+    if (SDL_GetDisplayBounds(display >= 0 ? display : 0, &bounds) == 0 && bounds.w > 0 &&
+        bounds.h > 0 && !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        SDL_SetWindowPosition(sdl, bounds.x, bounds.y);
+        SDL_SetWindowSize(sdl, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 bool pushEvent(SDL_Event& e) {
     return initWindowSystem() && SDL_PushEvent(&e) == 1;
 }
@@ -463,6 +503,26 @@ bool pushEvent(SDL_Event& e) {
 Uint32 sdlIdOf(WindowHandle window) {
     const WindowRecord* r = record(window);
     return r ? SDL_GetWindowID(r->sdl) : 0;
+}
+
+// Why the video system did not start, from what the environment names.
+std::string noDisplayReason(const char* driver) {
+    if (driver) {
+        return std::string("the video driver \"") + driver + "\" named by SDL_VIDEODRIVER cannot start";
+    }
+    const char* const x = std::getenv("DISPLAY");
+    const char* const wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wayland || !*wayland)) {
+        return "no display is named: DISPLAY is not set";
+    }
+    std::string reason = "the display cannot be opened:";
+    if (x && *x) {
+        reason += std::string(" no X server answers at DISPLAY=") + x;
+    }
+    if (wayland && *wayland) {
+        reason += std::string(x && *x ? ", and" : "") + " no Wayland compositor answers at WAYLAND_DISPLAY=" + wayland;
+    }
+    return reason;
 }
 
 } // namespace
@@ -476,7 +536,18 @@ bool initWindowSystem() {
     // Closing the last window is a close, never a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Signals are not the window system's: see os/window/StopSignal.h.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Unless the environment names a video driver (tests name the offscreen one), only a real
+    // display will do: without one the window system would fall back to drawing into memory,
+    // and the program would run where nobody can see it.
+    const char* const named = std::getenv("SDL_VIDEODRIVER");
+    const bool driverNamed = named != nullptr && *named != '\0';
+    if (!driverNamed) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        noteDisplayFailure(noDisplayReason(driverNamed ? named : nullptr));
         return false;
     }
     if (sWakeEventType == 0) {
@@ -519,17 +590,18 @@ WindowHandle createWindow(const char* className, const char* title, std::uint32_
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (style & kStylePopup) {
         flags |= SDL_WINDOW_BORDERLESS;
-        if (displayModeEntered()) {
-            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        }
     }
     SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, w, h, flags);
     if (!sdl) {
+        noteDisplayFailure(std::string("the window system refused the window: ") + SDL_GetError());
         return kNoWindow;
     }
     if (SDL_Surface* icon = iconSurface()) {
         SDL_SetWindowIcon(sdl, icon);
         SDL_FreeSurface(icon);
+    }
+    if ((style & kStylePopup) && displayModeEntered()) {
+        coverDesktop(sdl);
     }
     return addWindow(sdl, cls->procedure, style, cls->closeOnSignal, true, w, h);
 }
@@ -589,7 +661,7 @@ bool showWindow(WindowHandle window, ShowCommand command) {
         break;
     case ShowCommand::ShowMaximized:
         if ((r->style & kStylePopup) && displayModeEntered()) {
-            SDL_SetWindowFullscreen(r->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            coverDesktop(r->sdl);
         }
         SDL_ShowWindow(r->sdl);
         SDL_RaiseWindow(r->sdl);
@@ -725,6 +797,14 @@ void clearMessagesForTest() {
     std::lock_guard<std::mutex> lock(sQueueMutex);
     sQueue.clear();
     sFocusLossPending = false;
+}
+
+void resetStopSignalsServedForTest() { sSignalsServed = stopSignalCount(); }
+
+void resetActivationForTest() {
+    sAppActive = false;
+    sFocusLossPending = false;
+    sFocusLostWindow = kNoWindow;
 }
 
 void dispatchMessage(const Message& message) {
@@ -964,7 +1044,7 @@ void applyDisplayModeToPopups() {
             continue;
         }
         if (entered) {
-            SDL_SetWindowFullscreen(r.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            coverDesktop(r.sdl);
         } else {
             SDL_SetWindowFullscreen(r.sdl, 0);
             SDL_SetWindowSize(r.sdl, r.width, r.height);

@@ -21,9 +21,11 @@
 // Replacing the focused window by a new one (destroy, then create) is no change, so it sends
 // nothing.
 //
-// Closing a window from the window manager sends kMsgClose, never a quit; an interrupt or
-// termination signal (SIGINT, SIGTERM) sends kMsgClose to every window of a class registered
-// with closeOnSignal, so it goes through the same refusal and shut-down as a click on close.
+// Closing a window from the window manager sends kMsgClose (wParam 0), never a quit. Once the
+// program asked for it (os::stopOnSignals, os/window/StopSignal.h), an interrupt or termination
+// signal (SIGINT, SIGTERM) sends kMsgClose with wParam kCloseBySignal to every window of a class
+// registered with closeOnSignal, as soon as one exists: the program's own shut-down, but no
+// refusal. The window system itself catches no signals.
 //
 // Main thread only, except postThreadMessage.
 namespace os {
@@ -45,7 +47,9 @@ constexpr std::uint32_t kStyleMaximizeBox = 0x10; // maximise box: a maximise be
                                                   // kMsgSysCommand(kSysCommandMaximize)
 
 // Starts the video system once (with the hints this layer relies on); false when there is no
-// display. Every call below that needs it starts it itself.
+// display, with the reason in os::displayFailureReason (os/gl/GLContext.h). Unless the
+// environment names a video driver (SDL_VIDEODRIVER), only a real display is taken, never a
+// surface in memory. Every call below that needs it starts it itself.
 bool initWindowSystem();
 
 // Registers a class: name (unique), procedure, and whether an interrupt or termination signal
@@ -122,6 +126,11 @@ void postThreadMessage(MessageId message, WParam wParam, LParam lParam);
 void postMessageForTest(WindowHandle window, MessageId message, WParam wParam, LParam lParam);
 // Drops every waiting message and event (test hook).
 void clearMessagesForTest();
+// Counts every signal so far as served (test hook: a case's signals stay in that case).
+void resetStopSignalsServedForTest();
+// Forgets the application's activation, as at program start: inactive, so the next focus gained
+// by one of our windows sends kMsgActivate(1) (test hook: each case starts as a fresh program).
+void resetActivationForTest();
 // Calls the procedure of the message's window; a message for an invalid window is dropped.
 void dispatchMessage(const Message& message);
 

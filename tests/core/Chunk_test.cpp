@@ -95,3 +95,27 @@ TEST_F(FileListTest, ShortNamesAndWideNames) {
     ASSERT_EQ(wide.size(), 4u);
     EXPECT_EQ(wide[3].c_str()[0], 0x00e9);
 }
+
+TEST_F(FileListTest, TheFolderIsFoundWithoutRegardToCase) {
+    std::filesystem::create_directories(m_dir / "Levels" / "Deep");
+    std::fclose(std::fopen((m_dir / "Levels" / "one.plb").c_str(), "wb"));
+    std::fclose(std::fopen((m_dir / "Levels" / "Deep" / "two.plb").c_str(), "wb"));
+    struct Row {
+        const char* glob;
+        const char* first; // null: nothing listed
+    };
+    const Row rows[] = {
+        {"Levels/*.plb", "one"},      {"LEVELS/*.plb", "one"},       {"levels\\*.PLB", "one"},
+        {"lEVELS/dEEP/*.plb", "two"}, {"levels\\DEEP\\*", "two"}, {"Missing/*.plb", nullptr},
+        {"a.plb/*", nullptr}, // a file, not a folder
+    };
+    for (const Row& row : rows) {
+        const auto names = listFiles(pattern(row.glob).c_str(), false);
+        if (!row.first) {
+            EXPECT_TRUE(names.empty()) << row.glob;
+            continue;
+        }
+        ASSERT_EQ(names.size(), 1u) << row.glob;
+        EXPECT_STREQ(names[0].c_str(), row.first) << row.glob;
+    }
+}

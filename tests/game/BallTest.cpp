@@ -508,7 +508,7 @@ TEST(HutRide, BreakingTheLastTargetOpensTheDoorForTheBall) {
     EXPECT_EQ(h.field->breakableCount, 1); // the doorway is not a block to break
 }
 
-TEST_F(HutRideTest, AFireBallPassesThroughAnOpenDoorwayInsteadOfEntering) {
+TEST_F(HutRideTest, AFireBallAtAnOpenDoorwayNeitherEntersNorPassesButIsTurnedBackOnceStuck) {
     makeHut(0);
     Ball* ball =
         h.addRealBall(Vec3{doorway->position.x, 0.25f, doorway->position.z - 3.0f},

@@ -5,7 +5,10 @@
 #include "game/Ball.h"
 #include "game/Bat.h"
 #include "game/Capsule.h"
+#include "game/Hud.h"
 #include "game/PowerUp.h"
+#include "level/Hut.h"
+#include "render/Texture.h"
 #include "level/LevelElement.h"
 #include "tests/play_support/PlayHarness.h"
 
@@ -13,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -163,6 +168,54 @@ TEST_F(PowerUpTest, TimedPowerUpsExpireWithTheirIconsAndInstantOnesShowForASecon
     EXPECT_TRUE(gRightIcons.empty());
 }
 
+TEST_F(PowerUpTest, EachTypeTimesOrCountsItsIconAndDrawsItsCell) {
+    // Seconds of a timed type, uses of a counted one (instant types show for one second with no
+    // count), the row of the HUD, and the 48-pixel cell of the icon sheet (column, row).
+    struct Row {
+        int type;
+        bool leftRow; // bat power-ups
+        float seconds;
+        float uses;
+        int column, row;
+    };
+    const Row rows[] = {
+        {kMultiBall, false, 0, 0, 0, 2},  {kFireBall, false, 10, 0, 1, 1},
+        {kBigBall, false, 10, 0, 0, 1},   {kSmallBall, false, 10, 0, 2, 3},
+        {kLauncherBall, false, 10, 0, 2, 2}, {kFasterBalls, false, 0, 0, 2, 0},
+        {kSlowerBalls, false, 0, 0, 3, 3}, {kNormalBalls, false, 0, 0, 1, 3},
+        {kHomingBall, false, 8, 0, 1, 2}, {kCatchingBat, true, 30, 0, 0, 0},
+        {kLongerBat, true, 0, 0, 1, 0},   {kShorterBat, true, 0, 0, 0, 3},
+        {kLasers, true, 0, 5, 3, 0},      {kGuns, true, 0, 10, 3, 1},
+        {kMissiles, true, 0, 5, 2, 1},    {kNormalBat, true, 0, 0, 3, 2},
+        {kFastGame, false, 5, 0, 2, 0},   {kSlowGame, false, 5, 0, 3, 3},
+        {kShield, true, 20, 0, 4, 0},     {kExtraLife, true, 0, 0, 4, 1},
+    };
+    std::unique_ptr<Texture> sheet(createTexture(256, 256, nullptr));
+    HudResources resources;
+    resources.iconSheet = sheet.get();
+    setHudResources(resources);
+    for (const Row& row : rows) {
+        clearPowerUpHud();
+        collect(row.type);
+        const auto& icons = row.leftRow ? gLeftIcons : gRightIcons;
+        ASSERT_EQ(icons.size(), 1u) << row.type;
+        ASSERT_TRUE((row.leftRow ? gRightIcons : gLeftIcons).empty()) << row.type;
+        const PowerUpIcon& icon = *icons.front();
+        const bool instant = row.seconds == 0 && row.uses == 0;
+        EXPECT_EQ(bool(icon.timed), row.seconds > 0 || instant) << row.type;
+        EXPECT_EQ(bool(icon.showCount), !instant) << row.type;
+        EXPECT_FLOAT_EQ(icon.remaining, instant ? 1.0f : row.seconds + row.uses) << row.type;
+        h.renderer.clearCalls();
+        drawPowerUpHud(&h.renderer);
+        const auto calls = h.renderer.callsNamed("drawImageRectRegionTinted");
+        ASSERT_EQ(calls.size(), 1u) << row.type;
+        EXPECT_FLOAT_EQ(calls[0].values.at(4), float(row.column * 48)) << row.type;
+        EXPECT_FLOAT_EQ(calls[0].values.at(5), float(row.row * 48)) << row.type;
+    }
+    clearPowerUpHud();
+    setHudResources(HudResources{});
+}
+
 TEST_F(PowerUpTest, IconsSlideIntoTheirRows) {
     collect(kGuns);
     collect(kCatchingBat); // switches the guns' icon off; it fades out in its place
@@ -306,6 +359,120 @@ TEST_F(PowerUpTest, DropWeightTable) {
     // The first 20 s: no multi-ball.
     h.seams.levelClock = 10.0f;
     EXPECT_FLOAT_EQ(computeDropWeights(30, 10000).weight[kMultiBall], 0.0f);
+}
+
+// The whole weight vector, the chance, the pressure and the slack of the drop choice for play
+// states that between them take every branch of it. Each expected value is worked out by hand
+// from the rules: one ball at base speed 6 gives pressure 1 x (2/11 + 0.5) = 0.6818182; a level
+// clock of L seconds gives the base 8 (L/100)^2 + 0.75; the last drop 3 s ago gives h = 0.2.
+TEST(DropWeights, ExactWeightsForEveryBranchOfTheChoice) {
+    struct State {
+        const char* name;
+        int n;              // breakable blocks
+        float levelSeconds; // the level clock
+        int balls;          // real balls in play, base speed `speed`
+        float speed;
+        std::vector<int> capsules; // types with a capsule in play
+        std::vector<int> icons;    // types collected, in order
+        std::vector<std::uint8_t> hutEnds; // one hut per end kind
+        bool hutTargets;           // the first hut still has a Rail Target
+        float batSize;
+        int lives, score, earned;
+        int lastDrop;
+        float weight[kPowerUpTypeCount];
+        float chance, pressure, slack, effectiveBalls;
+    };
+    const State states[] = {
+        {"one ball, plenty of slack", 30, 100, 1, 6, {}, {}, {}, false, 1.0f, 3, 0, 0, -1,
+         {16, 1, 1, 1, 1, 1, 0.12f, 0, 1, 1, 1, 1, 3, 3, 3, 0, 0, 0, 1, 0.125f},
+         0.4f, 0.6818182f, 8.0681818f, 1},
+        // A lasers capsule adds 10: slack -1.93, and with 10 blocks left the few-blocks rule
+        // still applies (g 1.5).
+        {"no slack, few blocks", 10, 100, 1, 6, {kLasers}, {}, {}, false, 1.0f, 3, 0, 0, -1,
+         {0, 0, 0, 1, 0, 1, 0.04f, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0.0625f},
+         0.25f, 10.6818182f, -1.9318182f, 1},
+        // Lasers and guns capsules: slack -6.93, too little for the few-blocks rule.
+        {"far below the base", 10, 100, 1, 6, {kLasers, kGuns}, {}, {}, false, 1.0f, 3, 0, 0, -1,
+         {0, 0, 0, 1, 0, 1, 0.04f, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0.0625f},
+         0.1f, 15.6818182f, -6.9318182f, 1},
+        // Base 2.75, slack 2.07: the middle band with little pressure, then g 1.5.
+        {"middle band, few blocks", 10, 50, 1, 6, {}, {}, {}, false, 1.0f, 3, 0, 0, -1,
+         {36, 1, 1.5f, 1, 1.5f, 1, 0.04f, 0, 1.5f, 1, 1, 1, 1.5f, 1.5f, 1.5f, 0, 0, 0, 1, 0.125f},
+         0.4f, 0.6818182f, 2.0681818f, 1},
+        // Three balls (w0 0.625) and a fire ball: pressure 3 x 0.6818 x 3, slack 2.61; the fire
+        // icon quarters big ball and lets normal balls drop; slow game a x 3/4.
+        {"middle band, three fire balls", 30, 100, 3, 6, {}, {kFireBall}, {}, false, 1.0f, 3, 0,
+         0, -1,
+         {0.625f, 0, 0.25f, 1, 1, 1, 0.12f, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 0.09f, 1, 0.125f},
+         0.25f, 6.1363636f, 2.6136364f, 3},
+        // Five balls doubled by a multi-ball capsule: B 10 > 8; base 32.75; a longer bat at its
+        // limit; the last drop was a shield; 2 lives and 300000 points with one life earned.
+        {"many balls late in the level", 30, 200, 5, 6, {kMultiBall}, {}, {}, false, 2.0f, 2,
+         300000, 1, kShield,
+         {0, 0, 0, 1, 1, 1, 0.12f, 0, 0, 1, 0, 1, 3, 3, 3, 1, 1, 0.3f, 0, 0.35f},
+         0.4f, 6.8181818f, 25.9318182f, 10},
+        // 15 s into the level, one slow ball: base 0.93, pressure 0.5; no multi-ball yet,
+        // homing and slower balls scaled down; 4 lives leave no room for an extra one.
+        {"early in the level", 30, 15, 1, 4, {}, {}, {}, false, 1.0f, 4, 0, 0, -1,
+         {0, 1, 1, 1, 1, 1, 0.024f, 0, 0.3f, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0},
+         0.25f, 0.5f, 0.43f, 1},
+        // Every pressure term: launcher x1.5, big ball x3, homing x2, small-ball icon x0.75,
+        // shield +2, missiles icon 5 uses +10, lasers capsule +10, guns capsule +5.
+        {"every pressure term", 30, 300, 1, 6,
+         {kLauncherBall, kBigBall, kHomingBall, kLasers, kGuns}, {kSmallBall, kShield, kMissiles},
+         {}, false, 1.0f, 3, 0, 0, -1,
+         {16, 1, 0, 0, 0, 1, 0.12f, 1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0.125f},
+         0.4f, 31.6022727f, 41.1477273f, 1},
+        // Huts ending in kinds 2 and 3, the first still locked: no fire or big ball, half the
+        // multi-ball, twice the catching bat.
+        {"huts with a locked door", 30, 100, 1, 6, {}, {}, {2, 3}, true, 1.0f, 3, 0, 0, -1,
+         {8, 0, 0, 1, 1, 1, 0.12f, 0, 1, 2, 1, 1, 3, 3, 3, 0, 0, 0, 1, 0.125f},
+         0.4f, 0.6818182f, 8.0681818f, 1},
+        // A hut of end kind 1, the shortest bat, and 150000 points with one life earned (below
+        // the 200000 needed for another).
+        {"short bat, no life yet", 30, 100, 1, 6, {}, {}, {1}, false, 0.75f, 3, 150000, 1, -1,
+         {16, 0, 0, 1, 1, 1, 0.12f, 0, 1, 1, 1, 0, 3, 3, 3, 1, 0, 0, 1, 0},
+         0.4f, 0.6818182f, 8.0681818f, 1},
+    };
+    const std::int32_t t = 100000;
+    for (const State& state : states) {
+        PlayHarness h;
+        float hutX = -3.0f;
+        for (const std::uint8_t end : state.hutEnds) {
+            h.addHut(Vec3{hutX, 0.0f, 4.0f}, {Vec3{0, 0, 0}, Vec3{0, 0, 1.5f}, Vec3{0, 0, 3.0f}},
+                     end);
+            hutX += 6.0f;
+        }
+        h.build();
+        if (state.hutTargets)
+            h.field->huts.front()->targetCount = 1;
+        Bat* const bat = h.addBat(0.0f);
+        bat->targetSize = state.batSize;
+        for (int i = 0; i < state.balls; ++i)
+            h.addRealBall(Vec3{float(i) - 2.0f, 0.25f, 0.0f}, Vec3{0.0f, 0.0f, 6.0f})->baseSpeed =
+                state.speed;
+        std::vector<std::unique_ptr<PowerUpCapsule>> capsules;
+        for (const int type : state.capsules)
+            capsules.push_back(std::make_unique<PowerUpCapsule>(type, Vec3{}));
+        for (const int type : state.icons) {
+            PowerUpCapsule capsule(type, Vec3{});
+            collectPowerUp(capsule);
+        }
+        h.seams.levelClock = state.levelSeconds;
+        h.seams.livesValue = state.lives;
+        h.seams.scoreValue = state.score;
+        h.seams.extraLivesEarnedValue = state.earned;
+        gLastDropTime = t - 3000;
+        gLastDropType = state.lastDrop;
+        const DropWeights w = computeDropWeights(state.n, t);
+        for (int type = 0; type < kPowerUpTypeCount; ++type)
+            EXPECT_NEAR(w.weight[type], state.weight[type], 1e-5f)
+                << state.name << ": type " << type;
+        EXPECT_NEAR(w.chance, state.chance, 1e-5f) << state.name;
+        EXPECT_NEAR(w.pressure, state.pressure, 1e-4f) << state.name;
+        EXPECT_NEAR(w.slack, state.slack, 1e-4f) << state.name;
+        EXPECT_FLOAT_EQ(w.effectiveBalls, state.effectiveBalls) << state.name;
+    }
 }
 
 TEST_F(PowerUpTest, ExtraLifeWeightTable) {

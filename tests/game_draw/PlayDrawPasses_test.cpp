@@ -104,10 +104,25 @@ TEST_F(DrawPasses, ShadowsNeedACapabilityLevelAboveZeroAndRestoreTheState) {
     EXPECT_TRUE(renderer.calls.empty());
     setDrawCapabilityLevel(1);
     drawing.drawShadows(field);
-    EXPECT_EQ(renderer.countOf("drawTexturedQuad3D"), 1); // the ball, not the projectile
+    EXPECT_EQ(renderer.countOf("drawTexturedQuad3D"), 2); // the ball and the projectile
     EXPECT_EQ(modesOf("setDepthMode"), (std::vector<float>{12.0f, 20.0f}));
     EXPECT_EQ(Renderer::blendModeWord() & kBlendLocked, 0);
     EXPECT_EQ(renderer.lightFlags & 1u, 1u);
+}
+
+TEST_F(DrawPasses, ABallThatComesToRestKeepsItsWholeTrail) {
+    // Sixteen steps of flight, then ten steps at rest: a repeated position is never kept, so the
+    // ribbon still runs through the sixteen places of the flight.
+    auto ball = std::make_unique<StillBall>();
+    constexpr int kPoints = 16; // of a ball's trail
+    for (int i = 0; i < kPoints; ++i)
+        ball->trail.push({float(i) * 0.5f, 1.0f, float(i) * 0.25f});
+    for (int i = 0; i < 10; ++i)
+        ball->trail.push(ball->trail.at(ball->trail.count() - 1));
+    EXPECT_EQ(ball->trail.count(), kPoints);
+    field.addBall(std::move(ball));
+    drawing.drawEffects(field);
+    EXPECT_EQ(renderer.countOf("drawQuad3D"), kPoints - 2);
 }
 
 TEST_F(DrawPasses, TheTransparentPassLeavesNoLockAndEndsWithFullAlphaAndDepthMode20) {

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 namespace {
@@ -22,8 +21,8 @@ namespace {
 constexpr ColorRGBA kClear = 0xFF203040u;
 
 // The busy level after a few seconds of test play, drawn through the play screen's own 3D pass
-// and overlay by the OpenGL backend, with the real effects and play-field drawing; the frame is
-// written beside the test for a look.
+// and overlay by the OpenGL backend, with the real effects and play-field drawing, compared with
+// its golden.
 TEST(PlayScreenDraw, ABusyLevelDrawsThroughTheRealScreen) {
     HeadlessPlay p;
     GamePlayEffects effects;
@@ -67,20 +66,13 @@ TEST(PlayScreenDraw, ABusyLevelDrawsThroughTheRealScreen) {
                 renderer.endFrame();
         }
         ASSERT_TRUE(grabShownFrame(renderer, kClear, frame, error)) << error;
-        const std::string path = std::string(TW_BINARY_DIR) + "/tests/play_screen_frame.png";
-        EXPECT_TRUE(golden::savePng(path, frame)) << path;
-        // The picture holds more than the clear colour: blocks, bat, balls in many shades.
-        std::set<std::uint32_t> colours;
-        long cleared = 0;
-        for (std::size_t i = 0; i + 3 < frame.rgba.size(); i += 4) {
-            const std::uint32_t c = std::uint32_t(frame.rgba[i]) |
-                                    std::uint32_t(frame.rgba[i + 1]) << 8 |
-                                    std::uint32_t(frame.rgba[i + 2]) << 16;
-            colours.insert(c);
-            cleared += c == 0x403020u ? 1 : 0;
-        }
-        EXPECT_GT(colours.size(), 16u);
-        EXPECT_LT(cleared, long(frame.rgba.size() / 4) * 97 / 100);
+        // The frame matches its golden: the blocks left after the test play where they stand,
+        // the bat's rail and the trails, over the clear colour (UPDATE_GOLDENS=1 rewrites it; a
+        // mismatch leaves the frame and its difference beside the test binary).
+        std::string message;
+        EXPECT_TRUE(golden::checkGolden(std::string(TW_SOURCE_DIR) + "/tests/golden/play_screen.png",
+                                        frame, std::string(TW_BINARY_DIR) + "/tests", message))
+            << message;
         p.harness.field->clear();
         releaseEffectResources();
         freeBuiltInBlockDrawing();

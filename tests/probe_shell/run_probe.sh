@@ -1,8 +1,13 @@
 #!/bin/sh
 # run_probe.sh MODE PROBE OUTDIR: runs the shell probe under an X server of its own and checks
-# what it did. MODE is windowed (1280x1024 desktop), fullscreen (800x600 desktop: full screen is
-# forced) or dx ("-dx" on the command line: no Direct3D 8 here, so the run ends with the box).
+# what it did. MODE is default (1280x1024 desktop, no stored settings: the default full screen
+# covers the desktop), windowed (the same desktop with a window stored in the settings),
+# fullscreen (800x600 desktop: full screen is forced) or dx ("-dx" on the command line: no
+# Direct3D 8 here, so the run ends with the box).
 # A screenshot of the display taken while the probe runs is left in OUTDIR/shot.png.
+# MODE nodisplay (no display named) and refused (a display where no X server answers) run PROBE,
+# the probe or the game itself, without any X server: it must say why no window can be opened and
+# exit with status 1 at once.
 set -u
 mode=$1
 probe=$2
@@ -24,7 +29,39 @@ fail() {
 }
 
 case $mode in
-windowed) screen=1280x1024x24; args= ;;
+nodisplay | refused)
+    # The window system must not fall back to drawing where nobody sees it.
+    unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+    if [ "$mode" = nodisplay ]; then
+        unset DISPLAY
+    else
+        n=4242
+        while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
+        DISPLAY=:$n
+        export DISPLAY
+    fi
+    timeout 30 "$probe" >probe.out 2>probe.err
+    status=$?
+    [ "$status" = 1 ] || fail "exit status $status, wanted 1"
+    grep -q '^Internal Error: An error occurred creating internal resources.$' probe.err ||
+        fail "no Internal Error box on stderr"
+    if [ "$mode" = nodisplay ]; then
+        grep -q '^Reason: no window can be opened: no display is named: DISPLAY is not set$' \
+            probe.err || fail "the reason is not given"
+    else
+        grep -q "^Reason: no window can be opened: the display cannot be opened: no X server answers at DISPLAY=$DISPLAY\$" \
+            probe.err || fail "the reason is not given"
+    fi
+    echo "ok ($mode)"
+    exit 0
+    ;;
+default) screen=1280x1024x24; args= ;;
+windowed)
+    screen=1280x1024x24
+    args=
+    mkdir -p "$(dirname "$registry")"
+    printf '# Tumble Wisp settings: <type> TAB <name> TAB <data>\ndword\tFullScreen\t0\n' >"$registry"
+    ;;
 fullscreen) screen=800x600x24; args= ;;
 dx) screen=1280x1024x24; args=-dx ;;
 *) fail "unknown mode" ;;
@@ -44,13 +81,17 @@ status=$(cat status.txt 2>/dev/null || echo missing)
 [ -s shot.xwd ] && convert shot.xwd shot.png 2>/dev/null && rm -f shot.xwd
 
 case $mode in
-windowed | fullscreen)
+default | windowed | fullscreen)
     [ "$status" = 0 ] || fail "exit status $status, wanted 0"
-    grep -q 'steps=120 ' probe.out || fail "did not run 120 steps"
+    # The quit is raised at step 120 and served after the batch of steps it came in.
+    steps=$(sed -n 's/.* steps=\([0-9]*\) .*/\1/p' probe.out)
+    [ "${steps:-0}" -ge 120 ] && [ "$steps" -le 140 ] || fail "ran ${steps:-no} steps, wanted 120"
     grep -q 'stopped=1 shutdown=1' probe.out || fail "did not shut down in order"
     grep -q '"Tumble Wisp"' windows.txt || fail "no window titled Tumble Wisp"
     [ -s probe.err ] && fail "unexpected output on stderr"
-    for value in 'dword	FullScreen	1' 'dword	bitDepth	1' 'dword	sfxVolume	128' \
+    stored=1
+    [ "$mode" = windowed ] && stored=0
+    for value in "dword	FullScreen	$stored" 'dword	bitDepth	1' 'dword	sfxVolume	128' \
         'dword	musVolume	192' 'dword	muteAll	0'; do
         grep -q "^$value\$" "$registry" || fail "registry lacks '$value'"
     done
@@ -58,6 +99,12 @@ windowed | fullscreen)
 esac
 
 case $mode in
+default)
+    grep -q 'fullScreen=1 windowedAllowed=1 openGL=1 window=1' probe.out ||
+        fail "the default setting did not open full screen"
+    grep '"Tumble Wisp"' windows.txt | grep -q ' 1280x1024+0+0' ||
+        fail "the window does not cover the desktop"
+    ;;
 windowed)
     grep -q 'fullScreen=0 windowedAllowed=1 openGL=1 window=1' probe.out ||
         fail "not windowed over OpenGL"

@@ -9,11 +9,15 @@ TEST(FrameCaptureRequest, DeletesItsTarget) {
     request->target = createTextureOfKind(kMemoryTextureKind, 4, 4, nullptr);
     const Texture* target = request->target;
     bool listed = false;
-    for (const Texture* t = gTextureList; t; t = t->next) {
-        listed = listed || t == target;
+    {
+        const TextureListLock lock;
+        for (const Texture* t = gTextureList; t; t = t->next) {
+            listed = listed || t == target;
+        }
     }
     EXPECT_TRUE(listed);
     delete request;
+    const TextureListLock lock;
     for (const Texture* t = gTextureList; t; t = t->next) {
         EXPECT_NE(t, target);
     }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/PixelImage.h"
@@ -33,6 +35,7 @@ PixelImage makeImage(int w, int h, std::uint32_t flags) {
 }
 
 bool onTextureList(const Texture* texture) {
+    const TextureListLock lock;
     for (const Texture* t = gTextureList; t; t = t->next) {
         if (t == texture) {
             return true;
@@ -367,4 +370,38 @@ TEST(TextureSetImage, BorrowedPixelsAreNotFreedAndTheNewOnesAreOwned) {
     EXPECT_EQ(texture.ownsPixels, 1u);
     EXPECT_NE(texture.pixels, mine.data());
     EXPECT_EQ(mine[63], 0x11223344u);
+}
+
+TEST(TextureList, TheLoaderMakesAndFreesTexturesWhileTheMainThreadWalksTheList) {
+    // The loader thread makes textures and frees some again (a model file frees the textures it
+    // does not export) while the main thread releases every OpenGL name, as it does when the
+    // window is replaced during loading.
+    // Counted while no other thread runs.
+    const auto count = [] {
+        std::size_t n = 0;
+        for (const Texture* t = gTextureList; t; t = t->next) {
+            ++n;
+        }
+        return n;
+    };
+    const std::size_t before = count();
+    std::atomic<bool> loading{true};
+    std::thread loader([&loading] {
+        for (int i = 0; i < 400; ++i) {
+            Texture* const made = createTextureOfKind(kRendererKindOpenGL, 4, 4, nullptr);
+            Texture* const copy = made->clone();
+            delete made;
+            delete copy;
+        }
+        loading = false;
+    });
+    int walks = 0;
+    while (loading || walks == 0) {
+        gGLTextureNames.made = true; // so the release walks the list (no names, no context)
+        releaseGLTextures();
+        ++walks;
+    }
+    loader.join();
+    EXPECT_EQ(count(), before) << "every texture the loader freed left the list";
+    EXPECT_GT(walks, 0);
 }

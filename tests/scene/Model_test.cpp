@@ -36,6 +36,7 @@ protected:
     }
     static int liveTextures() {
         int n = 0;
+        const TextureListLock lock;
         for (const Texture* t = gTextureList; t; t = t->next) {
             ++n;
         }
@@ -341,7 +342,10 @@ TEST_F(ModelReadTest, ModelSetKeepsExportsAndAnimationsAndFreesTheRest) {
     ASSERT_EQ(set->meshes.size(), 1u);
     ASSERT_EQ(set->animations.size(), 1u);
     EXPECT_EQ(liveTextures(), before + 1);
-    EXPECT_EQ(gTextureList->width, 8u);
+    {
+        const TextureListLock lock;
+        EXPECT_EQ(gTextureList->width, 8u);
+    }
     EXPECT_TRUE(set->findMesh("GEO"));
     EXPECT_FALSE(set->findMesh("hidden"));
     EXPECT_TRUE(set->findClipByChannel("Hut"));

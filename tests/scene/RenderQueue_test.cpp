@@ -317,24 +317,47 @@ TEST_F(RenderQueueTest, LitItemsLoadTheirLightsOnceAndTheFlushLetsThemGo) {
 
 TEST_F(RenderQueueTest, AMaterialOnTwoListsInOneFrameGetsABucketOnEach) {
     // Additive without blending is opaque, until the global alpha sends it to the additive
-    // list: the same material then has buckets on both lists.
+    // list: the same material then has one bucket on each list, however many items each gets
+    // and in whatever order they come.
     Ref<RenderMaterial> m = material(kMaterialAdditive);
-    Ref<ProbePrimitive> a = probe("a"), b = probe("b"), c = probe("c");
-    drawTree(placed({0, 0, 5}, m.get(), a.get()));
-    setGlobalAlpha(0x80);
-    drawTree(placed({0, 0, 5}, m.get(), b.get()));
+    const char* const names[] = {"o1", "a1", "o2", "a2", "a3", "o3"};
+    std::vector<Ref<ProbePrimitive>> probes;
+    for (const char* name : names) {
+        probes.push_back(probe(name));
+        const bool additive = name[0] == 'a';
+        setGlobalAlpha(additive ? 0x80 : 0xFF);
+        drawTree(placed({0, 0, 5}, m.get(), probes.back().get()));
+    }
     setGlobalAlpha(0xFF);
-    drawTree(placed({0, 0, 5}, m.get(), c.get()));
+    EXPECT_EQ(RenderQueue::queuedEntries(), 6);
     flush();
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[0].name, "c");
-    EXPECT_EQ(log[0].pass, 1);
-    EXPECT_EQ(log[1].name, "a");
-    EXPECT_EQ(log[1].pass, 1);
-    EXPECT_EQ(log[2].name, "b");
-    EXPECT_EQ(log[2].pass, 3);
+    // Each bucket binds its material once: two buckets, two binds.
+    EXPECT_EQ(spy->countOf("setCullMode"), 2);
+    ASSERT_EQ(log.size(), 6u);
+    const char* const order[] = {"o3", "o2", "o1", "a3", "a2", "a1"};
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].name, order[i]) << i;
+        EXPECT_EQ(log[i].pass, order[i][0] == 'o' ? 1 : 3) << i;
+    }
     EXPECT_EQ(m->bucket, nullptr);
     EXPECT_EQ(m->refCount(), 1); // the trees are gone; the buckets let go too
+
+    // The next frame starts afresh: the additive list first this time.
+    log.clear();
+    setGlobalAlpha(0x80);
+    drawTree(placed({0, 0, 5}, m.get(), probes[1].get()));
+    drawTree(placed({0, 0, 5}, m.get(), probes[3].get()));
+    setGlobalAlpha(0xFF);
+    drawTree(placed({0, 0, 5}, m.get(), probes[0].get()));
+    drawTree(placed({0, 0, 5}, m.get(), probes[2].get()));
+    flush();
+    EXPECT_EQ(spy->countOf("setCullMode"), 2);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].name, "o2");
+    EXPECT_EQ(log[1].name, "o1");
+    EXPECT_EQ(log[2].name, "a2");
+    EXPECT_EQ(log[3].name, "a1");
+    EXPECT_EQ(m->bucket, nullptr);
 }
 
 namespace {

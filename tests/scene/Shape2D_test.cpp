@@ -147,18 +147,30 @@ TEST(Shape2DDrawTest, WipeShapeOpensFromTheCentre) {
     }
 }
 
-// Damaged files never crash the reader: flipped bytes give a geometry or null.
+// Damaged files never crash the reader: flipped bytes give a geometry or null, and a geometry it
+// accepts draws only finite coordinates, at every factor of a wipe.
 TEST(Shape2DReadTest, FlippedBytesNeverBreakTheReader) {
     const std::vector<std::uint8_t> bytes = writeShape2D(makeWipeShapes());
-    for (std::size_t at = 0; at < bytes.size(); at += 7) {
-        for (const std::uint8_t mask : {0x01, 0x80, 0xFF}) {
+    int accepted = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        for (const std::uint8_t mask : {0x01, 0x40, 0x7F, 0x80, 0xFF}) {
             std::vector<std::uint8_t> damaged = bytes;
             damaged[at] ^= mask;
             const auto geometry = readBytes(damaged);
-            if (geometry) {
+            if (!geometry)
+                continue;
+            ++accepted;
+            for (const float factor : {0.0f, 0.5f, 1.0f}) {
                 RecordingRenderer spy;
-                drawGeometry2D(*geometry, spy, 0.5f);
+                drawGeometry2D(*geometry, spy, factor);
+                for (const RecordedCall& call : spy.callsNamed("addTriangle")) {
+                    for (const float v : call.values) {
+                        ASSERT_TRUE(std::isfinite(v))
+                            << "byte " << at << " ^ " << int(mask) << " at factor " << factor;
+                    }
+                }
             }
         }
     }
+    EXPECT_GT(accepted, 0) << "some flips (in the coordinates) still read";
 }

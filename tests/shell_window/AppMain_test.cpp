@@ -1,7 +1,11 @@
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "os/files/Files.h"
 #include "os/system/Registry.h"
@@ -43,19 +47,28 @@ TEST_F(AppMainTest, EveryFailureShowsItsBoxAndReturnsItsResult) {
         bool displayErrorShown;
         const char* caption;
         const char* text;
+        const char* reason; // the line on stderr that says why; null: none
     };
     using D = TestFactories::Direct3D;
     const Row rows[] = {
-        {"classes", "", D::None, -1, 0, false, false, false, 0, false, "Internal Error", kResourcesText},
+        {"classes", "", D::None, -1, 0, false, false, false, 0, false, "Internal Error", kResourcesText,
+         "Reason: no window can be opened\n"},
         {"-dx without Direct3D", "-dx", D::None, 0, 0, false, false, false, 0, true, "Video Error",
-         kDirect3DOnlyText},
+         kDirect3DOnlyText,
+         "Reason: this build has no Direct3D 8 renderer, and the command line refuses the OpenGL "
+         "one\n"},
         {"-FORCEDX with a failing Direct3D", "-FORCEDX", D::Fails, 0, 0, false, false, false, 0, true,
-         "Video Error", kDirect3DOnlyText},
-        {"no window", "", D::None, 0, -1, false, false, false, 0, false, "Video Error", kDisplayText},
-        {"no device", "", D::None, 0, 0, true, false, false, 0, true, "Video Error", kDisplayText},
+         "Video Error", kDirect3DOnlyText,
+         "Reason: the Direct3D 8 renderer did not start, and the command line refuses the OpenGL "
+         "one\n"},
+        {"no window", "", D::None, 0, -1, false, false, false, 0, false, "Video Error", kDisplayText,
+         "Reason: no window can be opened\n"},
+        {"no device", "", D::None, 0, 0, true, false, false, 0, true, "Video Error", kDisplayText,
+         "Reason: no rendering device can be made on the game window\n"},
         {"the game does not start", "", D::None, 0, 0, false, true, false, 0, false, "Internal Error",
-         kStartGameText},
-        {"the loader failed", "", D::None, 0, 0, false, false, true, 1, false, "Load Error", kLoadText},
+         kStartGameText, "Reason: the game's own start failed\n"},
+        {"the loader failed", "", D::None, 0, 0, false, false, true, 1, false, "Load Error", kLoadText,
+         nullptr},
     };
     for (const Row& row : rows) {
         boxes.clear();
@@ -68,7 +81,16 @@ TEST_F(AppMainTest, EveryFailureShowsItsBoxAndReturnsItsResult) {
         os::unregisterWindowClassesForTest();
         os::setWindowCallFailsForTest(os::WindowCall::RegisterClass, row.registerFailures);
         os::setWindowCallFailsForTest(os::WindowCall::CreateWindow, row.createWindowFailures);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(appMain(factories, row.commandLine), row.result) << row.name;
+        const std::string err = testing::internal::GetCapturedStderr();
+        // The box is written to stderr first, then the reason.
+        EXPECT_EQ(err.find(std::string(row.caption) + ": " + row.text), 0u) << row.name << err;
+        if (row.reason) {
+            EXPECT_NE(err.find(row.reason), std::string::npos) << row.name << err;
+        } else {
+            EXPECT_EQ(err.find("Reason:"), std::string::npos) << row.name << err;
+        }
         os::setWindowCallFailsForTest(os::WindowCall::RegisterClass, 0);
         os::setWindowCallFailsForTest(os::WindowCall::CreateWindow, 0);
         ASSERT_EQ(boxes.size(), 1u) << row.name;
@@ -124,7 +146,8 @@ TEST_F(AppMainTest, ANormalRunStepsShutsDownInOrderAndSavesTheSettings) {
     factories.state.quitAfterSteps = 30;
     os::unregisterWindowClassesForTest();
     EXPECT_EQ(appMain(factories, ""), 1);
-    EXPECT_EQ(factories.state.steps, 30);
+    EXPECT_GE(factories.state.steps, 30); // the tick that asked to quit finishes its steps
+    EXPECT_EQ(factories.state.batches, factories.state.batchAtQuit);
     EXPECT_EQ(factories.state.log, (std::vector<std::string>{"start", "stop", "shutdown"}));
     EXPECT_EQ(factories.rendererLog.front(), "createDevice");
     EXPECT_TRUE(gQuitThreads.load());
@@ -163,6 +186,32 @@ TEST_F(AppMainTest, AnUnreadableStartFolderIsReportedBeforeAnythingStarts) {
     EXPECT_EQ(boxes[0].caption, "Internal Error");
     EXPECT_EQ(boxes[0].text, kResourcesText);
     EXPECT_TRUE(factories.log.empty()) << "nothing was made";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppMainTest, AStopSignalTakesAnErrorBoxDown) {
+    // The real box on the test display, which nobody answers.
+    os::setMessageBoxSink({});
+    const StopSignalsForTest signals;
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(::getpid(), SIGTERM);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    os::showErrorBox("Test Box", "A box that nobody answers.");
+    const auto took = std::chrono::steady_clock::now() - start;
+    signaller.join();
+    EXPECT_LT(took, std::chrono::seconds(2));
+    int status = 0;
+    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "nothing of the box is left";
+
+    // Once stopping, no box shows at all.
+    const auto again = std::chrono::steady_clock::now();
+    os::showErrorBox("Test Box", "Not shown.");
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(500));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tests/shell_window/ShellTestSupport.h"
+#include "os/gl/GLContext.h"
 
 namespace {
 
@@ -19,7 +20,14 @@ protected:
     void openWindow(bool fullScreenModeOffered, bool fullScreen, bool windowedAllowed = true) {
         if (fullScreenModeOffered) {
             offerFullScreenMode();
+        } else {
+            offerNoFullScreenMode();
         }
+        openWindowOnTheDisplay(fullScreen, windowedAllowed);
+    }
+
+    // The same over the display's modes as this layer offers them.
+    void openWindowOnTheDisplay(bool fullScreen, bool windowedAllowed = true) {
         resetWindowState();
         gStartingUp = true;
         gFullScreen = fullScreen;
@@ -181,6 +189,63 @@ TEST_F(GameWindowTest, AltEnterSwitchesToFullScreenAndBackWithAFullScreenMode) {
     EXPECT_FALSE(gShellBusy);
 }
 
+TEST_F(GameWindowTest, TheFrameSizeIsOfferedAtBothDepthsWhateverTheDisplayLists) {
+    // The test display (1280 x 1024) lists no 800 x 600 mode of its own.
+    os::clearDisplayModesForTest();
+    int found16 = 0;
+    int found32 = 0;
+    os::DisplayMode mode;
+    for (int i = 0; os::displayModeAt(i, mode); ++i) {
+        if (mode.width == 800 && mode.height == 600) {
+            found16 += mode.bitsPerPixel == 16 ? 1 : 0;
+            found32 += mode.bitsPerPixel == 32 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(found16, 1);
+    EXPECT_EQ(found32, 1);
+    EXPECT_TRUE(chooseDisplayModes(800, 600));
+    EXPECT_TRUE(has16BitMode());
+    EXPECT_TRUE(has32BitMode());
+    for (const int depth : {16, 32}) {
+        EXPECT_TRUE(enterFullScreenMode(depth)) << depth;
+        EXPECT_EQ(os::displayBitsPerPixel(), depth);
+        EXPECT_TRUE(restoreDesktopMode()) << depth;
+    }
+}
+
+TEST_F(GameWindowTest, TheDefaultSettingOpensFullScreenAndAltEnterSwitchesBothWays) {
+    os::DisplayMode desktop;
+    ASSERT_TRUE(os::desktopDisplayMode(desktop));
+    loadAppSettings(kAppRegistryKey); // an empty settings store: the defaults
+    openWindowOnTheDisplay(gFullScreenSetting != 0);
+    ASSERT_TRUE(gFullScreen) << "the stored default is full screen";
+    EXPECT_TRUE(os::displayModeEntered());
+    ASSERT_TRUE(canToggleFullScreen());
+    pumpLoop();
+    int x = -1;
+    int y = -1;
+    int w = 0;
+    int h = 0;
+    ASSERT_TRUE(os::clientRect(gGameWindowHandle, x, y, w, h));
+    EXPECT_EQ(w, desktop.width) << "the full-screen window covers the desktop";
+    EXPECT_EQ(h, desktop.height);
+
+    send(os::kMsgCommand, altEnter());
+    EXPECT_FALSE(gFullScreen);
+    EXPECT_FALSE(os::displayModeEntered());
+    EXPECT_EQ(gFullScreenSetting, 0);
+    pumpLoop();
+    ASSERT_TRUE(os::clientRect(gGameWindowHandle, x, y, w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+
+    ASSERT_TRUE(os::pushKeyEventForTest(gGameWindowHandle, "Return", true, os::kModAlt, false));
+    pumpLoop();
+    EXPECT_TRUE(gFullScreen);
+    EXPECT_TRUE(os::displayModeEntered());
+    EXPECT_EQ(gFullScreenSetting, 1);
+}
+
 TEST_F(GameWindowTest, AltEnterInFullScreenWithoutAWindowAllowedDoesNothing) {
     openWindow(true, true, false);
     const os::WindowHandle window = gGameWindowHandle;
@@ -193,13 +258,34 @@ TEST_F(GameWindowTest, AltEnterInFullScreenWithoutAWindowAllowedDoesNothing) {
 
 TEST_F(GameWindowTest, MaximiseRequestsTheToggleAndWakesTheLoop) {
     openWindow(true, false);
-    EXPECT_EQ(send(os::kMsgSysCommand, os::kSysCommandMaximize), 0);
-    EXPECT_TRUE(gFullScreenToggleRequested);
-    const std::vector<os::Message> waiting = waitingMessages();
-    ASSERT_EQ(waiting.size(), 1u);
-    EXPECT_EQ(waiting[0].id, os::kMsgWake);
-    EXPECT_EQ(waiting[0].window, os::kNoWindow);
-    EXPECT_FALSE(gFullScreen) << "the switch waits for the loop";
+    // The command is read through its mask: the low four bits say only how it was given.
+    struct Row {
+        os::WParam command;
+        bool toggles;
+    };
+    const Row rows[] = {
+        {os::kSysCommandMaximize, true},
+        {os::kSysCommandMaximize | 0x2, true},
+        {os::kSysCommandMaximize | 0xF, true},
+        {os::kSysCommandMaximize + 0x10, false},
+        {0x2, false},
+    };
+    for (const Row& row : rows) {
+        gFullScreenToggleRequested = false;
+        os::clearMessagesForTest();
+        EXPECT_EQ(send(os::kMsgSysCommand, row.command), 0) << row.command;
+        EXPECT_EQ(gFullScreenToggleRequested, row.toggles) << row.command;
+        const std::vector<os::Message> waiting = waitingMessages();
+        if (!row.toggles) {
+            EXPECT_TRUE(waiting.empty()) << row.command;
+            continue;
+        }
+        ASSERT_EQ(waiting.size(), 1u) << row.command;
+        EXPECT_EQ(waiting[0].id, os::kMsgWake);
+        EXPECT_EQ(waiting[0].window, os::kNoWindow);
+        EXPECT_FALSE(gFullScreen) << "the switch waits for the loop";
+    }
+    gFullScreenToggleRequested = false;
 }
 
 TEST_F(GameWindowTest, ResumeAfterSuspendComesBackInAWindow) {
@@ -409,22 +495,58 @@ TEST_F(GameWindowTest, WheelAndCharacterMessagesCarryTheirEncoding) {
     EXPECT_EQ(m[4].wParam, os::kKeyReturn);
 }
 
-TEST_F(GameWindowTest, CloseBoxAndSignalsCloseButNeverQuit) {
+TEST_F(GameWindowTest, TheCloseBoxMayBeRefusedAStopSignalMayNot) {
     openWindow(false, false);
     factories.state.closeAllowed = false;
     ASSERT_TRUE(os::pushCloseEventForTest(gGameWindowHandle));
-    ASSERT_TRUE(os::pushQuitEventForTest());
-    const std::vector<os::Message> m = waitingMessages();
-    ASSERT_EQ(m.size(), 2u);
-    for (const os::Message& message : m) {
-        EXPECT_EQ(message.id, os::kMsgClose);
-        EXPECT_EQ(message.window, gGameWindowHandle);
-        dispatchLoopMessage(message);
-    }
-    EXPECT_TRUE(os::isWindow(gGameWindowHandle)) << "the game refused both";
+    std::vector<os::Message> m = waitingMessages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].id, os::kMsgClose);
+    EXPECT_EQ(m[0].wParam, 0u);
+    dispatchLoopMessage(m[0]);
+    EXPECT_TRUE(os::isWindow(gGameWindowHandle)) << "the game refused";
     EXPECT_FALSE(gQuitRequested);
+
+    // A termination signal, and the window system's own request to end, close for good.
+    const StopSignalsForTest signals;
+    for (const bool bySignal : {true, false}) {
+        gDeviceAttached = false; // the refused window goes without a quit
+        destroyGameWindow();
+        openWindow(false, false);
+        factories.state.closeAllowed = false;
+        const os::WindowHandle window = gGameWindowHandle;
+        if (bySignal) {
+            std::raise(SIGTERM);
+        } else {
+            ASSERT_TRUE(os::pushQuitEventForTest());
+        }
+        m = waitingMessages();
+        ASSERT_EQ(m.size(), 1u) << bySignal;
+        EXPECT_EQ(m[0].id, os::kMsgClose);
+        EXPECT_EQ(m[0].window, window);
+        EXPECT_EQ(m[0].wParam, os::kCloseBySignal);
+        dispatchLoopMessage(m[0]);
+        EXPECT_TRUE(gQuitRequested) << bySignal;
+        EXPECT_FALSE(os::isWindow(window)) << bySignal;
+        gQuitRequested = false;
+    }
 }
 
+TEST_F(GameWindowTest, ASignalBeforeTheWindowExistsClosesItOnceItIsThere) {
+    const StopSignalsForTest signals;
+    std::raise(SIGINT);
+    for (const os::Message& m : waitingMessages()) {
+        EXPECT_NE(m.id, os::kMsgClose) << "nothing to close yet";
+    }
+    EXPECT_TRUE(os::stopSignalled());
+    openWindow(false, false);
+    const std::vector<os::Message> m = waitingMessages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].id, os::kMsgClose);
+    EXPECT_EQ(m[0].window, gGameWindowHandle);
+    EXPECT_EQ(m[0].wParam, os::kCloseBySignal);
+    EXPECT_TRUE(waitingMessages().empty()) << "one signal, one close";
+}
 TEST_F(GameWindowTest, AFailedSwitchMakesThePreviousWindowAgain) {
     openWindow(true, false);
     os::setWindowCallFailsForTest(os::WindowCall::CreateWindow, 1);

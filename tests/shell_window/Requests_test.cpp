@@ -94,7 +94,10 @@ TEST_F(RequestTest, AQuitWithNoMessageWaitingIsServedAfterItsWakeMessage) {
     openWindow(false, true);
     factories.state.quitAfterSteps = 5;
     runMessageLoop();
-    EXPECT_EQ(factories.state.steps, 5) << "no tick after the step that asked to quit";
+    // The rest of that tick's steps may run; no tick after it does.
+    EXPECT_GE(factories.state.steps, 5);
+    EXPECT_EQ(factories.state.batches, factories.state.batchAtQuit)
+        << "no tick after the one that asked to quit";
     EXPECT_FALSE(gQuitRequested);
 }
 

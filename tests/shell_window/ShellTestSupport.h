@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "os/window/DisplayMode.h"
 #include "os/window/MessageBox.h"
+#include "os/window/StopSignal.h"
 #include "os/window/WebLink.h"
 #include "os/window/Window.h"
 #include "platform/AppMain.h"
@@ -48,9 +50,13 @@ public:
         log.push_back("start");
         return startSucceeds;
     }
-    void update(int, bool) override {
+    void update(int, bool firstStep) override {
         ++steps;
+        if (firstStep) {
+            ++batches;
+        }
         if (quitAfterSteps > 0 && steps == quitAfterSteps) {
+            batchAtQuit = batches;
             requestQuit();
         }
     }
@@ -66,6 +72,8 @@ public:
     bool closeAllowed = true;
     int quitAfterSteps = 0;
     int steps = 0;
+    int batches = 0;      // ticks that ran steps (a tick runs as many as the time allows)
+    int batchAtQuit = -1; // the batch whose step asked to quit
     int pausedUpdates = 0;
 };
 
@@ -118,6 +126,24 @@ public:
     std::vector<os::NativeWindow*> deviceWindows;
 };
 
+// The program's stop on SIGINT and SIGTERM for one case: installed, with no signal counted, and
+// the system's default back afterwards.
+class StopSignalsForTest {
+public:
+    StopSignalsForTest() {
+        os::stopOnSignals();
+        os::resetStopSignalsServedForTest();
+    }
+    ~StopSignalsForTest() {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        os::resetStopSignalsForTest();
+        os::resetStopSignalsServedForTest();
+    }
+    StopSignalsForTest(const StopSignalsForTest&) = delete;
+    StopSignalsForTest& operator=(const StopSignalsForTest&) = delete;
+};
+
 struct RecordedBox {
     std::string caption;
     std::string text;
@@ -133,6 +159,7 @@ protected:
         os::clearDisplayModesForTest();
         os::restoreDisplayMode();
         os::clearMessagesForTest();
+        os::resetActivationForTest();
         os::setMessageBoxSink([this](const std::string& caption, const std::string& text) {
             boxes.push_back(RecordedBox{caption, text});
         });
@@ -150,6 +177,14 @@ protected:
         os::clearDisplayModesForTest();
         os::restoreDisplayMode();
         os::clearMessagesForTest();
+    }
+
+    // Pretends the display lists its desktop mode only, and nothing is offered beside it.
+    static void offerNoFullScreenMode() {
+        os::DisplayMode desktop;
+        ASSERT_TRUE(os::desktopDisplayMode(desktop));
+        os::clearDisplayModesForTest();
+        os::setDisplayModesForTest(desktop, &desktop, 1);
     }
 
     // Pretends the display offers an 800 x 600 mode at its own depth beside its desktop mode.

@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "tools/blockmodels/parts/BlockShapes.h"
+#include "tools/common/ToolArgs.h"
 #include "tools/meshlib/ByteWriter.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: blockmodels OUT_DIR\n");
-        return 2;
+    int status = 0;
+    const char* const folder = outputFolderArgument(argc, argv, "blockmodels OUT_DIR", status);
+    if (!folder) {
+        return status;
     }
-    const std::filesystem::path path = std::filesystem::path(argv[1]) / "models" / "themes.gd";
+    const std::filesystem::path path = std::filesystem::path(folder) / "models" / "themes.gd";
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
     const std::vector<std::uint8_t> bytes = writeGd(makeThemesModel());

@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "tools/blocktextures/parts/TexturePainter.h"
+#include "tools/common/ToolArgs.h"
 #include "tools/meshlib/ByteWriter.h"
 #include "tools/meshlib/GdWriter.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: blocktextures OUT_DIR\n");
-        return 2;
+    int status = 0;
+    const char* const folder = outputFolderArgument(argc, argv, "blocktextures OUT_DIR", status);
+    if (!folder) {
+        return status;
     }
-    const std::filesystem::path out(argv[1]);
+    const std::filesystem::path out(folder);
     for (const NamedTexture& texture : paintAllTextures()) {
         const std::filesystem::path path = out / texture.path;
         std::error_code ignored;

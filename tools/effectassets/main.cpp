@@ -6,6 +6,7 @@
 // own generators.) Exit status 0 on success.
 
 #include "core/PixelImage.h"
+#include "tools/common/ToolArgs.h"
 #include "tools/effectassets/parts/Skins.h"
 
 #include <cstdio>
@@ -13,11 +14,12 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: effectassets OUTDIR\n");
-        return 2;
+    int status = 0;
+    const char* const folder = outputFolderArgument(argc, argv, "effectassets OUTDIR", status);
+    if (!folder) {
+        return status;
     }
-    const std::filesystem::path out(argv[1]);
+    const std::filesystem::path out(folder);
     for (const EffectImage& image : makeAllPictures()) {
         std::string relative = image.name;
         for (char& c : relative)

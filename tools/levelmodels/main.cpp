@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/ToolArgs.h"
 #include "tools/levelmodels/parts/BatModel.h"
 #include "tools/meshlib/ByteWriter.h"
 
@@ -26,11 +27,12 @@ bool write(const std::filesystem::path& path, const std::vector<std::uint8_t>& b
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: levelmodels OUT_DIR\n");
-        return 2;
+    int status = 0;
+    const char* const folder = outputFolderArgument(argc, argv, "levelmodels OUT_DIR", status);
+    if (!folder) {
+        return status;
     }
-    const std::filesystem::path out(argv[1]);
+    const std::filesystem::path out(folder);
     if (!write(out / "models" / "bat.gd", writeGd(makeBatModel())))
         return 1;
     for (const HutTextureStyle& style : hutTextureStyles()) {

@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -27,6 +25,7 @@
 #include "scene/Morph.h"
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
+#include "tools/probe_support/DataBlockCatalogue.h"
 #include "tools/probe_support/FrameGrab.h"
 
 namespace {
@@ -102,14 +101,6 @@ void placeCamera(Camera& camera) {
     camera.transform.translation = eye;
 }
 
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !bytes.empty();
-}
-
 // Everything that lives while the picture is made, freed before the renderer.
 struct View {
     std::unique_ptr<ModelSet> models;
@@ -134,7 +125,7 @@ struct View {
 void loadModels(View& view, const std::string& dataDir) {
     const std::string path = dataDir + "/models/bat.gd";
     std::vector<std::uint8_t> bytes;
-    if (!readFile(path, bytes)) {
+    if (!readDataFile(path, bytes)) {
         std::fprintf(stderr, "levelview: %s not found; huts are drawn without their model\n",
                      path.c_str());
         return;
@@ -239,16 +230,6 @@ void drawFrame(View& view, Renderer& renderer) {
 } // namespace
 
 bool renderLevelView(const LevelViewRequest& request, golden::Image& out, std::string& error) {
-    LevelSet set;
-    if (!set.loadFile(request.setPath.c_str())) {
-        error = request.setPath + ": not a readable level set";
-        return false;
-    }
-    const Level* source = set.levelAt(request.slot);
-    if (!source) {
-        error = "slot " + std::to_string(request.slot) + " holds no level";
-        return false;
-    }
     ViewClock clock;
     GLRenderer renderer(800, 600);
     if (!renderer.init() || !renderer.createDevice()) {
@@ -257,6 +238,26 @@ bool renderLevelView(const LevelViewRequest& request, golden::Image& out, std::s
     }
     bool ok = true;
     {
+        // The catalogue is in place before the set is read: level files name their materials
+        // by the catalogue's name hashes and texture fingerprints.
+        DataBlockCatalogue blocks;
+        if (!blocks.load(request.dataDir, "levelview", error)) {
+            renderer.releaseDevice();
+            return false;
+        }
+        blocks.catalogue().install();
+        LevelSet set;
+        if (!set.loadFile(request.setPath.c_str())) {
+            error = request.setPath + ": not a readable level set";
+            renderer.releaseDevice();
+            return false;
+        }
+        const Level* source = set.levelAt(request.slot);
+        if (!source) {
+            error = "slot " + std::to_string(request.slot) + " holds no level";
+            renderer.releaseDevice();
+            return false;
+        }
         View view;
         view.level = source->clone();
         loadModels(view, request.dataDir);

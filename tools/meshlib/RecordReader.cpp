@@ -1,5 +1,7 @@
 #include "tools/meshlib/RecordReader.h"
 
+#include "core/String.h"
+
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -435,7 +437,7 @@ std::string describeGd(const GdModel& model) {
     for (const GdNode& n : model.nodes) {
         s += format("  id %.0f: type %.0f parent %.0f child %.0f sibling %.0f", n.id, n.type,
                     n.parentId, n.firstChildId, n.nextSiblingId);
-        s += " name \"" + n.name + "\"";
+        s += " name \"" + printableName(n.name) + "\"";
         if (n.type == kGdGeometryNode) {
             s += " items";
             for (const auto& item : n.items) {
@@ -463,12 +465,13 @@ std::string describeGd(const GdModel& model) {
                         double(a.clip.targets.size()), double(a.clip.primitiveIds.size()),
                         double(a.clip.channels.size()));
             for (const GdChannel& c : a.clip.channels) {
-                s += "    channel \"" + c.name + "\" / \"" + c.secondName + "\"";
+                s += "    channel \"" + printableName(c.name) + "\" / \"" +
+                 printableName(c.secondName) + "\"";
                 s += format(" rate %.0f length %.0f tracks %.0f\n", c.rate, c.length,
                             double(c.tracks.size()));
             }
         } else {
-            s += " track set \"" + a.trackSet.name + "\"";
+            s += " track set \"" + printableName(a.trackSet.name) + "\"";
             s += format(", %.0f tracks\n", double(a.trackSet.tracks.size()));
         }
     }
@@ -479,7 +482,7 @@ std::string describeGcp(const std::vector<GcpKey>& keys) {
     std::string s = format("keys: %.0f\n", double(keys.size()));
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const GcpKey& k = keys[i];
-        s += format("  %.0f", double(i)) + " \"" + k.name + "\"";
+        s += format("  %.0f", double(i)) + " \"" + printableName(k.name) + "\"";
         s += format(" tangent (%.3f, %.3f, %.3f)", k.tangent.x, k.tangent.y, k.tangent.z);
         s += format(" position (%.3f, %.3f, %.3f)", k.position.x, k.position.y, k.position.z);
         s += format(" target (%.3f, %.3f, %.3f)\n", k.target.x, k.target.y, k.target.z);

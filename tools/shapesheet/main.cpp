@@ -1,34 +1,32 @@
-// shapesheet [--data DIR] --out FILE.png
+// shapesheet [--data DIR] (--out FILE.png | --check GOLDEN.png)
 //
 // Builds the block catalogue from DIR/models/themes.gd and the block textures under DIR (default:
 // the build's data folder) and renders all of its block types in a grid of 8 columns, lit and
 // textured, in catalogue order from the top left: shapes with a two-texture mesh are shown in
 // that variant with a two-texture material, the other shapes with one-texture materials, and
-// the objects with their own materials. Exit status 0 on success.
+// the objects with their own materials. With --check the picture is compared with a golden
+// image instead (UPDATE_GOLDENS=1 writes the golden; a mismatch leaves the picture and the
+// difference beside the working folder's shapesheet_actual.png). Exit status 0 on success.
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/PixelImage.h"
-#include "core/Stream.h"
 #include "level/draw/BlockCatalogue.h"
 #include "os/system/Clock.h"
 #include "platform/GameLoop.h"
 #include "platform/Renderer.h"
 #include "render/GLRenderer.h"
-#include "render/Texture.h"
 #include "scene/Camera.h"
 #include "scene/Lights.h"
-#include "scene/Model.h"
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
 #include "tests/golden_support/Golden.h"
+#include "tools/probe_support/DataBlockCatalogue.h"
+#include "tools/probe_support/FrameGrab.h"
 
 #ifndef TW_DEFAULT_DATA_DIR
 #define TW_DEFAULT_DATA_DIR "data"
@@ -47,31 +45,6 @@ constexpr ColorRGBA kBackground = 0xFF30384Au;
 constexpr int kSingleMaterials[] = {4, 45, 23, 18, 1, 50, 25, 14, 36, 34, 44, 31, 35, 53, 55, 24};
 constexpr int kTwoTextureMaterials[] = {11, 47, 40, 54, 46, 26, 2, 37};
 
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !bytes.empty();
-}
-
-Ref<ModelTexture> loadTexture(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        std::fprintf(stderr, "shapesheet: %s is missing\n", path.c_str());
-        return {};
-    }
-    PixelImage image;
-    const bool read = image.loadPngFile(file);
-    std::fclose(file);
-    Ref<ModelTexture> texture(new ModelTexture);
-    if (!read || !texture->setImage(image)) {
-        std::fprintf(stderr, "shapesheet: %s does not load\n", path.c_str());
-        return {};
-    }
-    return texture;
-}
-
 void placeCamera(Camera& camera, const Vec3& target) {
     camera.setViewport(0, 0, kWidth, kHeight);
     camera.fov = 0.27f;
@@ -87,45 +60,14 @@ void placeCamera(Camera& camera, const Vec3& target) {
 }
 
 struct Sheet {
-    Model model;
-    std::vector<Ref<ModelTexture>> textures;
-    Ref<ModelTexture> env1;
-    Ref<ModelTexture> water;
-    BlockCatalogue catalogue;
+    DataBlockCatalogue blocks;
+    BlockCatalogue& catalogue = blocks.catalogue();
     Ref<Camera> camera;
     DirectionalLight key;
     DirectionalLight fill;
 
-    ~Sheet() {
-        catalogue.free();
-        resetLights();
-    }
+    ~Sheet() { resetLights(); }
 };
-
-bool loadSheet(Sheet& sheet, const std::string& dataDir, std::string& error) {
-    std::vector<std::uint8_t> bytes;
-    const std::string modelPath = dataDir + "/models/themes.gd";
-    if (!readFile(modelPath, bytes)) {
-        error = modelPath + " is missing";
-        return false;
-    }
-    MemoryStream stream(bytes.data(), 0, int(bytes.size()));
-    if (!sheet.model.read(stream)) {
-        error = modelPath + " does not read";
-        return false;
-    }
-    BlockCatalogueAssets assets;
-    assets.shapeMesh = [&sheet](std::uint16_t id) { return sheet.model.findExport(id, false); };
-    for (const char* name : blockTextureNames()) {
-        sheet.textures.push_back(loadTexture(dataDir + "/block_textures/" + name + ".png"));
-        assets.blockTextures.push_back(sheet.textures.back().get());
-    }
-    sheet.env1 = loadTexture(dataDir + "/images/env1.png");
-    sheet.water = loadTexture(dataDir + "/images/scrolly_water.png");
-    assets.env1 = sheet.env1.get();
-    assets.scrollyWater = sheet.water.get();
-    return sheet.catalogue.build(assets, error);
-}
 
 void drawSheet(Sheet& sheet, Renderer& renderer) {
     resetDrawState(ClipRect{});
@@ -190,7 +132,7 @@ public:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: shapesheet [--data DIR] --out FILE.png\n");
+    std::fprintf(stderr, "usage: shapesheet [--data DIR] (--out FILE.png | --check GOLDEN.png)\n");
     return 2;
 }
 
@@ -199,16 +141,19 @@ int usage() {
 int main(int argc, char** argv) {
     std::string dataDir = TW_DEFAULT_DATA_DIR;
     std::string out;
+    std::string goldenPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--data" && i + 1 < argc)
             dataDir = argv[++i];
         else if (arg == "--out" && i + 1 < argc)
             out = argv[++i];
+        else if (arg == "--check" && i + 1 < argc)
+            goldenPath = argv[++i];
         else
             return usage();
     }
-    if (out.empty())
+    if (out.empty() == goldenPath.empty())
         return usage();
     StillClock clock;
     GLRenderer renderer(kWidth, kHeight);
@@ -221,7 +166,7 @@ int main(int argc, char** argv) {
     {
         Sheet sheet;
         std::string error;
-        if (!loadSheet(sheet, dataDir, error)) {
+        if (!sheet.blocks.load(dataDir, "shapesheet", error)) {
             std::fprintf(stderr, "shapesheet: %s\n", error.c_str());
             ok = false;
         } else {
@@ -246,22 +191,18 @@ int main(int argc, char** argv) {
                 renderer.begin2D();
                 drawSheet(sheet, renderer);
             }
-            if (ok) {
-                renderer.endFrame();
-                std::unique_ptr<Texture> grab(createTexture(kWidth, kHeight, nullptr));
-                if (!grab || !renderer.beginFrame(nullptr, kBackground, kClearDepth) ||
-                    renderer.grabFrame(grab.get()) != 1) {
-                    std::fprintf(stderr, "shapesheet: cannot grab the frame\n");
-                    ok = false;
-                } else {
-                    image = golden::fromPixels(grab->pixels, kWidth, kHeight, kWidth);
-                }
-                renderer.endFrame();
+            if (ok && !grabShownFrame(renderer, kBackground, image, error)) {
+                std::fprintf(stderr, "shapesheet: %s\n", error.c_str());
+                ok = false;
             }
         }
     }
     renderer.releaseDevice();
-    if (ok && !golden::savePng(out, image)) {
+    if (ok && !goldenPath.empty()) {
+        std::string message;
+        ok = golden::checkGolden(goldenPath, image, ".", message);
+        std::fprintf(ok ? stdout : stderr, "shapesheet: %s\n", message.c_str());
+    } else if (ok && !golden::savePng(out, image)) {
         std::fprintf(stderr, "shapesheet: cannot write %s\n", out.c_str());
         ok = false;
     }
