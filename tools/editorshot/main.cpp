@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/editorshot/EditorShot.h"
+#include "tools/editorshot/shot/EditorShot.h"
 
 #ifndef TW_DEFAULT_PROGRAM_DIR
 #define TW_DEFAULT_PROGRAM_DIR "."

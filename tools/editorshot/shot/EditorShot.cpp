@@ -1,4 +1,4 @@
-#include "tools/editorshot/EditorShot.h"
+#include "tools/editorshot/shot/EditorShot.h"
 
 #include "editor/EditorScreen.h"
 #include "editor/EditorState.h"
@@ -16,7 +16,9 @@
 #include "scene/Lights.h"
 #include "scene/RenderQueue.h"
 #include "shell/EditorEntry.h"
+#include "shell/Game.h"
 #include "shell/GameResources.h"
+#include "shell/PlayBuild.h"
 #include "shell/LoaderTask.h"
 #include "shell/MessageBox.h"
 #include "tools/editorshot/script/EditorScript.h"
@@ -27,6 +29,7 @@
 #include "ui/UiResources.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -55,17 +58,9 @@ public:
         m_context.scheduler = &m_scheduler;
         gUiContext = &m_context;
         gUiAnimations = &m_scheduler;
-        gPlayField = new PlayField;
-
-        SceneNode* backdrops[6] = {gSkyModels[2], gSkyModels[3], gSkyModels[1],
-                                   gSkyModels[4], gSkyModels[5], gSkyModels[6]};
-        setBackdropModels(gSkyModels[0], backdrops);
-        initBackdrop();
-        HutResources huts;
-        huts.hutModel = gHutModel;
-        huts.hoopModel = gHoopModel;
-        huts.doorClip = gHutDoorClip;
-        setHutResources(huts);
+        // Everything play needs, as the build makes it: the play field, the backdrop, the huts'
+        // models, the catalogue's drawing.
+        buildPlay();
 
         m_key.red = m_key.green = m_key.blue = 0.9f;
         m_key.specularFactor = 0.5f;
@@ -110,8 +105,7 @@ public:
         freeUndoHistory();
         gUiAnimations = nullptr;
         gUiContext = nullptr;
-        delete gPlayField;
-        gPlayField = nullptr;
+        releasePlay();
         stopUiRoot();
         gInput.reset();
         resetLights();
