@@ -17,9 +17,9 @@
 #include "level/draw/EditorDrawing.h"
 #include "level/draw/LevelPicking.h"
 #include "level/draw/RailDrawing.h"
-#include "render/Texture.h"
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
+#include "render/Texture.h"
 #include "shell/EditorEntry.h"
 #include "shell/EditorProfile.h"
 #include "shell/Game.h"
@@ -41,11 +41,11 @@ constexpr float kFieldOfViewDegrees = 30.0f;
 constexpr float kNearPlane = 8.0f;
 constexpr float kMarkerSize = 36.0f;
 constexpr float kMarkerOffset = -2.0f;
-constexpr float kCameraStep = 0.5f;    // units per key press
-constexpr float kCameraTurn = 1.0f;    // degrees per key press
+constexpr float kCameraStep = 0.5f; // units per key press
+constexpr float kCameraTurn = 1.0f; // degrees per key press
 constexpr std::int32_t kTestPlayLives = 4;
-constexpr int kFirstViewCommand = 55;  // '7'
-constexpr int kLastViewCommand = 63;   // '?'
+constexpr int kFirstViewCommand = 55; // '7'
+constexpr int kLastViewCommand = 63;  // '?'
 
 float radians(float degrees) {
     return degrees * kPi / 180.0f;
@@ -170,11 +170,11 @@ EditorScreen::EditorScreen() {
     c.updateProjection();
     c.nearClip = kNearPlane;
     c.updateProjection();
-    Texture* markerImage = gUiResources ? gUiResources->images.get(uiid::image::kMarkerRing) : nullptr;
+    Texture* markerImage =
+        gUiResources ? gUiResources->images.get(uiid::image::kMarkerRing) : nullptr;
     const RectF* markerRect = gUiResources ? gUiResources->rects.get(uiid::rect::kMarker) : nullptr;
-    s.markers[0] = std::make_unique<UiImage>(kMarkerOffset, kMarkerOffset, kMarkerSize,
-                                             kMarkerSize, markerImage,
-                                             markerRect ? *markerRect : RectF{});
+    s.markers[0] = std::make_unique<UiImage>(kMarkerOffset, kMarkerOffset, kMarkerSize, kMarkerSize,
+                                             markerImage, markerRect ? *markerRect : RectF{});
     for (int i = 1; i < kMarkerCount; ++i)
         s.markers[std::size_t(i)].reset(static_cast<UiImage*>(s.markers[0]->clone()));
     m_ui.lookUp();

@@ -3,9 +3,9 @@
 #include "game/PlayField.h"
 #include "game/Sky.h"
 #include "game/Water.h"
+#include "level/BlockIds.h"
 #include "level/Level.h"
 #include "level/LevelEditing.h"
-#include "level/BlockIds.h"
 #include "level/draw/EditorDrawing.h"
 #include "level/draw/ElementDrawing.h"
 #include "level/draw/HutDrawing.h"
@@ -199,8 +199,8 @@ void EditorScreen::drawWorld() {
         RenderMaterial* const previous = s.tool == kToolLinkTargets
                                              ? RenderQueue::setOverrideMaterial(gHighlightMaterial)
                                              : nullptr;
-        drawLevelForEditor(*level, flags & (kEditorPassFloor | kEditorPassElements), height,
-                           passes, cam, skip);
+        drawLevelForEditor(*level, flags & (kEditorPassFloor | kEditorPassElements), height, passes,
+                           cam, skip);
         if (s.tool == kToolLinkTargets)
             RenderQueue::setOverrideMaterial(previous);
     }

@@ -44,10 +44,10 @@ void EditorScreen::updateButtonStates() {
     if (UiImage* picture = m_ui.image(kGroupPicture)) {
         // A selection group can be made a group; a selected group can be split.
         const bool ungroup = !s.selectionGroup && groupSelected;
-        if (const RectF* rect = gUiResources ? gUiResources->rects.get(
-                                                   ungroup ? uiid::rect::kIconUngroup
-                                                           : uiid::rect::kIconGroup)
-                                             : nullptr)
+        if (const RectF* rect = gUiResources
+                                    ? gUiResources->rects.get(ungroup ? uiid::rect::kIconUngroup
+                                                                      : uiid::rect::kIconGroup)
+                                    : nullptr)
             picture->sourceRect = *rect;
     }
     enable(m_ui, kEditBlockButton, selected);
@@ -60,8 +60,8 @@ void EditorScreen::updateButtonStates() {
     enable(m_ui, kUndoButton, canUndo());
     enable(m_ui, kRedoButton, canRedo());
     const bool hutPoint = s.selectedHut && s.selectedHutPoint >= 0;
-    for (int id : {kInsertHutPointBeforeButton, kInsertHutPointAfterButton,
-                   kDeleteHutPointButton, kDeleteHutButton})
+    for (int id : {kInsertHutPointBeforeButton, kInsertHutPointAfterButton, kDeleteHutPointButton,
+                   kDeleteHutButton})
         enable(m_ui, id, hutPoint);
     const bool railPoint = s.selectedRail && s.selectedRailPoint >= 0;
     for (int id : {kInsertRailPointBeforeButton, kInsertRailPointAfterButton, kDeleteRailButton})
@@ -85,10 +85,10 @@ void EditorScreen::placeMarkers() {
     attachMarker(s.markers[kMarkerCameraView].get(),
                  fixed ? m_ui.element(editorui::kViewButtons[view]) : nullptr);
     if (UiImage* picture = m_ui.image(uiid::element::kViewPicture))
-        if (const RectF* rect = gUiResources ? gUiResources->rects.get(
-                                                   fixed ? editorui::kViewPictures[view]
-                                                         : editorui::kFreeCameraPicture)
-                                             : nullptr)
+        if (const RectF* rect = gUiResources
+                                    ? gUiResources->rects.get(fixed ? editorui::kViewPictures[view]
+                                                                    : editorui::kFreeCameraPicture)
+                                    : nullptr)
             picture->sourceRect = *rect;
 
     const int unit = indexOfUnit(s.gridUnit);

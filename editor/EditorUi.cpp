@@ -23,22 +23,14 @@ constexpr float kPopupListSpacing = 8.0f;
 
 // Every name id of the editor's rows that the code looks up.
 constexpr int kLookedUp[] = {
-    uiid::element::kStatusLine,
-    uiid::element::kElementCount,
-    uiid::element::kGroupPicture,
-    uiid::element::kViewPicture,
-    uiid::element::kThemeName,
-    uiid::element::kBackdropName,
-    uiid::element::kLevelMenuButton,
-    uiid::element::kLevelMenu,
-    uiid::element::kViewMenuButton,
-    uiid::element::kViewMenu,
-    uiid::element::kGridMenuButton,
-    uiid::element::kGridMenu,
-    uiid::element::kAlignmentRows,
-    uiid::element::kThemeMenuButton,
-    uiid::element::kBackdropMenuButton,
-    uiid::element::kPieceNameEntry,
+    uiid::element::kStatusLine,         uiid::element::kElementCount,
+    uiid::element::kGroupPicture,       uiid::element::kViewPicture,
+    uiid::element::kThemeName,          uiid::element::kBackdropName,
+    uiid::element::kLevelMenuButton,    uiid::element::kLevelMenu,
+    uiid::element::kViewMenuButton,     uiid::element::kViewMenu,
+    uiid::element::kGridMenuButton,     uiid::element::kGridMenu,
+    uiid::element::kAlignmentRows,      uiid::element::kThemeMenuButton,
+    uiid::element::kBackdropMenuButton, uiid::element::kPieceNameEntry,
     uiid::element::kLevelNameEntry,
 };
 
@@ -92,10 +84,10 @@ void EditorUi::lookUp() {
         add(b.button);
     for (int id : editorui::kHutEndItems)
         add(id);
-    for (int tree : {uiid::tree::kEditorBar, uiid::tree::kUndoBar, uiid::tree::kBlockTools,
-                     uiid::tree::kHutTools, uiid::tree::kRailTools, uiid::tree::kEditorStatus,
-                     uiid::tree::kPieceNamePopup, uiid::tree::kLevelSettings,
-                     uiid::tree::kHutSettings})
+    for (int tree :
+         {uiid::tree::kEditorBar, uiid::tree::kUndoBar, uiid::tree::kBlockTools,
+          uiid::tree::kHutTools, uiid::tree::kRailTools, uiid::tree::kEditorStatus,
+          uiid::tree::kPieceNamePopup, uiid::tree::kLevelSettings, uiid::tree::kHutSettings})
         add(tree);
 }
 
@@ -129,9 +121,8 @@ void bindEditorWidgets(EditorUi& ui) {
     const struct {
         int host;
         int popup;
-    } menus[] = {{kLevelMenuButton, kLevelMenu},
-                 {kViewMenuButton, kViewMenu},
-                 {kGridMenuButton, kGridMenu}};
+    } menus[] = {
+        {kLevelMenuButton, kLevelMenu}, {kViewMenuButton, kViewMenu}, {kGridMenuButton, kGridMenu}};
     for (const auto& m : menus) {
         float dx = 0.0f;
         float dy = 0.0f;
@@ -148,8 +139,8 @@ void bindEditorWidgets(EditorUi& ui) {
         UiElement* host = ui.element(l.host);
         if (!host || !l.names[0])
             continue;
-        UiElement* list = buildPopupList(l.names, l.first, uiid::font::kHighlight,
-                                         kPopupListScale, kPopupListSpacing);
+        UiElement* list = buildPopupList(l.names, l.first, uiid::font::kHighlight, kPopupListScale,
+                                         kPopupListSpacing);
         auto* button = new UiTooltipButton(0.0f, 0.0f, host->w, host->h);
         host->addChild(button);
         // Below the host, its left edge on the host's.

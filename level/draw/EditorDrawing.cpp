@@ -92,7 +92,8 @@ void drawLevelForEditor(const Level& level, std::uint32_t passFlags, float heigh
     if ((passFlags & kEditorPassSky) && passes.drawSky)
         passes.drawSky(int(level.backdrop));
     if (passFlags & kEditorPassFloor) {
-        if (SceneNode* ground = passes.groundModel ? passes.groundModel(int(level.theme)) : nullptr) {
+        if (SceneNode* ground =
+                passes.groundModel ? passes.groundModel(int(level.theme)) : nullptr) {
             const bool warn = passes.warningMaterial && footprintOutsidePlayArea(level);
             RenderMaterial* const previous =
                 warn ? RenderQueue::setOverrideMaterial(passes.warningMaterial) : nullptr;

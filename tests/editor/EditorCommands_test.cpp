@@ -1,8 +1,8 @@
 // The editor's command dispatch: tools and their re-arming after undo and redo, what goes to the
 // tools and the block panel, the hut ending, and the flows of saving and deleting library pieces
 // with their messages.
-#include "editor/EditorScreen.h"
 #include "editor/EditorEdits.h"
+#include "editor/EditorScreen.h"
 #include "editor/EditorSelection.h"
 #include "editor/EditorState.h"
 #include "editor/LibraryFile.h"
@@ -118,8 +118,8 @@ TEST_F(EditorCommandTest, HutRailAndPanelCommandsGoWhereTheyBelong) {
                                                      "rail 142", "rail 146"}));
     for (int id : {25, 26, 27, 29, 31, 0x7000, 0x7020, 0x7100, 0x7120})
         screen->onCommand(id);
-    EXPECT_EQ(panel.commands, (std::vector<int>{25, 26, 27, 29, 31, 0x7000, 0x7020, 0x7100,
-                                                0x7120}));
+    EXPECT_EQ(panel.commands,
+              (std::vector<int>{25, 26, 27, 29, 31, 0x7000, 0x7020, 0x7100, 0x7120}));
     // Ids outside every range change nothing.
     const std::uint32_t flags = gEditor.viewFlags;
     for (int id : {0, 24, 86, 0x7021, 0x720A, 0x7307, 0x7FFF})
@@ -206,9 +206,9 @@ TEST_F(EditorPieceTest, RefusedNamesAreToldAndTheDialogComesBackWithTheName) {
         EXPECT_FALSE(screen->dialogOpen(EditorDialog::PieceName));
         ASSERT_TRUE(gMessageAnswer);
         EXPECT_EQ(std::u16string(messageText()), std::u16string(resources->strings.get(c.text)));
-        EXPECT_EQ(std::u16string(messageTitle()),
-                  std::u16string(c.title ? c.title
-                                         : resources->strings.get(text::kPieceNoNameTitle)));
+        EXPECT_EQ(
+            std::u16string(messageTitle()),
+            std::u16string(c.title ? c.title : resources->strings.get(text::kPieceNoNameTitle)));
         screen->onCommand(command::kMessageSecond); // the box's one button
         EXPECT_TRUE(screen->dialogOpen(EditorDialog::PieceName));
         EXPECT_EQ(std::u16string(screen->ui().pieceNameEntry->text()), std::u16string(c.typed));

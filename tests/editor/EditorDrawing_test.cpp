@@ -78,7 +78,8 @@ void markWater() {
 }
 
 // The marks in the renderer's record, in order: the test's own colours as "sky", "floor",
-// "water", "brick N"; "reset" (the renderer's default states); lines by colour ("line ffffff00"), with their width when not 1.
+// "water", "brick N"; "reset" (the renderer's default states); lines by colour ("line ffffff00"),
+// with their width when not 1.
 std::vector<std::string> marks(const RecordingRenderer& r) {
     std::vector<std::string> out;
     char text[64];
@@ -221,8 +222,8 @@ TEST_F(EditorDrawingTest, PassesLeaveOutTheEditedObjectsAndTheHandleElementsGrou
     renderer.clearCalls();
     EditorPassSkip skip;
     skip.hut = first;
-    drawLevelForEditor(*gEditor.editedLevel, kEditorPassElements | kEditorPassHuts, 1000.0f,
-                       passes, screen->camera(), skip);
+    drawLevelForEditor(*gEditor.editedLevel, kEditorPassElements | kEditorPassHuts, 1000.0f, passes,
+                       screen->camera(), skip);
     const std::vector<std::string> seen = marks(renderer);
     EXPECT_EQ(firstIndex(seen, "brick 2"), -1);
     EXPECT_EQ(firstIndex(seen, "brick 3"), -1);
@@ -234,8 +235,8 @@ TEST_F(EditorDrawingTest, PassesLeaveOutTheEditedObjectsAndTheHandleElementsGrou
     setHandleElement(nullptr);
     skip.element = b;
     skip.hut = nullptr;
-    drawLevelForEditor(*gEditor.editedLevel, kEditorPassElements | kEditorPassHuts, 1000.0f,
-                       passes, screen->camera(), skip);
+    drawLevelForEditor(*gEditor.editedLevel, kEditorPassElements | kEditorPassHuts, 1000.0f, passes,
+                       screen->camera(), skip);
     EXPECT_EQ(renderer.countOf("drawLine3D"), 2 * oneHut);
     const std::vector<std::string> second = marks(renderer);
     EXPECT_GE(firstIndex(second, "brick 2"), 0);
@@ -255,7 +256,7 @@ TEST_F(EditorDrawingTest, TheFloorWarnsOnceAFootprintCornerPassesTheEdgeByMoreTh
         {7.52f, 0.0f, 0.0f, true},   // 8.02
         {-7.52f, 0.0f, 0.0f, true},  {0.0f, 7.505f, 0.0f, false},
         {0.0f, -7.52f, 0.0f, true},  {7.2f, 0.0f, 45.0f, false}, // 7.907
-        {7.4f, 0.0f, 45.0f, true},   // 8.107
+        {7.4f, 0.0f, 45.0f, true},                               // 8.107
     };
     for (const Case& c : cases) {
         LevelElement* e = addElement(c.x, c.z);
@@ -364,10 +365,10 @@ TEST_F(EditorDrawingTest, TheHandleUnderTheMouseDependsOnTheToolAndRestartsThePu
         std::uint32_t handle;
     };
     const Case cases[] = {
-        {kToolMove, 0, 0, kHeightHandle}, {kToolRepeat, -1, 1, 0},   {kToolStretch, 1, -1, 8},
-        {kToolStretch, 0, 0, 4},          {kToolRotate, 0, 0, kRotateHandle},
-        {kToolHeight, 0, 0, kNoHandle},   {kToolLink, 0, 0, kNoHandle},
-        {kToolMove, 1, 1, kNoHandle},
+        {kToolMove, 0, 0, kHeightHandle},   {kToolRepeat, -1, 1, 0},
+        {kToolStretch, 1, -1, 8},           {kToolStretch, 0, 0, 4},
+        {kToolRotate, 0, 0, kRotateHandle}, {kToolHeight, 0, 0, kNoHandle},
+        {kToolLink, 0, 0, kNoHandle},       {kToolMove, 1, 1, kNoHandle},
     };
     for (const Case& c : cases) {
         gHighlightedHandle = kNoHandle;
@@ -441,7 +442,8 @@ TEST_F(EditorDrawingTest, ATooltipShowsItsNameBesideTheMouseAndItsWholeTextInThe
         if (c.colours.at(0) == 0xC0000000u)
             boxes.push_back(c);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_FLOAT_EQ(boxes[0].values[2], float(font->measurePrefix(plain, int(std::u16string(plain).size()))) + 16);
+    EXPECT_FLOAT_EQ(boxes[0].values[2],
+                    float(font->measurePrefix(plain, int(std::u16string(plain).size()))) + 16);
     EXPECT_EQ(std::u16string(screen->ui().label(element::kStatusLine)->text()), u"");
     setTooltipText(nullptr);
 }

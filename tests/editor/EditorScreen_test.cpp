@@ -50,10 +50,14 @@ TEST_F(EditorViewTest, EachFixedViewHasItsPlaceAndTurnAndOtherIdsFreeTheCamera) 
         char stored;
     };
     const Case cases[] = {
-        {55, {-18.5f, 18, 17.5f}, 33, 135, '7'}, {56, {0, 23, 21}, 48, 180, '8'},
-        {57, {18.5f, 18, 17.5f}, 33, 225, '9'},  {58, {-21, 23, 0}, 48, 90, ':'},
-        {59, {0, 35, 1}, 90, 0, ';'},            {60, {21, 23, 0}, 48, -90, '<'},
-        {61, {-18.5f, 18, -17.5f}, 33, 45, '='}, {62, {0, 16, -23}, 34, 0, '>'},
+        {55, {-18.5f, 18, 17.5f}, 33, 135, '7'},
+        {56, {0, 23, 21}, 48, 180, '8'},
+        {57, {18.5f, 18, 17.5f}, 33, 225, '9'},
+        {58, {-21, 23, 0}, 48, 90, ':'},
+        {59, {0, 35, 1}, 90, 0, ';'},
+        {60, {21, 23, 0}, 48, -90, '<'},
+        {61, {-18.5f, 18, -17.5f}, 33, 45, '='},
+        {62, {0, 16, -23}, 34, 0, '>'},
         {63, {18.5f, 18, -17.5f}, 33, -45, '?'},
     };
     for (const Case& c : cases) {
@@ -114,8 +118,7 @@ TEST_F(EditorViewTest, KeysMoveAndTurnTheCameraAlongItsOwnAxesAndFreeIt) {
         steps(1);
         EXPECT_EQ(gEditor.cameraView, kFreeCameraView) << c.key;
         if (c.axis >= 0) {
-            const Vec3 r{before.m[3 * c.axis], before.m[3 * c.axis + 1],
-                         before.m[3 * c.axis + 2]};
+            const Vec3 r{before.m[3 * c.axis], before.m[3 * c.axis + 1], before.m[3 * c.axis + 2]};
             EXPECT_NEAR(gEditor.cameraPosition.x, at.x + c.amount * r.x, 1e-5f) << c.key;
             EXPECT_NEAR(gEditor.cameraPosition.y, at.y + c.amount * r.y, 1e-5f) << c.key;
             EXPECT_NEAR(gEditor.cameraPosition.z, at.z + c.amount * r.z, 1e-5f) << c.key;
@@ -288,9 +291,8 @@ TEST_F(EditorLeaveTest, AChangedLevelAsksAndEachAnswerLeavesOrStays) {
         int returnMode; // -1: stays
         bool modifiedAfter;
     };
-    const Case cases[] = {{kMessageButton3, -1, true},
-                          {kMessageButton2, 1, true},
-                          {kMessageButton1, 2, false}};
+    const Case cases[] = {
+        {kMessageButton3, -1, true}, {kMessageButton2, 1, true}, {kMessageButton1, 2, false}};
     for (const Case& c : cases) {
         recordedSwitches().clear();
         setFrontEndReturnMode(0);
@@ -389,9 +391,9 @@ TEST_F(EditorButtonTest, BlockButtonsFollowTheSelectionAndTheTool) {
         {Group, kToolNone, {true, true, true, true, true, false, false}, true},
         {SelectionGroup, kToolMove, {true, true, true, true, true, false, false}, false},
     };
-    const int buttons[7] = {element::kGroupButton,      element::kEditBlockButton,
-                            element::kDeleteButton,     element::kCopyToCursorButton,
-                            element::kSavePieceButton,  element::kExplodeButton,
+    const int buttons[7] = {element::kGroupButton,     element::kEditBlockButton,
+                            element::kDeleteButton,    element::kCopyToCursorButton,
+                            element::kSavePieceButton, element::kExplodeButton,
                             element::kRepeatToolButton};
     for (const Case& k : cases) {
         gEditor.tool = kToolNone;
@@ -463,8 +465,8 @@ TEST_F(EditorButtonTest, UndoRedoHutRailAndAlignmentButtonsFollowWhatTheyActOn) 
         for (int id : {element::kInsertHutPointAfterButton, element::kInsertHutPointBeforeButton,
                        element::kDeleteHutPointButton, element::kDeleteHutButton})
             EXPECT_EQ(enabled(id), c.hutEdits) << id;
-        for (int id : {element::kInsertRailPointAfterButton,
-                       element::kInsertRailPointBeforeButton, element::kDeleteRailButton})
+        for (int id : {element::kInsertRailPointAfterButton, element::kInsertRailPointBeforeButton,
+                       element::kDeleteRailButton})
             EXPECT_EQ(enabled(id), c.railPointEdits) << id;
         EXPECT_EQ(enabled(element::kDeleteRailPointButton), c.railItem);
         EXPECT_EQ(enabled(element::kLoopRailButton), c.railWhole);
@@ -531,9 +533,8 @@ TEST_F(EditorButtonTest, ViewTogglesShowTheirFlagsAndModesSwapTheToolPanels) {
     for (const editorui::ViewToggle& t : editorui::kViewToggles) {
         const UiImage* image = screen->ui().image(t.button);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->texture,
-                  resources->images.get(t.flag == kViewHuts ? image::kViewToggleOff
-                                                            : image::kViewToggleOn))
+        EXPECT_EQ(image->texture, resources->images.get(t.flag == kViewHuts ? image::kViewToggleOff
+                                                                            : image::kViewToggleOn))
             << t.button;
     }
     LevelElement* a = addElement(0.0f, 0.0f);

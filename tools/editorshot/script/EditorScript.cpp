@@ -115,8 +115,7 @@ bool parseLine(const std::string& text, int line, std::vector<ScriptStep>& out) 
             step(verb == "press" ? ScriptStep::Kind::Press : ScriptStep::Kind::Release, line);
         s.value = bits;
         out.push_back(s);
-    } else if (verb == "click" && args.size() == 3 && parseButton(args[0], bits) &&
-               ints(1, 2, v)) {
+    } else if (verb == "click" && args.size() == 3 && parseButton(args[0], bits) && ints(1, 2, v)) {
         ScriptStep m = step(ScriptStep::Kind::Mouse, line);
         m.x = v[0];
         m.y = v[1];
@@ -203,8 +202,7 @@ bool parseEditorScript(const std::string& script, std::vector<ScriptStep>& out,
 
 void stepEditor(EditorScreen& screen, int elapsedMs) {
     setTooltipText(nullptr);
-    if (gInput && gUiRoot && gUiContext && (gInput->pressed & kButtonLeft) &&
-        !gUiMouseCapture &&
+    if (gInput && gUiRoot && gUiContext && (gInput->pressed & kButtonLeft) && !gUiMouseCapture &&
         gUiRoot->dispatchClick(gInput->mouseX, gInput->mouseY, *gUiContext) >= 0)
         gInput->pressed &= ~kButtonLeft;
     if (gUiAnimations)

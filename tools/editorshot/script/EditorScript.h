@@ -51,17 +51,16 @@ struct ScriptStep {
         Shot,
     };
     Kind kind = Kind::Steps;
-    int x = 0;         // Mouse: the position; Steps: the count in x
+    int x = 0; // Mouse: the position; Steps: the count in x
     int y = 0;
-    int value = 0;     // Press, Release: the button bits; Hold: the held-key bits; Key: the
-                       // code; Command: the id; Select: the element's position, 0 none
-    std::string text;  // Shot: the file
-    int line = 0;      // the script line the step came from
+    int value = 0;    // Press, Release: the button bits; Hold: the held-key bits; Key: the
+                      // code; Command: the id; Select: the element's position, 0 none
+    std::string text; // Shot: the file
+    int line = 0;     // the script line the step came from
 };
 
 // Parses a script; false with error ("line 3: unknown step 'jump'") at the first bad line.
-bool parseEditorScript(const std::string& script, std::vector<ScriptStep>& out,
-                       std::string& error);
+bool parseEditorScript(const std::string& script, std::vector<ScriptStep>& out, std::string& error);
 
 // One game step of the editor as the game's update runs it after polling the input: the
 // tooltip cleared, a left press dispatched into the UI (a click the UI takes is hidden from the

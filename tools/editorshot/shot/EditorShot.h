@@ -19,7 +19,7 @@ struct EditorShotOptions {
 
 // Builds the editor screen as the game does after loading, without the front end: the assets
 // loaded, the UI context and animations, what play needs (shell/PlayBuild.h), the scene lights,
-// the editor screen made through the shell's editor hooks and bound to the UI; opens the level in it, lets it come in, runs the script and writes the frames (the game's
-// 3D pass and overlay with the mouse cursor) as 800 x 600 PNG files. False with error set when
-// anything fails.
+// the editor screen made through the shell's editor hooks and bound to the UI; opens the level in
+// it, lets it come in, runs the script and writes the frames (the game's 3D pass and overlay with
+// the mouse cursor) as 800 x 600 PNG files. False with error set when anything fails.
 bool renderEditorShots(const EditorShotOptions& options, std::string& error);
