@@ -100,50 +100,40 @@ bool parseLine(const std::string& text, int line, std::vector<ScriptStep>& out) 
     };
     int v[5] = {};
     int bits = 0;
+    const auto mouse = [&out, line](int x, int y) {
+        ScriptStep s = step(ScriptStep::Kind::Mouse, line);
+        s.x = x;
+        s.y = y;
+        out.push_back(s);
+    };
+    const auto button = [&out, line](ScriptStep::Kind kind, int buttonBits) {
+        ScriptStep s = step(kind, line);
+        s.value = buttonBits;
+        out.push_back(s);
+    };
     if (verb == "steps" && args.size() == 1 && ints(0, 1, v) && v[0] >= 0) {
         ScriptStep s = step(ScriptStep::Kind::Steps, line);
         s.x = v[0];
         out.push_back(s);
     } else if (verb == "mouse" && args.size() == 2 && ints(0, 2, v)) {
-        ScriptStep s = step(ScriptStep::Kind::Mouse, line);
-        s.x = v[0];
-        s.y = v[1];
-        out.push_back(s);
+        mouse(v[0], v[1]);
     } else if ((verb == "press" || verb == "release") && args.size() == 1 &&
                parseButton(args[0], bits)) {
-        ScriptStep s =
-            step(verb == "press" ? ScriptStep::Kind::Press : ScriptStep::Kind::Release, line);
-        s.value = bits;
-        out.push_back(s);
+        button(verb == "press" ? ScriptStep::Kind::Press : ScriptStep::Kind::Release, bits);
     } else if (verb == "click" && args.size() == 3 && parseButton(args[0], bits) && ints(1, 2, v)) {
-        ScriptStep m = step(ScriptStep::Kind::Mouse, line);
-        m.x = v[0];
-        m.y = v[1];
-        out.push_back(m);
-        ScriptStep p = step(ScriptStep::Kind::Press, line);
-        p.value = bits;
-        out.push_back(p);
-        p.kind = ScriptStep::Kind::Release;
-        out.push_back(p);
+        mouse(v[0], v[1]);
+        button(ScriptStep::Kind::Press, bits);
+        button(ScriptStep::Kind::Release, bits);
     } else if (verb == "drag" && (args.size() == 5 || args.size() == 6) &&
                parseButton(args[0], bits) && ints(1, args.size() - 1, v)) {
         const int n = args.size() == 6 ? v[4] : kDefaultDragSteps;
         if (n < 1)
             return false;
-        ScriptStep m = step(ScriptStep::Kind::Mouse, line);
-        m.x = v[0];
-        m.y = v[1];
-        out.push_back(m);
-        ScriptStep p = step(ScriptStep::Kind::Press, line);
-        p.value = bits;
-        out.push_back(p);
-        for (int k = 1; k <= n; ++k) {
-            m.x = v[0] + (v[2] - v[0]) * k / n;
-            m.y = v[1] + (v[3] - v[1]) * k / n;
-            out.push_back(m);
-        }
-        p.kind = ScriptStep::Kind::Release;
-        out.push_back(p);
+        mouse(v[0], v[1]);
+        button(ScriptStep::Kind::Press, bits);
+        for (int k = 1; k <= n; ++k)
+            mouse(v[0] + (v[2] - v[0]) * k / n, v[1] + (v[3] - v[1]) * k / n);
+        button(ScriptStep::Kind::Release, bits);
     } else if (verb == "hold" && args.size() == 1 && parseHeld(args[0], bits)) {
         ScriptStep s = step(ScriptStep::Kind::Hold, line);
         s.value = bits;
