@@ -228,7 +228,11 @@ void EditorScreen::activate(int flag) {
     setMouseCapture(false);
     if (gPlayField)
         gPlayField->clear();
+    // The dialogs went with the UI of the last visit.
     m_openDialogs = 0;
+    if (gUiFocusedEntry &&
+        (gUiFocusedEntry == m_ui.pieceNameEntry || gUiFocusedEntry == m_ui.levelNameEntry))
+        gUiFocusedEntry = nullptr;
 
     makeDefaultCursorBlock(s);
     setCurrentLevel(s.editedLevel);

@@ -20,6 +20,11 @@
 
 #include <cstdio>
 
+// The view flags are the passes of the level's drawing.
+static_assert(kViewSky == kEditorPassSky && kViewElements == kEditorPassElements &&
+              kViewHuts == kEditorPassHuts && kViewRails == kEditorPassRails &&
+              kViewFloor == kEditorPassFloor && kViewWater == kEditorPassWater);
+
 namespace {
 
 constexpr ColorRGBA kGridColour = 0xFFFFFFFFu;
