@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "editor/EditorScreen.h"
 #include "editor/UndoHistory.h"
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
     // Every level marked modified with a snapshot, and every level a level set writes, goes to
     // the editor's undo history.
     installUndoHistory();
+    // The shell makes the editor screen, and the front end opens levels in it, through the
+    // editor's hooks.
+    installEditorScreen();
 
     ProgramFactories factories;
     return runMain(factories, argc, argv);

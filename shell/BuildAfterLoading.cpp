@@ -10,6 +10,7 @@
 #include "platform/GameLoop.h"
 #include "scene/Lights.h"
 #include "scene/RenderQueue.h"
+#include "shell/EditorEntry.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
 #include "shell/GameResources.h"
@@ -119,6 +120,7 @@ void buildAfterLoading() {
     makeSoundAndUi();
     loadLevelRecords();
     buildPlay();
+    gEditorScreen = createEditorScreen();
     gPendingScreen = gFrontEndScreen;
     gSettleDelay = kSettleDelayMs;
     makeLights();
