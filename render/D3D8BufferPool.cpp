@@ -17,6 +17,7 @@ std::mutex& poolMutex() {
 
 D3D8VertexBufferPool* gVertexPools = nullptr;
 D3D8IndexBufferPool* gIndexPools = nullptr;
+std::uint32_t gPoolGeneration = 1;
 
 // Tries kPoolFirstSize elements, halving after each failure while the size stays at least
 // kPoolSmallestSize; make(size) returns whether the buffer of size elements was made.
@@ -193,11 +194,17 @@ void recreateDynamicVertexBuffers() {
 
 void freeVertexPools() {
     const std::lock_guard<std::mutex> hold(poolMutex());
+    ++gPoolGeneration;
     while (gVertexPools) {
         D3D8VertexBufferPool* const pool = gVertexPools;
         gVertexPools = pool->next;
         delete pool;
     }
+}
+
+std::uint32_t poolGeneration() {
+    const std::lock_guard<std::mutex> hold(poolMutex());
+    return gPoolGeneration;
 }
 
 D3D8VertexBufferPool* vertexPoolList() {
@@ -272,6 +279,7 @@ D3D8IndexBufferPool* getIndexPool(std::uint32_t count) {
 
 void freeIndexPools() {
     const std::lock_guard<std::mutex> hold(poolMutex());
+    ++gPoolGeneration;
     while (gIndexPools) {
         D3D8IndexBufferPool* const pool = gIndexPools;
         gIndexPools = pool->next;

@@ -107,6 +107,10 @@ void recreateDynamicVertexBuffers();
 void freeVertexPools();
 void freeIndexPools();
 
+// Counts the freeing of the pools (freeVertexPools, freeIndexPools): a slot taken under another
+// generation belongs to pools that are gone.
+std::uint32_t poolGeneration();
+
 // The pools now on the lists, newest first (for tests and the device reset).
 D3D8VertexBufferPool* vertexPoolList();
 D3D8IndexBufferPool* indexPoolList();
