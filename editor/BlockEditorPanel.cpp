@@ -80,11 +80,11 @@ BlockEditorPanel::BlockEditorPanel(UiElement& host)
     if (UiElement* shapeHost = paletteElement(kShapeHost))
         m_shapePanel = new ShapePalettePanel(*shapeHost, paletteElement(kShapeScrollHost), *this);
     if (UiElement* textureHost = paletteElement(kTextureHost))
-        m_texturePanel = new TexturePalettePanel(
-            *textureHost, paletteElement(kTextureScrollHost),
-            {paletteElement(kRedBar), paletteElement(kGreenBar), paletteElement(kBlueBar),
-             paletteElement(kAlphaBar)},
-            *this);
+        m_texturePanel =
+            new TexturePalettePanel(*textureHost, paletteElement(kTextureScrollHost),
+                                    {paletteElement(kRedBar), paletteElement(kGreenBar),
+                                     paletteElement(kBlueBar), paletteElement(kAlphaBar)},
+                                    *this);
     if (m_shapePanel)
         m_shapePanel->selectCategory(kPaletteShapes, false);
     if (m_texturePanel)

@@ -123,7 +123,7 @@ private:
     std::unique_ptr<LevelElement> m_editedOriginal; // the edited block as it was handed in
     std::unique_ptr<BlockPalette> m_blockPalette;
     std::unique_ptr<MaterialPalette> m_materialPalette;
-    ShapePalettePanel* m_shapePanel = nullptr;     // owned by their hosts
+    ShapePalettePanel* m_shapePanel = nullptr; // owned by their hosts
     TexturePalettePanel* m_texturePanel = nullptr;
     // Elements of tree 7 (null when missing).
     UiElement* m_previewArea = nullptr;

@@ -27,7 +27,8 @@ constexpr ColorRGBA kRealClear = 0xFF000000u;
 
 } // namespace
 
-void drawPalettePreview(Renderer& renderer, const LevelElement& source, const PalettePreview& view) {
+void drawPalettePreview(Renderer& renderer, const LevelElement& source,
+                        const PalettePreview& view) {
     if (view.w <= 0 || view.h <= 0)
         return;
     // The copy sits at the origin, so that the palette's own element keeps its placement.

@@ -30,5 +30,4 @@ struct PalettePreview {
 // turnDegrees, tilted 33 degrees toward a camera pitched 22 degrees that stands back 1.5 times
 // the length of the extent along its view axis and a quarter of that length higher. Only the
 // viewport's depth is cleared. Nothing for an empty viewport or without a current renderer.
-void drawPalettePreview(Renderer& renderer, const LevelElement& source,
-                        const PalettePreview& view);
+void drawPalettePreview(Renderer& renderer, const LevelElement& source, const PalettePreview& view);

@@ -9,8 +9,7 @@
 namespace {
 
 // Calls f on the element and on every element and group below it, parents first.
-template <class F>
-void forEachInTree(LevelElement& element, const F& f) {
+template <class F> void forEachInTree(LevelElement& element, const F& f) {
     f(element);
     if (element.isGroup())
         for (LevelElement* child : static_cast<ElementGroup&>(element).children)

@@ -24,7 +24,6 @@ enum class CellLook { Plain, Hovered, Chosen };
 // plain white at alpha 64.
 ColorRGBA paletteCellColour(CellLook look, int uiAlpha);
 // The cell's fill, then, for a blank entry, its picture (UI image 122) inset by 4 pixels.
-void drawPaletteCell(Renderer& renderer, const RectF& cell, CellLook look, bool blank,
-                     int uiAlpha);
+void drawPaletteCell(Renderer& renderer, const RectF& cell, CellLook look, bool blank, int uiAlpha);
 // A colour's alpha scaled by the UI alpha (0..256).
 ColorRGBA withUiAlpha(ColorRGBA colour, int uiAlpha);

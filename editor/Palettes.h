@@ -34,8 +34,7 @@ struct MaterialEntry {
 using MaterialCategory = PaletteCategory<MaterialEntry>;
 
 // The categories of a palette in the order they were appended; it owns them.
-template <class Entry>
-class PaletteCategoryList {
+template <class Entry> class PaletteCategoryList {
 public:
     int count() const { return int(m_categories.size()); }
     // The n-th category counting from 0; null outside 0..count-1.
@@ -66,10 +65,9 @@ constexpr int kPaletteUserMaterials = 2;     // the user textures, 61 and up
 
 // The shapes and the objects of the block palette, by block type, in palette order.
 constexpr std::uint16_t kPaletteShapeTypes[] = {
-    1,      2,      3,      4,      5,      6,      7,      8,      9,      10,     11,
-    12,     13,     14,     15,     16,     17,     18,     19,     32,     33,     34,
-    48,     49,     50,     51,     52,     53,     64,     65,     80,     81,     82,
-    83,     96,     97,     112,    113,    0x1070, 0x1071, 0x1072, 0x1073, 0x1074, 0x1075,
+    1,  2,  3,  4,  5,  6,  7,   8,   9,      10,     11,     12,     13,     14,     15,
+    16, 17, 18, 19, 32, 33, 34,  48,  49,     50,     51,     52,     53,     64,     65,
+    80, 81, 82, 83, 96, 97, 112, 113, 0x1070, 0x1071, 0x1072, 0x1073, 0x1074, 0x1075,
 };
 constexpr std::uint16_t kPaletteObjectTypes[] = {
     0xA000, 0x9001, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007, 0x8008, 0x8009, 0x800A,

@@ -70,7 +70,7 @@ private:
     // The scroll range of the category shown, its position kept within it.
     void setScrollRange();
 
-    BlockEditorPanel* m_owner;       // not owned
+    BlockEditorPanel* m_owner;          // not owned
     UiScrollBar* m_scrollBar = nullptr; // owned by its host
     int m_category = 0;
     int m_rangeCount = -1; // entries of the category when the scroll range was set

@@ -41,9 +41,8 @@ constexpr float kPreviewY = 168.0f;
 constexpr int kBarPositions = 256; // 0..255
 
 constexpr ColorRGBA kFixedSwatchColours[TexturePalettePanel::kFixedSwatches] = {
-    0xffffffff, 0xffff0000, 0xffffff00, 0xff00ff00, 0xff00ffff, 0xff0000ff,
-    0xffff00ff, 0xff808080, 0xffc4c4c4, 0xffffc480, 0xffc4ff80, 0xff80ffc4,
-    0xff80c4ff, 0xffc480ff, 0xffff80c4, 0xff404040,
+    0xffffffff, 0xffff0000, 0xffffff00, 0xff00ff00, 0xff00ffff, 0xff0000ff, 0xffff00ff, 0xff808080,
+    0xffc4c4c4, 0xffffc480, 0xffc4ff80, 0xff80ffc4, 0xff80c4ff, 0xffc480ff, 0xffff80c4, 0xff404040,
 };
 
 constexpr int kBarTips[TexturePalettePanel::kBarCount] = {
@@ -153,8 +152,8 @@ ColorRGBA TexturePalettePanel::barColour() const {
         if (const UiScrollBar* bar = m_bars[std::size_t(b)])
             value[b] = std::clamp(int(bar->position), 0, 255);
     const int a = std::min(value[kAlpha] + kAlphaFloor, 255);
-    return (ColorRGBA(a) << 24) | (ColorRGBA(value[kRed]) << 16) |
-           (ColorRGBA(value[kGreen]) << 8) | ColorRGBA(value[kBlue]);
+    return (ColorRGBA(a) << 24) | (ColorRGBA(value[kRed]) << 16) | (ColorRGBA(value[kGreen]) << 8) |
+           ColorRGBA(value[kBlue]);
 }
 
 void TexturePalettePanel::setBars(ColorRGBA colour) {
@@ -350,8 +349,8 @@ void TexturePalettePanel::render(Renderer* renderer) {
     }
     renderer->fillRectColor(withUiAlpha(m_opaque, uiAlpha), absX + kOpaquePreviewX,
                             absY + kPreviewY, kPreviewSize, kPreviewSize);
-    renderer->fillRectColor(withUiAlpha(m_shown, uiAlpha), absX + kShownPreviewX,
-                            absY + kPreviewY, kPreviewSize, kPreviewSize);
+    renderer->fillRectColor(withUiAlpha(m_shown, uiAlpha), absX + kShownPreviewX, absY + kPreviewY,
+                            kPreviewSize, kPreviewSize);
     const RectF strip = offset(stripRect(), absX, absY);
     renderer->fillRectColor(withUiAlpha(0xFFFFFFFFu, uiAlpha), strip.x, strip.y, strip.w, strip.h);
 }

@@ -34,8 +34,7 @@ public:
     // range 0..255) the child of its host (each may be null: that part is left out). The bars
     // start at opaque white, which is the current colour; no colour is chosen.
     TexturePalettePanel(UiElement& host, UiElement* scrollHost,
-                        const std::array<UiElement*, kBarCount>& barHosts,
-                        BlockEditorPanel& owner);
+                        const std::array<UiElement*, kBarCount>& barHosts, BlockEditorPanel& owner);
 
     std::int32_t typeId() const override { return kUiTypeTexturePalettePanel; }
     // The base update, then: the blink phase moves on by ms x 0.001 (kept in 0..1); the bars
