@@ -327,7 +327,8 @@ void buildBlockEditorPanel() {
     if (!host || hasChildOfType(*host, kUiTypeBlockEditorPanel))
         return;
     gBlockEditorPanel = new BlockEditorPanel(*host);
-    setEditorBlockPanel(gBlockEditorPanel);
+    if (!editorBlockPanel())
+        setEditorBlockPanel(gBlockEditorPanel);
     attachMenu(uiid::element::kShapeCategoryButton, gBlockEditorPanel->buildShapeCategoryMenu());
     attachMenu(uiid::element::kTextureCategoryButton,
                gBlockEditorPanel->buildTextureCategoryMenu());

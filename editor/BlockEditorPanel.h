@@ -138,8 +138,8 @@ private:
 extern BlockEditorPanel* gBlockEditorPanel;
 
 // Makes the block panel on the loaded UI definition, once (a second call finds it and does
-// nothing): the BlockEditorPanel on element 199 becomes gBlockEditorPanel and the editor's
-// block panel (setEditorBlockPanel), and tooltip buttons over elements 228 and 203 show the
-// shape and the texture category menus below them. Needs gUiResources; without element 199
-// nothing is made.
+// nothing): the BlockEditorPanel on element 199 becomes gBlockEditorPanel and, unless another
+// block panel is installed already, the editor's block panel (setEditorBlockPanel); tooltip
+// buttons over elements 228 and 203 show the shape and the texture category menus below them.
+// Needs gUiResources; without element 199 nothing is made.
 void buildBlockEditorPanel();

@@ -41,8 +41,9 @@ ShapePalettePanel::ShapePalettePanel(UiElement& host, UiElement* scrollHost,
     if (scrollHost) {
         const UiElement* shape =
             gUiResources ? gUiResources->trees.get(uiid::tree::kShapeScrollBar) : nullptr;
-        m_scrollBar = new UiScrollBar(true, scrollHost->w, scrollHost->h, shape);
-        scrollHost->insertChildFirst(m_scrollBar);
+        auto* bar = new UiScrollBar(true, scrollHost->w, scrollHost->h, shape);
+        scrollHost->insertChildFirst(bar);
+        m_grid.setScrollBar(bar);
     }
 }
 
@@ -60,45 +61,22 @@ int ShapePalettePanel::cellAt(float px, float py) {
     return -1;
 }
 
-int ShapePalettePanel::firstRow() const {
-    return m_scrollBar ? m_scrollBar->position : 0;
-}
-
 LibraryPiece* ShapePalettePanel::entryInCell(int i) const {
     if (i < 0 || i >= kCellCount)
         return nullptr;
-    const LibraryCategory* shown = m_owner->blockPalette().categoryAt(m_category);
-    return shown ? shown->entryAt(firstRow() * kColumns + i) : nullptr;
-}
-
-void ShapePalettePanel::markChosen(int categoryIndex, int index) {
-    m_chosenCategory = categoryIndex;
-    m_chosenIndex = index;
-}
-
-void ShapePalettePanel::setScrollRange() {
-    const LibraryCategory* shown = m_owner->blockPalette().categoryAt(m_category);
-    m_rangeCount = shown ? shown->count() : 0;
-    if (!m_scrollBar)
-        return;
-    m_scrollBar->setRange((m_rangeCount + kColumns - 1) / kColumns, kVisibleRows);
+    const LibraryCategory* shown = m_owner->blockPalette().categoryAt(m_grid.category());
+    return shown ? shown->entryAt(m_grid.indexOfCell(i)) : nullptr;
 }
 
 void ShapePalettePanel::selectCategory(int n, bool sync) {
     const LibraryCategory* shown = m_owner->blockPalette().categoryAt(n);
     if (!shown)
         return;
-    m_category = n;
     if (UiLabel* label = paletteLabel(uiid::element::kShapeCategoryName))
         label->setText(shown->name.c_str(), true);
     if (sync)
         syncToBlock();
-    setScrollRange();
-    if (m_scrollBar && m_scrollBar->usable()) {
-        const int row = m_chosenCategory == m_category ? m_chosenIndex / kColumns : 0;
-        m_scrollBar->position = std::min(row, m_scrollBar->maxPosition);
-        m_scrollBar->layout();
-    }
+    m_grid.show(n, shown->count());
 }
 
 void ShapePalettePanel::syncToBlock() {
@@ -137,17 +115,18 @@ void ShapePalettePanel::update(int elapsedMs) {
     m_angle = std::fmod(m_angle + float(elapsedMs) * kTurnPerMs, 360.0f);
     UiElement::update(elapsedMs);
     // A saved or deleted piece changes the library while it is shown.
-    if (const LibraryCategory* shown = m_owner->blockPalette().categoryAt(m_category);
-        shown && shown->count() != m_rangeCount)
-        setScrollRange();
-    m_hoveredCell = -1;
+    if (const LibraryCategory* shown = m_owner->blockPalette().categoryAt(m_grid.category());
+        shown && shown->count() != m_grid.entries())
+        m_grid.resize(shown->count());
+    m_grid.hoveredCell = -1;
     if ((gUiMouseCapture && gUiMouseCapture != this) || !gInput || !gUiRoot)
         return;
     const UiElement* under = gUiRoot->hitTest(gInput->mouseX, gInput->mouseY);
     if (!under || !under->isSelfOrDescendantOf(this))
         return;
-    m_hoveredCell = cellAt(float(gInput->mouseX) - absX, float(gInput->mouseY) - absY);
-    LibraryPiece* entry = entryInCell(m_hoveredCell);
+    const int cell = cellAt(float(gInput->mouseX) - absX, float(gInput->mouseY) - absY);
+    m_grid.hoveredCell = cell;
+    LibraryPiece* entry = entryInCell(cell);
     if (!entry)
         return;
     gUiHasMouse = true;
@@ -156,7 +135,7 @@ void ShapePalettePanel::update(int elapsedMs) {
         return;
     gInput->pressed &= ~kButtonLeft;
     if (m_owner->selectShape(*entry))
-        markChosen(m_category, firstRow() * kColumns + m_hoveredCell);
+        markChosen(m_grid.category(), m_grid.indexOfCell(cell));
 }
 
 void ShapePalettePanel::render(Renderer* renderer) {
@@ -175,12 +154,7 @@ void ShapePalettePanel::render(Renderer* renderer) {
         RectF cell = cellRect(i);
         cell.x += absX;
         cell.y += absY;
-        const int index = firstRow() * kColumns + i;
-        const CellLook look = m_chosenCategory == m_category && m_chosenIndex == index
-                                  ? CellLook::Chosen
-                              : i == m_hoveredCell ? CellLook::Hovered
-                                                   : CellLook::Plain;
-        drawPaletteCell(*renderer, cell, look, isBlank(*entry), uiAlpha);
+        drawPaletteCell(*renderer, cell, m_grid.lookOfCell(i), isBlank(*entry), uiAlpha);
         if (isBlank(*entry) || cell.x + cell.w <= 0.0f || cell.x >= screenW ||
             cell.y + cell.h <= 0.0f || cell.y >= screenH)
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PaletteGrid.h"
 #include "platform/Renderer.h"
 #include "ui/UiElement.h"
 
@@ -10,10 +11,10 @@ class UiScrollBar;
 struct LibraryPiece;
 
 // The block palette of the block panel: one category of the block palette at a time in three
-// visible rows of five cells, each showing its entry turning in 3D (the blank entry as UI image
-// 6), with a vertical scroll bar over the rows. Pointing at a cell shows the entry's name as the
-// tooltip; a left click chooses the entry for the block panel. The palette itself belongs to
-// the block panel (its owner). Main thread only.
+// visible rows of five cells, each showing its entry turning in 3D (the blank entry as its
+// picture, UI image 122), with a vertical scroll bar over the rows. Pointing at a cell shows the
+// entry's name as the tooltip; a left click chooses the entry for the block panel. The palette
+// itself belongs to the block panel (its owner). Main thread only.
 class ShapePalettePanel : public UiElement {
 public:
     static constexpr int kColumns = 5;
@@ -49,16 +50,14 @@ public:
     // category 0.
     void syncToBlock();
     // Makes entry index of category the chosen one, without asking the owner.
-    void markChosen(int categoryIndex, int index);
+    void markChosen(int categoryIndex, int index) { m_grid.markChosen(categoryIndex, index); }
 
-    int category() const { return m_category; }
-    int chosenCategory() const { return m_chosenCategory; }
-    int chosenIndex() const { return m_chosenIndex; }
-    int hoveredCell() const { return m_hoveredCell; }
+    int category() const { return m_grid.category(); }
+    int chosenCategory() const { return m_grid.chosenCategory(); }
+    int chosenIndex() const { return m_grid.chosenIndex(); }
+    int hoveredCell() const { return m_grid.hoveredCell; }
     float angle() const { return m_angle; }
-    UiScrollBar* scrollBar() const { return m_scrollBar; }
-    // The first row shown.
-    int firstRow() const;
+    UiScrollBar* scrollBar() const { return m_grid.scrollBar(); }
     // The entry of cell i (0..14) of the rows shown; null for an empty cell.
     LibraryPiece* entryInCell(int i) const;
     // Cell i of a page relative to the panel: (16 + 92 (i mod 5), 71 (i div 5)), 84 x 63.
@@ -67,15 +66,8 @@ public:
 private:
     // The cell under the point relative to the panel, -1 for none.
     static int cellAt(float px, float py);
-    // The scroll range of the category shown, its position kept within it.
-    void setScrollRange();
 
-    BlockEditorPanel* m_owner;          // not owned
-    UiScrollBar* m_scrollBar = nullptr; // owned by its host
-    int m_category = 0;
-    int m_rangeCount = -1; // entries of the category when the scroll range was set
-    int m_chosenCategory = 0;
-    int m_chosenIndex = 0;
-    int m_hoveredCell = -1;
+    BlockEditorPanel* m_owner; // not owned
+    PaletteGrid m_grid{kColumns, kVisibleRows};
     float m_angle = 0.0f; // degrees
 };

@@ -100,8 +100,9 @@ TexturePalettePanel::TexturePalettePanel(UiElement& host, UiElement* scrollHost,
     if (scrollHost) {
         const UiElement* shape =
             gUiResources ? gUiResources->trees.get(uiid::tree::kTextureScrollBar) : nullptr;
-        m_scrollBar = new UiScrollBar(true, scrollHost->w, scrollHost->h, shape);
-        scrollHost->insertChildFirst(m_scrollBar);
+        auto* bar = new UiScrollBar(true, scrollHost->w, scrollHost->h, shape);
+        scrollHost->insertChildFirst(bar);
+        m_grid.setScrollBar(bar);
     }
     for (int b = 0; b < kBarCount; ++b) {
         UiElement* barHost = barHosts[std::size_t(b)];
@@ -135,15 +136,11 @@ RectF TexturePalettePanel::stripRect() {
     return RectF{kStripX, kSwatchY, kStripW, kStripH};
 }
 
-int TexturePalettePanel::firstRow() const {
-    return m_scrollBar ? m_scrollBar->position : 0;
-}
-
 MaterialEntry* TexturePalettePanel::entryInCell(int i) const {
     if (i < 0 || i >= kCellCount)
         return nullptr;
-    const MaterialCategory* shown = m_owner->materialPalette().categoryAt(m_category);
-    return shown ? shown->entryAt(firstRow() * kColumns + i) : nullptr;
+    const MaterialCategory* shown = m_owner->materialPalette().categoryAt(m_grid.category());
+    return shown ? shown->entryAt(m_grid.indexOfCell(i)) : nullptr;
 }
 
 ColorRGBA TexturePalettePanel::barColour() const {
@@ -184,28 +181,15 @@ void TexturePalettePanel::chooseSwatch(int i) {
     setBars(m_current);
 }
 
-void TexturePalettePanel::setScrollRange() {
-    const MaterialCategory* shown = m_owner->materialPalette().categoryAt(m_category);
-    m_rangeCount = shown ? shown->count() : 0;
-    if (m_scrollBar)
-        m_scrollBar->setRange((m_rangeCount + kColumns - 1) / kColumns, kVisibleRows);
-}
-
 void TexturePalettePanel::selectCategory(int n, bool sync) {
     const MaterialCategory* shown = m_owner->materialPalette().categoryAt(n);
     if (!shown)
         return;
-    m_category = n;
     if (UiLabel* label = paletteLabel(uiid::element::kTextureCategoryName))
         label->setText(shown->name.c_str(), true);
     if (sync)
         syncToBlock();
-    setScrollRange();
-    if (m_scrollBar && m_scrollBar->usable()) {
-        const int row = m_chosenCategory == m_category ? m_chosenIndex / kColumns : 0;
-        m_scrollBar->position = std::min(row, m_scrollBar->maxPosition);
-        m_scrollBar->layout();
-    }
+    m_grid.show(n, shown->count());
 }
 
 void TexturePalettePanel::syncToBlock() {
@@ -224,8 +208,7 @@ void TexturePalettePanel::syncToBlock() {
             const MaterialEntry& entry = *category.entryAt(i);
             if (entry.materialId != leaf->material)
                 continue;
-            m_chosenCategory = c;
-            m_chosenIndex = i;
+            m_grid.markChosen(c, i);
             selectCategory(c, false);
             // One element of a group stands for no texture of the others.
             const MaterialEntry* blank = palette.categoryAt(0)->entryAt(0);
@@ -248,11 +231,11 @@ void TexturePalettePanel::update(int elapsedMs) {
     }
     m_opaque = m_current | 0xFF000000u;
     m_shown = premultiplied(m_current);
-    if (const MaterialCategory* shown = m_owner->materialPalette().categoryAt(m_category);
-        shown && shown->count() != m_rangeCount)
-        setScrollRange();
+    if (const MaterialCategory* shown = m_owner->materialPalette().categoryAt(m_grid.category());
+        shown && shown->count() != m_grid.entries())
+        m_grid.resize(shown->count());
 
-    m_hoveredCell = -1;
+    m_grid.hoveredCell = -1;
     if ((!gUiMouseCapture || gUiMouseCapture == this) && gInput && gUiRoot) {
         const UiElement* under = gUiRoot->hitTest(gInput->mouseX, gInput->mouseY);
         if (under && under->isSelfOrDescendantOf(this))
@@ -267,7 +250,7 @@ void TexturePalettePanel::pointAt(float px, float py) {
     for (int i = 0; i < kCellCount; ++i) {
         if (!inside(cellRect(i), px, py))
             continue;
-        m_hoveredCell = i;
+        m_grid.hoveredCell = i;
         MaterialEntry* entry = entryInCell(i);
         if (!entry)
             return;
@@ -275,8 +258,7 @@ void TexturePalettePanel::pointAt(float px, float py) {
         setTooltipText(entry->name.c_str());
         if (press) {
             take();
-            m_chosenCategory = m_category;
-            m_chosenIndex = firstRow() * kColumns + i;
+            m_grid.markChosen(m_grid.category(), m_grid.indexOfCell(i));
             m_owner->selectTexture(*entry);
         }
         return;
@@ -321,12 +303,7 @@ void TexturePalettePanel::render(Renderer* renderer) {
         if (!entry)
             continue;
         const RectF cell = offset(cellRect(i), absX, absY);
-        const int index = firstRow() * kColumns + i;
-        const CellLook look = m_chosenCategory == m_category && m_chosenIndex == index
-                                  ? CellLook::Chosen
-                              : i == m_hoveredCell ? CellLook::Hovered
-                                                   : CellLook::Plain;
-        drawPaletteCell(*renderer, cell, look, entry->materialId == 0, uiAlpha);
+        drawPaletteCell(*renderer, cell, m_grid.lookOfCell(i), entry->materialId == 0, uiAlpha);
         if (entry->materialId != 0)
             drawTexture(*renderer, *entry, cell, uiAlpha);
     }

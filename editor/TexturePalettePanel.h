@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Math.h"
+#include "editor/PaletteGrid.h"
 #include "platform/Renderer.h"
 #include "ui/UiElement.h"
 
@@ -50,9 +51,9 @@ public:
     // into gEditorColors.
     void update(int elapsedMs) override;
     // The cells as the shape cells with their material's texture (scrolled as its material
-    // scrolls) or, for the blank entry, UI image 6; the swatches premultiplied by their own alpha,
-    // the chosen one framed in a blinking grey while a colour is chosen; the two colour previews
-    // of 32 x 32 and the white no-colour strip.
+    // scrolls) or, for the blank entry, its picture (UI image 122); the swatches premultiplied by
+    // their own alpha, the chosen one framed in a blinking grey while a colour is chosen; the two
+    // colour previews of 32 x 32 and the white no-colour strip.
     void render(Renderer* renderer) override;
 
     // Shows category n (ignored outside the palette): label 202 names it; with sync the panel
@@ -75,17 +76,16 @@ public:
     // alpha and divided by 256, and alpha 255; otherwise 0x80000000 (no tint).
     ColorRGBA chosenColor() const;
 
-    int category() const { return m_category; }
-    int chosenCategory() const { return m_chosenCategory; }
-    int chosenIndex() const { return m_chosenIndex; }
-    int hoveredCell() const { return m_hoveredCell; }
+    int category() const { return m_grid.category(); }
+    int chosenCategory() const { return m_grid.chosenCategory(); }
+    int chosenIndex() const { return m_grid.chosenIndex(); }
+    int hoveredCell() const { return m_grid.hoveredCell; }
     bool colourChosen() const { return m_colourChosen; }
     int chosenSwatch() const { return m_chosenSwatch; }
     ColorRGBA currentColour() const { return m_current; }
     ColorRGBA swatch(int i) const { return m_swatches[std::size_t(i)]; }
-    UiScrollBar* scrollBar() const { return m_scrollBar; }
+    UiScrollBar* scrollBar() const { return m_grid.scrollBar(); }
     UiScrollBar* bar(int b) const { return m_bars[std::size_t(b)]; }
-    int firstRow() const;
     // The entry of cell i (0..23) of the rows shown; null for an empty cell.
     MaterialEntry* entryInCell(int i) const;
     // Places relative to the panel: cell i of a page at (16 + 57 (i mod 8), 44 (i div 8)),
@@ -99,19 +99,13 @@ private:
     // The colour the bars show.
     ColorRGBA barColour() const;
     void setBars(ColorRGBA colour);
-    void setScrollRange();
     // What is under the point relative to the panel: a cell, a swatch, the strip or a bar.
     void pointAt(float px, float py);
 
-    BlockEditorPanel* m_owner;          // not owned
-    UiScrollBar* m_scrollBar = nullptr; // owned by their hosts
-    std::array<UiScrollBar*, kBarCount> m_bars{};
+    BlockEditorPanel* m_owner; // not owned
+    PaletteGrid m_grid{kColumns, kVisibleRows};
+    std::array<UiScrollBar*, kBarCount> m_bars{}; // owned by their hosts
     std::array<ColorRGBA, kSwatchCount> m_swatches{};
-    int m_category = 0;
-    int m_rangeCount = -1;
-    int m_chosenCategory = 0;
-    int m_chosenIndex = 0;
-    int m_hoveredCell = -1;
     bool m_colourChosen = false;
     int m_chosenSwatch = -1;
     float m_blink = 0.0f;

@@ -87,11 +87,10 @@ void EditorScreenTest::SetUp() {
         gBackdropNames[b] = resources->strings.get(147 + b);
 
     setEditorTools(&tools);
+    setEditorBlockPanel(&panel);
     installEditorScreen();
     screen.reset(static_cast<EditorScreen*>(createEditorScreen()));
     ASSERT_TRUE(screen);
-    // The factory installs the real block panel; these cases watch the screen through the fake.
-    setEditorBlockPanel(&panel);
     context.setHandler(screen.get());
     gEditor.editedLevel = state.editedLevel;
     reopen();
