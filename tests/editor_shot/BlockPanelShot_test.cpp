@@ -67,8 +67,12 @@ TEST(BlockPanelShot, EachCategoryShowsItsEntriesAndTheUserTexturesFollowTheMater
     options.programDir = start;
     options.levelFile = std::string(TW_BINARY_DIR) + "/data/world_map/_Sideshow.plb";
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/tools/editorshot/scripts/block-panel.txt");
+    // The shots go to the scratch folder, where no other run of this case writes.
+    std::string line;
     std::ostringstream script;
-    script << in.rdbuf();
+    while (std::getline(in, line))
+        script << (line.rfind("shot ", 0) == 0 ? "shot " + start + "/" + line.substr(5) : line)
+               << '\n';
     options.script = script.str();
     ASSERT_FALSE(options.script.empty());
     std::string error;
@@ -76,10 +80,10 @@ TEST(BlockPanelShot, EachCategoryShowsItsEntriesAndTheUserTexturesFollowTheMater
     EXPECT_TRUE(std::filesystem::exists(start + "/levels/library/Row.twl"));
 
     golden::Image shapes, objects, library, textures;
-    ASSERT_TRUE(golden::loadPng("block-panel-shapes.png", shapes));
-    ASSERT_TRUE(golden::loadPng("block-panel-objects.png", objects));
-    ASSERT_TRUE(golden::loadPng("block-panel-library.png", library));
-    ASSERT_TRUE(golden::loadPng("block-panel-user-textures.png", textures));
+    ASSERT_TRUE(golden::loadPng(start + "/block-panel-shapes.png", shapes));
+    ASSERT_TRUE(golden::loadPng(start + "/block-panel-objects.png", objects));
+    ASSERT_TRUE(golden::loadPng(start + "/block-panel-library.png", library));
+    ASSERT_TRUE(golden::loadPng(start + "/block-panel-user-textures.png", textures));
     // The new block, a cube of the first material (blue glass), turns in the preview.
     EXPECT_GT(count(shapes, kPreviewX, kPreviewY, kPreviewW, kPreviewH, blue), 2000);
     // Cell 1: the cube among the shapes, the red bumper among the objects, the blue row saved
