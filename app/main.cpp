@@ -4,10 +4,11 @@
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
 #include "render/GLRenderer.h"
+#include "shell/BuildAfterLoading.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
-#include "shell/GameResources.h"
 #include "shell/LoaderTask.h"
+#include "shell/RecordParts.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
 
     GameParts parts;
     parts.startLoader = startLoader;
-    parts.releaseWorld = unloadResources;
+    addBuildParts(parts);
+    addRecordParts(parts);
     setGameParts(parts);
     // Every level marked modified with a snapshot, and every level a level set writes, goes to
     // the editor's undo history.

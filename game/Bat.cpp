@@ -334,3 +334,10 @@ void Bat::placeForFrame() {
         m_catchFan->setRunning(m_fanRunning);
     }
 }
+
+void Bat::placeCatchFan(const Vec3& at, const Mat3& rotation) {
+    if (!m_catchFan)
+        return;
+    m_catchFan->moveTo(at);
+    m_catchFan->orient(rotation);
+}

@@ -55,6 +55,8 @@ public:
     // The placement for this frame, before drawing (and in headless play after each step):
     // z = -7.5 + 0.3 (sizeFactor - 1); the catch fan runs while catching.
     void placeForFrame();
+    // The catch fan in front of the paddle: its place and the paddle's turn (world).
+    void placeCatchFan(const Vec3& at, const Mat3& rotation);
     // The world place at which a held ball leaves the bat.
     Vec3 launchPlace(const Ball& held) const;
     // Waiting for a new ball: the lost-ball sequence runs or balls are held (a held ball never

@@ -46,6 +46,10 @@ public:
         if (m_effect && m_effect->node)
             m_effect->node->transform.translation = at;
     }
+    void orient(const Mat3& rotation) override {
+        if (m_effect && m_effect->node)
+            m_effect->node->transform.rotation = rotation;
+    }
     void setRunning(bool running) override {
         if (!m_effect)
             return;
