@@ -11,13 +11,13 @@
 #include "shell/HighScoreTable.h"
 #include "shell/LevelGridPanel.h"
 #include "shell/LevelRecords.h"
+#include "shell/PopupList.h"
 #include "shell/PlayStats.h"
 #include "shell/Profile.h"
 #include "shell/ResultsPanel.h"
 #include "shell/WorldBanks.h"
 #include "shell/WorldSelectPanel.h"
 #include "tools/panelshot/PanelStage.h"
-#include "tools/panelshot/TestWorlds.h"
 #include "ui/UiLabel.h"
 #include "ui/UiResources.h"
 #include "ui/UiWidgets.h"
@@ -37,20 +37,6 @@ UiLabel* findLabel(int id) {
     return e && (e->typeId() == kUiTypeLabel || e->typeId() == kUiTypeWaveLabel)
                ? static_cast<UiLabel*>(e)
                : nullptr;
-}
-
-// The look of an option item as the game gives it: while lit its first child shows and its
-// caption turns gold (font 1), else the first child hides and the caption is font 0.
-void toggleLook(UiElement* host, int on) {
-    UiElement* const highlight = host->firstChild();
-    if (!highlight) {
-        return;
-    }
-    highlight->flags = on ? (kUiVisible | kUiEnabled) : 0;
-    UiElement* const caption = highlight->nextSibling();
-    if (caption && (caption->typeId() == kUiTypeLabel || caption->typeId() == kUiTypeWaveLabel)) {
-        static_cast<UiLabel*>(caption)->font = gUiResources->fonts.get(on ? 1 : 0);
-    }
 }
 
 void buildLevelPanels() {
@@ -73,7 +59,7 @@ void buildLevelPanels() {
     UiElement* const start = find(uiid::element::kWorldStartButton);
     UiElement* const back = find(uiid::element::kWorldBackButton);
     if (bar && start && back) {
-        auto* const group = new UiOptionGroup(bar, toggleLook, 1);
+        auto* const group = new UiOptionGroup(bar, setToggleLook, 1);
         new UiOptionItem(start, group, 0);
         new UiOptionItem(back, group, 16);
     }
@@ -83,21 +69,24 @@ const PanelBuilderRegistration kBuilder{"level panels", buildLevelPanels};
 
 // --- the level grid ------------------------------------------------------------------------
 
-// A user's set: eleven levels of several worlds, one placeholder still to be read, three empty
-// slots; slot 6 chosen, the mouse over slot 2.
+// A user's set: eleven levels taken from the worlds under names of the user's own, one level the
+// set names but has not read yet (a placeholder), three empty slots; slot 6 chosen, the mouse
+// over slot 2.
 void levelGrid(PanelStage& stage) {
     LevelSet& set = stage.levelSet();
     set.setName(u"Weekend levels");
-    const char16_t* names[] = {u"Warm-up",    u"Twin towers", u"Glass garden", u"Moon run",
-                               u"Stairway",   u"Crossfire",   u"Pyramid",      u"Night fair",
-                               u"Snow fort",  u"Reef",        u"",             u"Last stand"};
+    const char16_t* names[] = {u"Warm-up",   u"Twin towers", u"Glass garden", u"Moon run",
+                               u"Stairway",  u"Crossfire",   u"Pyramid",      u"Night fair",
+                               u"Snow fort", u"Reef",        u"Still loading", u"Last stand"};
     for (int slot = 0; slot < 12; ++slot) {
-        std::unique_ptr<Level> level = makeShowLevel(names[slot], (slot * 4 + 1) % 9, slot * 3);
-        // Slot 10 is a level the set names but has not read yet.
-        if (slot == 10) {
-            level->setName(u"Still loading");
-            level->loaded = false;
+        const LevelSet* const world = gWorldSets[(slot * 4 + 1) % kWorldBankCount];
+        const Level* const source = world ? world->levelAt((slot * 3) % 10) : nullptr;
+        if (!source) {
+            continue;
         }
+        std::unique_ptr<Level> level = source->clone();
+        level->setName(names[slot]);
+        level->loaded = slot != 10;
         set.setLevelAt(slot, std::move(level));
     }
     sGrid->setLevelSet(&set, true);

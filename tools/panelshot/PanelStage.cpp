@@ -50,12 +50,6 @@ void buildPanels() {
 PanelStage::PanelStage() = default;
 PanelStage::~PanelStage() = default;
 
-void PanelStage::attach(int id) {
-    if (UiElement* const element = gUiResources ? gUiResources->trees.findElement(id) : nullptr) {
-        gUiRoot->addChild(element);
-    }
-}
-
 void PanelStage::play(int n) {
     if (gUiContext && gUiResources) {
         gUiContext->playAnimation(gUiResources->animations.get(n), false);

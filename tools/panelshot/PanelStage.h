@@ -14,7 +14,7 @@ class Renderer;
 // menu panels into a state and the stage takes a picture of it.
 //
 // A scene is a function that sets the stage up: it fills the panels through their own
-// operations (profiles, level sets, selections, records), attaches trees or plays the UI's own
+// operations (profiles, level sets, selections, records), plays the UI's own
 // animations and action lists, and scripts the mouse. The stage then runs the UI for the
 // scene's steps of 16 ms, drawing every frame as the game does (the globe's 3D pass, the UI, the
 // tooltip, the cursor), and writes the last frame. Every scene starts from a bare stage: nothing
@@ -29,8 +29,6 @@ public:
     PanelStage(const PanelStage&) = delete;
     PanelStage& operator=(const PanelStage&) = delete;
 
-    // Attaches tree n (or the element with that name id) under the UI root.
-    void attach(int id);
     // Plays UI animation n at once; runs action list n.
     void play(int n);
     void run(int n);

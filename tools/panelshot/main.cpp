@@ -6,10 +6,9 @@
 // 800 x 600 PNG per scene, OUT/<scene>.png (the working folder by default): all scenes, or the
 // ones named. --list prints the scenes with what each shows.
 //
-// Runs headless over Mesa (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise). When
-// the data holds no world level sets yet, each world gets a stand-in set with painted previews;
-// the load stops at the first missing asset, and everything loaded before it is used. Commands
-// the UI sends to the game are printed. Exit status 0 when every picture was written.
+// Runs headless over Mesa (SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise); the
+// load must succeed. Commands the UI sends to the game are printed. Exit status 0 when every
+// picture was written.
 //
 // Scenes live in the probe's other files, each registered with a PanelSceneRegistration; a file
 // that brings panels of its own registers their builder with a PanelBuilderRegistration.
@@ -21,13 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "core/PixelImage.h"
 #include "game/Sky.h"
 #include "os/files/Files.h"
 #include "platform/GameLoop.h"
 #include "platform/InputState.h"
 #include "render/GLRenderer.h"
-#include "render/Texture.h"
 #include "scene/Lights.h"
 #include "scene/Screen.h"
 #include "shell/GameResources.h"
@@ -38,7 +35,7 @@
 #include "shell/Tooltip.h"
 #include "shell/WorldMapView.h"
 #include "tools/panelshot/PanelStage.h"
-#include "tools/panelshot/TestWorlds.h"
+#include "tools/probe_support/FrameGrab.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"
@@ -152,19 +149,13 @@ bool drawFrame(GLRenderer& renderer, GlobeScreen& screen, const PanelStage::Mous
 }
 
 bool writeShot(GLRenderer& renderer, const std::string& path) {
-    // As the game loop does: the grab after beginFrame reads the frame just shown.
-    renderer.endFrame();
-    std::unique_ptr<Texture> grab(createTexture(kWidth, kHeight, nullptr));
-    const bool grabbed = grab && renderer.beginFrame(nullptr, 0xFF000000, kClearDepth) &&
-                         renderer.grabFrame(grab.get()) == 1;
-    renderer.endFrame();
-    if (!grabbed) {
+    golden::Image frame;
+    std::string error;
+    if (!grabShownFrame(renderer, 0xFF000000, frame, error)) {
+        std::fprintf(stderr, "panelshot: %s\n", error.c_str());
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const long written = file ? savePngFile(file, kWidth, kHeight, grab->pixels) : 0;
-    const bool closed = file && std::fclose(file) == 0;
-    return written > 0 && closed;
+    return golden::savePng(path, frame);
 }
 
 bool shoot(const PanelScene& scene, PanelStage& stage, UiAnimationScheduler& scheduler,
@@ -263,18 +254,12 @@ int main(int argc, char** argv) {
     os::setStartDirectory(dataFolder);
     LoaderTask loader;
     loader.run();
-    if (!gUiResources) {
-        std::fprintf(stderr, "panelshot: no UI definition in %s/data.bwp: %s\n",
-                     dataFolder.c_str(), loaderFailure().c_str());
+    if (!loaderFailure().empty() || !gUiResources) {
+        std::fprintf(stderr, "panelshot: %s/data.bwp did not load: %s\n", dataFolder.c_str(),
+                     loaderFailure().c_str());
+        unloadResources();
         renderer.releaseDevice();
         return 1;
-    }
-    if (!loaderFailure().empty()) {
-        std::printf("panelshot: the load stopped early (%s); using what it loaded\n",
-                    loaderFailure().c_str());
-    }
-    if (const int filled = fillMissingWorldSets()) {
-        std::printf("panelshot: %d world sets are stand-ins with painted previews\n", filled);
     }
 
     int result = 0;
