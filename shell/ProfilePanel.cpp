@@ -80,7 +80,7 @@ void setLabelText(UiLabel* label, const char16_t* text) {
 }
 
 void setText(int id, const char16_t* text) {
-    setLabelText(asLabel(element(id)), text);
+    setLabelText(uiLabelById(id), text);
 }
 
 // The label of a list row: its second child.
@@ -107,17 +107,6 @@ void stopAnimation(int n) {
     }
     while (gUiAnimations->isPlaying(a)) {
         gUiAnimations->stop(a);
-    }
-}
-
-void setShown(UiElement* e, bool shown) {
-    if (e == nullptr) {
-        return;
-    }
-    if (shown) {
-        e->flags |= kUiVisible;
-    } else {
-        e->flags &= ~std::uint32_t(kUiVisible);
     }
 }
 
@@ -153,6 +142,21 @@ struct NameTitle {
 
 } // namespace
 
+UiLabel* uiLabelById(int id) {
+    return asLabel(element(id));
+}
+
+void setUiShown(UiElement* element, bool shown) {
+    if (element == nullptr) {
+        return;
+    }
+    if (shown) {
+        element->flags |= kUiVisible;
+    } else {
+        element->flags &= ~std::uint32_t(kUiVisible);
+    }
+}
+
 void setProfilePanelHooks(const ProfilePanelHooks& hooks) {
     sHooks = hooks;
 }
@@ -161,14 +165,15 @@ const ProfilePanelHooks& profilePanelHooks() {
     return sHooks;
 }
 
-ProfilePanel::ProfilePanel(float rectX, float rectY, float rectW, float rectH)
-    : UiElement(rectX, rectY, rectW, rectH), m_levelPicture(1) {
+ProfilePanel::ProfilePanel(UiElement& host)
+    : UiElement(0.0f, 0.0f, host.w, host.h), m_levelPicture(1) {
+    host.addChild(this);
     gProfileCamera.transform = Transform{};
     gShownProfile = nullptr;
     gLastShownProfile = nullptr;
     gProfileLivesCounter = nullptr;
-    if (UiElement* const host = element(uiid::element::kLivesCounter)) {
-        gProfileLivesCounter = new UiCounter(host, 1);
+    if (UiElement* const counterHost = element(uiid::element::kLivesCounter)) {
+        gProfileLivesCounter = new UiCounter(counterHost, 1);
         gProfileLivesCounter->mode = kUiCounterIcons;
         gProfileLivesCounter->iconScale = 0.5f;
     }
@@ -197,8 +202,8 @@ void ProfilePanel::update(int elapsedMs) {
         writeCount(uiid::element::kUniformPosition, p->uniformPosition() + 1, uniforms, nullptr);
         writeCount(uiid::element::kSkinPosition, p->skinPosition() + 1, skins, nullptr);
     }
-    setShown(pageElement(uiid::element::kWorldSelectButton),
-             gShownProfile == nullptr || gShownProfile->progress[0] != 0);
+    setUiShown(pageElement(uiid::element::kWorldSelectButton),
+               gShownProfile == nullptr || gShownProfile->progress[0] != 0);
 }
 
 void ProfilePanel::render(Renderer* renderer) {
@@ -228,7 +233,7 @@ void ProfilePanel::show() {
 void ProfilePanel::fillDetails(Profile& p) {
     setText(uiid::element::kLevelName, u"");
     UiElement* const picture = element(uiid::element::kLevelPicture);
-    setShown(picture, false);
+    setUiShown(picture, false);
 
     int level = p.currLevel;
     int bank = p.currBank;
@@ -294,7 +299,7 @@ void ProfilePanel::showLevelPicture(const Level& level) {
     }
     picture->texture = texture;
     picture->sourceRect = RectF{0.0f, 0.0f, float(texture->width), float(texture->height)};
-    setShown(picture, true);
+    setUiShown(picture, true);
 }
 
 void ProfilePanel::fillRows() {
@@ -416,13 +421,17 @@ bool ProfilePanel::createProfile(const char16_t* name) {
     const char16_t* const title = panelText(uiid::text::kNewPlayerTitle);
     const char16_t* const ok = panelText(uiid::text::kMessageOk);
     const std::uint32_t buttons = kMessageNoOpening | kMessageButton2;
+    // A refusal shows in the message box under the name dialog: the dialog steps aside, and the
+    // answer brings it back (reopenNameEntry).
     if (gProfileList.find(narrow.c_str()) != nullptr) {
+        playAnimation(uiid::anim::kNameDialogOut);
         showMessage(title, panelText(uiid::text::kPlayerExists), buttons, reopenNameEntry, nullptr,
                     ok, nullptr);
         return false;
     }
     auto made = std::make_unique<Profile>(narrow.c_str());
     if (!made->save()) {
+        playAnimation(uiid::anim::kNameDialogOut);
         showMessage(title, panelText(uiid::text::kPlayerNotWritten), buttons, reopenNameEntry,
                     nullptr, ok, nullptr);
         return false;
@@ -485,10 +494,9 @@ int ProfilePanel::deleteAnswered(int button) {
     if (gProfileList.count() == 0) {
         for (const int id :
              {uiid::element::kProfileName, uiid::element::kWorldName, uiid::element::kNextWorldName,
-              uiid::element::kLevelName, uiid::element::kNextLevelName,
-              uiid::element::kLevelNumber, uiid::element::kNextLevelNumber,
-              uiid::element::kHelmetsOwned, uiid::element::kSkinsOwned,
-              uiid::element::kCompletion, uiid::element::kProfileScore,
+              uiid::element::kLevelName, uiid::element::kNextLevelName, uiid::element::kLevelNumber,
+              uiid::element::kNextLevelNumber, uiid::element::kHelmetsOwned,
+              uiid::element::kSkinsOwned, uiid::element::kCompletion, uiid::element::kProfileScore,
               uiid::element::kHelmetPosition, uiid::element::kUniformPosition,
               uiid::element::kSkinPosition}) {
             setText(id, u"");

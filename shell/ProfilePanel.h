@@ -14,6 +14,7 @@ class RenderMaterial;
 class TexCoordAnimator;
 class Texture;
 class UiCounter;
+class UiLabel;
 class UiOptionGroup;
 class UiTextEntry;
 
@@ -33,10 +34,11 @@ public:
     // A slide of the car runs from 1 down to 0 at this rate per second.
     static constexpr float kSlidePerSecond = 3.0f;
 
+    // Covers host (0, 0, host w, host h) and is appended to it (the host owns it from then on);
     // clock 0, scrollTop 0; gProfileCamera's transform becomes the identity; no profile shown;
     // gProfileLivesCounter = a counter in icon mode (icons at half size) on element 977, when the
     // definition has it. The panel becomes gProfilePanel.
-    ProfilePanel(float rectX, float rectY, float rectW, float rectH);
+    explicit ProfilePanel(UiElement& host);
     // gProfileLivesCounter = null (the counter belongs to element 977's tree), and gProfilePanel
     // when it is this panel; deletes the level picture it made.
     ~ProfilePanel() override;
@@ -75,7 +77,8 @@ public:
     // The list scrolled to the current profile (selected again), the details shown.
     void refresh();
     // Makes and saves a new profile of that name and makes it current: false with a message for
-    // a name that exists already (without regard to case) or a file that cannot be written.
+    // a name that exists already (without regard to case) or a file that cannot be written (the
+    // name dialog leaves while the message shows; the message's answer brings it back).
     bool createProfile(const char16_t* name);
     // Asks whether the current profile is to be deleted (the siren, then a message).
     void askDelete();
@@ -126,16 +129,23 @@ void setProfilePanelHooks(const ProfilePanelHooks& hooks);
 const ProfilePanelHooks& profilePanelHooks();
 
 // The globals of the profile page (main thread only).
-extern ProfilePanel* gProfilePanel;          // the panel, while it exists; not owned
-extern Profile* gShownProfile;               // whose details and car are shown; null: none
-extern Profile* gLastShownProfile;           // the current profile at the last show
-extern UiCounter* gProfileLivesCounter;      // on element 977; owned by that element's tree
+extern ProfilePanel* gProfilePanel;     // the panel, while it exists; not owned
+extern Profile* gShownProfile;          // whose details and car are shown; null: none
+extern Profile* gLastShownProfile;      // the current profile at the last show
+extern UiCounter* gProfileLivesCounter; // on element 977; owned by that element's tree
 extern ItemSlide gItemSlide;
-extern Camera gProfileCamera;                // the car preview's camera
+extern Camera gProfileCamera; // the car preview's camera
 // Made by the game's build after loading (on trees 35 and 32): the click option group of the
 // three list rows, and the name entry of the name dialog. Null until then; not owned.
 extern UiOptionGroup* gProfileRowsGroup;
 extern UiTextEntry* gProfileNameEntry;
+
+// Lookups of the profile page and the unlock announcement in the loaded UI definition
+// (gUiResources). The label with that tree or name id; null when there is none or it is not a
+// label.
+UiLabel* uiLabelById(int id);
+// Sets or clears element's visible flag; nothing for null.
+void setUiShown(UiElement* element, bool shown);
 
 // The car's looks, as the profile page and the unlock announcement dress it. Each lookup
 // answers null for an index outside its table and for a model the loader has not made.

@@ -83,7 +83,10 @@ struct Look {
 };
 
 void dressCar(const Look& look, std::uint32_t helmetBits, std::uint32_t uniformBits) {
-    dress(carSkinMaterial(), carSkinTexture(look.skin), nullptr, 0);
+    // The skin changes only its picture: the paint keeps the material's own shine.
+    if (RenderMaterial* const skin = carSkinMaterial()) {
+        skin->setTexture(carSkinTexture(look.skin));
+    }
     dress(helmetMaterial(), uniformTexture(look.helmet), look.helmetAnimator, helmetBits);
     dress(uniformMaterial(), uniformTexture(look.uniform), look.uniformAnimator, uniformBits);
 }
@@ -136,8 +139,7 @@ void ProfilePanel::drawCar(Renderer* renderer, const Profile& p) {
         page != nullptr ? page->findChild(std::int16_t(uiid::element::kCarPreview)) : nullptr;
     Transform* const car = nodeTransform(gCarModel);
     Transform* const bat = nodeTransform(gBatModel);
-    if (area == nullptr || car == nullptr || bat == nullptr || area->w <= 0.0f ||
-        area->h <= 0.0f) {
+    if (area == nullptr || car == nullptr || bat == nullptr || area->w <= 0.0f || area->h <= 0.0f) {
         return;
     }
     const float screenW = float(renderer->width);

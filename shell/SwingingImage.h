@@ -39,8 +39,8 @@ public:
     float pivotY = 0.0f;
     float angleA = 0.0f; // degrees
     float angleB = 0.0f;
-    float period = 0.0f; // seconds of one whole swing
-    float phase = 0.0f;  // seconds into the cycle, 0 <= phase < period
+    float period = 0.0f;   // seconds of one whole swing
+    float phase = 0.0f;    // seconds into the cycle, 0 <= phase < period
     bool mirrored = false; // drawn mirrored left to right
     float scaleX = 1.0f;
     float scaleY = 1.0f;

@@ -36,29 +36,9 @@ constexpr float kDriverScale = 2.0f;
 constexpr float kSpinPerMs = 0.0003f;
 constexpr std::uint32_t kSpecialBits = kMaterialEnvMap | 0x200u;
 
-UiLabel* label(int id) {
-    UiElement* const e = gUiResources != nullptr ? gUiResources->findElement(id) : nullptr;
-    if (e == nullptr) {
-        return nullptr;
-    }
-    const std::int32_t type = e->typeId();
-    return type == kUiTypeLabel || type == kUiTypeWaveLabel ? static_cast<UiLabel*>(e) : nullptr;
-}
-
 void setText(UiLabel* l, int text) {
     if (l != nullptr) {
         l->setText(panelText(text), false);
-    }
-}
-
-void setShown(UiElement* e, bool shown) {
-    if (e == nullptr) {
-        return;
-    }
-    if (shown) {
-        e->flags |= kUiVisible;
-    } else {
-        e->flags &= ~std::uint32_t(kUiVisible);
     }
 }
 
@@ -132,8 +112,8 @@ void drawWholeImage(Renderer* renderer, Texture* texture, float x, float y, floa
                          float(texture->height));
 }
 
-UnlockPanel::UnlockPanel(float rectX, float rectY, float rectW, float rectH)
-    : UiElement(rectX, rectY, rectW, rectH) {
+UnlockPanel::UnlockPanel(UiElement& host) : UiElement(0.0f, 0.0f, host.w, host.h) {
+    host.addChild(this);
     helmetNode = holderOf(gBlokeModel != nullptr && gBlokeModel->firstChild != nullptr
                               ? gBlokeModel->firstChild->firstChild
                               : nullptr);
@@ -152,9 +132,9 @@ UnlockPanel::~UnlockPanel() {
 }
 
 void UnlockPanel::show(std::uint32_t unlockFlags) {
-    UiLabel* const title = label(uiid::element::kUnlockTitle);
-    UiLabel* const text = label(uiid::element::kUnlockText);
-    setShown(text, true);
+    UiLabel* const title = uiLabelById(uiid::element::kUnlockTitle);
+    UiLabel* const text = uiLabelById(uiid::element::kUnlockText);
+    setUiShown(text, true);
     shown = unlockFlags;
     const Profile* const p = gProfileList.current();
     if (unlockFlags & kCompletedLevelNine) {
@@ -162,12 +142,12 @@ void UnlockPanel::show(std::uint32_t unlockFlags) {
         setText(text, uiid::text::kUnlockWorldDoneText);
         shown = 1;
         if (p != nullptr && p->allBanksButFirstComplete()) {
-            setShown(text, false);
+            setUiShown(text, false);
         }
     } else if (unlockFlags & kCompletedFirstBankLevels) {
         setText(title, uiid::text::kUnlockFinaleTitle);
         shown = 1;
-        setShown(text, false);
+        setUiShown(text, false);
     } else if (unlockFlags & kWorldBits) {
         setText(title, uiid::text::kUnlockWorldTitle);
         setText(text, uiid::text::kUnlockWorldText);
@@ -195,8 +175,8 @@ void UnlockPanel::update(int elapsedMs) {
     const Profile* const p = gProfileList.current();
     const bool onward = p != nullptr && p->allBanksButFirstComplete();
     if (gUiResources != nullptr) {
-        setShown(gUiResources->trees.get(uiid::tree::kUnlockOnward), onward);
-        setShown(gUiResources->trees.get(uiid::tree::kUnlockChoice), !onward);
+        setUiShown(gUiResources->trees.get(uiid::tree::kUnlockOnward), onward);
+        setUiShown(gUiResources->trees.get(uiid::tree::kUnlockChoice), !onward);
     }
 }
 

@@ -21,10 +21,11 @@ public:
     static constexpr std::uint32_t kShowModel = 0xFF000000u;   // any of these: a 3D model
     static constexpr std::uint32_t kShownIndex = 0x0FFFFFFFu;
 
-    // Nothing shown, spin 0; two nodes with the identity transform holding copies of the
+    // Covers host (0, 0, host w, host h) and is appended to it (the host owns it from then on);
+    // nothing shown, spin 0; two nodes with the identity transform holding copies of the
     // driver's helmet and body geometry (sharing their materials), each empty while the loader
-    // has not made the driver.
-    UnlockPanel(float rectX, float rectY, float rectW, float rectH);
+    // has not made the driver. The panel becomes gUnlockPanel.
+    explicit UnlockPanel(UiElement& host);
     // Releases the two nodes; gUnlockPanel is cleared when it is this panel.
     ~UnlockPanel() override;
 
@@ -46,7 +47,7 @@ public:
 
     // kShowSkin | skin, kShowUniform | uniform, or world bits (1 for the Sideshow's picture).
     std::uint32_t shown = 0;
-    float spin = 0.0f; // 0..1, one turn
+    float spin = 0.0f;                   // 0..1, one turn
     TransformNode* helmetNode = nullptr; // retained
     TransformNode* uniformNode = nullptr;
 
