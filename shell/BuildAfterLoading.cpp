@@ -10,6 +10,9 @@
 #include "platform/GameLoop.h"
 #include "scene/Lights.h"
 #include "scene/RenderQueue.h"
+#include "os/files/Files.h"
+#include "shell/FrontEndBuild.h"
+#include "shell/FrontEndEditor.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
 #include "shell/GameResources.h"
@@ -93,9 +96,13 @@ void releaseLights() {
 void releaseTables() {
     clearPowerUpHud();
     releaseBackdrop();
+    if (frontEndEditor().freeUndo != nullptr) {
+        frontEndEditor().freeUndo();
+    }
 }
 
 void releaseWorld() {
+    releaseMenus();
     releasePlay();
     unloadResources();
 }
@@ -108,6 +115,8 @@ void releaseEffects() {
 } // namespace
 
 void buildAfterLoading() {
+    makeUserFolders(os::startDirectory());
+    buildTitleAndLogos();
     const int width = gGameLoop != nullptr ? gGameLoop->width : 800;
     const int height = gGameLoop != nullptr ? gGameLoop->height : 600;
     resetDrawState(ClipRect{0, 0, width, height});
@@ -115,9 +124,12 @@ void buildAfterLoading() {
     gProfileList.loadSelectedName();
     gProfileList.rescan();
     makeSoundAndUi();
-    loadLevelRecords();
+    loadLevelRecordsAtStart();
+    if (frontEndEditor().clearUndo != nullptr) {
+        frontEndEditor().clearUndo();
+    }
     buildPlay();
-    gPendingScreen = gFrontEndScreen;
+    buildMenus();
     gSettleDelay = kSettleDelayMs;
     makeLights();
 }
