@@ -9,8 +9,6 @@
 #include "shell/FrontEndEditor.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
-#include "shell/LoaderTask.h"
-#include "shell/RecordParts.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -59,11 +57,7 @@ int main(int argc, char** argv) {
     uiHooks.stop = stopUiRoot;
     setUiRootHooks(uiHooks);
 
-    GameParts parts;
-    parts.startLoader = startLoader;
-    addBuildParts(parts);
-    addRecordParts(parts);
-    setGameParts(parts);
+    setGameParts(programGameParts());
     // Every level marked modified with a snapshot, and every level a level set writes, goes to
     // the editor's undo history.
     installUndoHistory();

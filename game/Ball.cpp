@@ -397,8 +397,7 @@ int Ball::step(float dt) {
                     (odd ? field.explosionParticles : field.fireParticles).add(p);
                 }
             }
-            const bool goesOn =
-                breaking && mode == BallMode::Fire && (!body || body->blockType);
+            const bool goesOn = breaking && mode == BallMode::Fire && (!body || body->blockType);
             if (!goesOn) {
                 if (shot->kind == ProjectileKind::LaserBolt) {
                     if (!breaking)

@@ -242,9 +242,8 @@ int Bat::onHit(bool, Ball* ball) {
     if (!ball || playLeftButtonPressed() || !isCatching() || ball->isProjectile())
         return 0;
     ball->position = Vec3{contact.x, contact.y, contact.z - (ball->radius + 0.01f)};
-    ball->position.x = sweepHalfWidth > 0.0f
-                           ? std::clamp(contact.x / sweepHalfWidth, -1.0f, 1.0f)
-                           : 0.0f;
+    ball->position.x =
+        sweepHalfWidth > 0.0f ? std::clamp(contact.x / sweepHalfWidth, -1.0f, 1.0f) : 0.0f;
     if (gPlayField && gPlayField->balls.contains(ball))
         gPlayField->removeBall(ball, false);
     holdBall(ball);

@@ -72,7 +72,7 @@ public:
     float sweepHalfDepth = 0.05f;
     float boxHalfHeight = 1.0f;
     float sizeFactor = 1.0f;
-    float targetSize = 1.0f; // 0.75..2
+    float targetSize = 1.0f;        // 0.75..2
     BatTrail leftTrail, rightTrail; // the wheels' exhaust flames, drifting down and outwards
     BodyList<Ball> heldBalls;
     std::int32_t heldCount = 0;

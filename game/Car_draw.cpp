@@ -99,8 +99,8 @@ Transform batCarTransform(const Bat& bat) {
     float scale = kCarScale;
     float spin = 0.0f;
     if (bat.lostBall) {
-        // Shrinking and spinning while it burns.
-        scale = kCarScale * std::min(bat.burnTimer * 0.5f, 1.0f);
+        // Shrinking and spinning while it burns, gone once it has burnt out (the game over).
+        scale = kCarScale * std::clamp(bat.burnTimer * 0.5f, 0.0f, 1.0f);
         const float k = 1.0f - bat.burnTimer * 0.25f;
         spin = k * k * 1800.0f;
     }
@@ -118,8 +118,7 @@ Vec3 heldBallPlace(const Bat& bat, const Ball& held, const Transform& car) {
     const Vec3 across = vec3Scaled(row(car.rotation, 0), -1.0f);
     const Vec3 up = row(car.rotation, 1);
     const Vec3 forward = vec3Scaled(row(car.rotation, 2), -1.0f);
-    const Vec3 paddle =
-        vec3Add(car.translation, vec3Scaled(forward, -kPaddleZ * car.scale.z));
+    const Vec3 paddle = vec3Add(car.translation, vec3Scaled(forward, -kPaddleZ * car.scale.z));
     const float f = held.position.x;
     const float r = held.radius;
     Vec3 at = vec3Add(paddle, vec3Scaled(across, f * bat.halfWidth));
@@ -150,7 +149,8 @@ void drawBat(Bat& bat, bool active) {
     if (res.driverModel)
         turnPart(res.driverModel->firstChild, -3.0f * s);
 
-    drawPlaced(gCarPlacement, res.carModel, car);
+    if (car.scale.x > 0.0f)
+        drawPlaced(gCarPlacement, res.carModel, car);
     if (res.batModel && !insideCar(res.batModel, res.carModel))
         drawPlaced(gPaddlePlacement, res.batModel, paddleWorld);
     if (res.driverModel && !driverInCar) {

@@ -114,8 +114,8 @@ public:
     std::unique_ptr<PlayEffectHandle> startCapsuleGlow(const Vec3& centre, ColorRGBA colour,
                                                        float size) override;
     // Holds until its handle is deleted (the shield going off), then fades.
-    std::unique_ptr<PlayEffectHandle> startShield(const Vec3& centre, ColorRGBA colour,
-                                                  float size, float thickness) override;
+    std::unique_ptr<PlayEffectHandle> startShield(const Vec3& centre, ColorRGBA colour, float size,
+                                                  float thickness) override;
     // Idle until setRunning(true); deleting its handle deletes the fan at once.
     std::unique_ptr<PlayEffectHandle> startCatchFan() override;
     void startRepeatingRingFlash(const Vec3& centre, float size) override;

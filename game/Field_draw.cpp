@@ -1,7 +1,6 @@
 #include "game/Ball.h"
 #include "game/BlockBody.h"
 #include "game/Capsule.h"
-#include "game/Trail.h"
 #include "game/Effect.h"
 #include "game/EffectDrawing.h"
 #include "game/Effect_local.h"
@@ -9,6 +8,7 @@
 #include "game/PlayCatalogue.h"
 #include "game/PlayField.h"
 #include "game/Sky.h"
+#include "game/Trail.h"
 #include "level/Hut.h"
 #include "level/PathRider.h"
 #include "level/draw/ElementDrawing.h"
@@ -24,11 +24,10 @@
 namespace {
 
 PlayDrawResources gResources;
-TransformNode* gBallPlacement = nullptr; // our node above the ball model, retained
+TransformNode* gBallPlacement = nullptr;    // our node above the ball model, retained
 TransformNode* gCapsulePlacement = nullptr; // our node above a capsule model, retained
 TransformNode* gShotPlacement = nullptr;    // our node above a missile or bullet model
 TransformNode* gCartPlacement = nullptr;    // our node above the hut-path cart
-
 
 constexpr std::uint16_t kSpinningObjectType = 0x8005;
 constexpr std::uint32_t kShinyMaterialFlags = 0x240u;
@@ -244,8 +243,8 @@ void drawBallCart(const Ball& ball) {
     t.rotation.m[0] = across.x, t.rotation.m[1] = across.y, t.rotation.m[2] = across.z;
     t.rotation.m[3] = up.x, t.rotation.m[4] = up.y, t.rotation.m[5] = up.z;
     t.rotation.m[6] = forward.x, t.rotation.m[7] = forward.y, t.rotation.m[8] = forward.z;
-    t.translation = vec3Add(ball.position, vec3Add(vec3Scaled(up, ball.drawRadius),
-                                                   vec3Scaled(forward, 0.15f)));
+    t.translation = vec3Add(ball.position,
+                            vec3Add(vec3Scaled(up, ball.drawRadius), vec3Scaled(forward, 0.15f)));
     t.scale = Vec3{0.5f, 0.5f, 0.5f};
     drawPlaced(gCartPlacement, gResources.cartModel, t);
 }
@@ -258,10 +257,8 @@ void drawBallShadow(const Vec3& position, float drawRadius) {
     if (a <= 0.0f)
         return;
     const float half = a * drawRadius * 2.0f;
-    const float x[4] = {position.x - half, position.x + half, position.x - half,
-                        position.x + half};
-    const float z[4] = {position.z + half, position.z + half, position.z - half,
-                        position.z - half};
+    const float x[4] = {position.x - half, position.x + half, position.x - half, position.x + half};
+    const float z[4] = {position.z + half, position.z + half, position.z - half, position.z - half};
     const int alpha = std::clamp(int(a * 128.0f), 0, 255);
     floorQuad(*r, gResources.shadowRound, ColorRGBA(alpha) << 24 | 0xFFFFFFu, x, z, 0.02f);
 }
@@ -309,10 +306,8 @@ void drawCapsuleShadow(const Vec3& position) {
     if (a <= 0.0f)
         return;
     const float half = a * 0.5f;
-    const float x[4] = {position.x - half, position.x + half, position.x - half,
-                        position.x + half};
-    const float z[4] = {position.z + half, position.z + half, position.z - half,
-                        position.z - half};
+    const float x[4] = {position.x - half, position.x + half, position.x - half, position.x + half};
+    const float z[4] = {position.z + half, position.z + half, position.z - half, position.z - half};
     const int alpha = std::clamp(int(a * 128.0f), 0, 255);
     floorQuad(*r, gResources.shadowRound, ColorRGBA(alpha) << 24 | 0xFFFFFFu, x, z, 0.02f);
 }

@@ -463,8 +463,7 @@ float autopilotSteering(float previous) {
     if (const Ball* ball = lowestBall(true))
         return (ball->position.x - batX) * 0.01f;
     const PowerUpCapsule* lowest = nullptr;
-    for (const PowerUpCapsule* c = gPlayField ? gPlayField->capsules.head : nullptr; c;
-         c = c->next)
+    for (const PowerUpCapsule* c = gPlayField ? gPlayField->capsules.head : nullptr; c; c = c->next)
         if (!lowest || c->position.z < lowest->position.z)
             lowest = c;
     if (lowest)
@@ -498,8 +497,8 @@ void PlayScreen::stepPlay(float dt) {
         return;
     }
     const PlayProfile* player = profile();
-    const float gain = player ? 2.0f * float(player->batSpeed() + 32)
-                              : 2.0f * float(m_host->batSensitivity());
+    const float gain =
+        player ? 2.0f * float(player->batSpeed() + 32) : 2.0f * float(m_host->batSensitivity());
     if (!batBurning())
         dropHelpPowerUp();
     if (playLives() >= 0 && s.helpDelay < 0.0f)
@@ -570,9 +569,9 @@ void PlayScreen::stepCompletion(float dt) {
     const bool complete = player->allBanksComplete();
     const bool lastLevel =
         player->currentLevelIndex() == 9 && player->currentBank() == kPlayWorldCount - 1;
-    const bool over = (player->isEditorProfile() && complete) || s.gameCompleted ||
-                      (!player->isEditorProfile() &&
-                       (player->continueMode() != 0 || lastLevel) && complete);
+    const bool over =
+        (player->isEditorProfile() && complete) || s.gameCompleted ||
+        (!player->isEditorProfile() && (player->continueMode() != 0 || lastLevel) && complete);
     m_host->setElementText(1197, over ? 124 : 228);
 }
 
@@ -705,7 +704,7 @@ void PlayScreen::update(int ms) {
 void PlayScreen::drawWorld() {
     const PlayState& s = gPlayState;
     if (s.flightWorld >= 0) {
-        m_host->drawWorldMap();
+        m_host->drawWorldMap(camera());
         return;
     }
     if (m_level)

@@ -18,7 +18,6 @@ class Renderer;
 // The number of world banks (worlds) of the game.
 constexpr int kPlayWorldCount = 9;
 
-
 // The attract demo's steering for this step (gPlayField, gBat): toward the lowest ball beyond
 // the bat line that comes at the bat, else the lowest falling capsule (both x 0.01 per unit of
 // sideways distance), else the lowest ball beyond the bat line (x 0.003); with none of them the

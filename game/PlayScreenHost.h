@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Bat;
+class Camera;
 class Level;
 class PlayProfile;
 class Renderer;
@@ -121,6 +122,6 @@ public:
     // step true once it has arrived (no world map: at once). Its drawing.
     virtual void startWorldFlight(int, int) {}
     virtual bool stepWorldFlight(float) { return true; }
-    virtual void drawWorldMap() {}
+    virtual void drawWorldMap(Camera&) {}
     virtual void drawWorldTitle(Renderer&) {}
 };

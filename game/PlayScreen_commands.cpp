@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::uint32_t kUnlockLastLevel = 0x10000000u;  // a world's level 9 done
+constexpr std::uint32_t kUnlockLastLevel = 0x10000000u;      // a world's level 9 done
 constexpr std::uint32_t kUnlockFirstWorldNine = 0x08000000u; // bank 0 levels 0..8 done
 constexpr std::uint32_t kUnlockFirstWorldDone = 0x04000000u; // bank 0 levels 0..9 done
 constexpr std::uint32_t kUnlockHelmet = 0x20000000u;
@@ -117,9 +117,15 @@ void PlayScreen::onCommand(int id) {
     const int frontEndReturn = gPlayMode == PlayMode::UserLevel ? 1 : 3;
     PlayProfile* const player = profile();
     switch (id) {
-    case 40: m_host->answerMessage(1); break;
-    case 41: m_host->answerMessage(2); break;
-    case 42: m_host->answerMessage(4); break;
+    case 40:
+        m_host->answerMessage(1);
+        break;
+    case 41:
+        m_host->answerMessage(2);
+        break;
+    case 42:
+        m_host->answerMessage(4);
+        break;
     case 121:
         m_host->setBatSpeedSlider(player ? player->batSpeed() : m_host->batSensitivity());
         break;
@@ -133,10 +139,18 @@ void PlayScreen::onCommand(int id) {
                 m_host->setEditorBatSpeed(slider);
         }
         break;
-    case 124: m_host->requestFullScreenToggle(); break;
-    case 125: m_host->toggleSoundMuted(); break;
-    case 126: m_host->resetTextScroll(); break;
-    case 127: m_host->askResetRecords(); break;
+    case 124:
+        m_host->requestFullScreenToggle();
+        break;
+    case 125:
+        m_host->toggleSoundMuted();
+        break;
+    case 126:
+        m_host->resetTextScroll();
+        break;
+    case 127:
+        m_host->askResetRecords();
+        break;
     case 172:
         forgetLeftButton();
         m_host->setMouseCapture(true);
@@ -171,7 +185,9 @@ void PlayScreen::onCommand(int id) {
         requestSwitch(kScreenFrontEnd);
         moveOnAfterLevel();
         break;
-    case 188: startResumeCountdown(1.3f, true); break;
+    case 188:
+        startResumeCountdown(1.3f, true);
+        break;
     case 190:
         m_host->setElementText(1371, editor || (player && player->isEditorProfile()) ? 231 : 232);
         break;
@@ -230,8 +246,12 @@ void PlayScreen::onCommand(int id) {
         m_host->playUiAnimation(43);
         m_host->fillResults(0, false);
         break;
-    case 217: acceptReward(); break;
-    case 218: continueWithoutReward(); break;
+    case 217:
+        acceptReward();
+        break;
+    case 218:
+        continueWithoutReward();
+        break;
     case 219:
         m_host->playUiAnimation(43);
         m_host->fillResults(0, false);
@@ -251,7 +271,9 @@ void PlayScreen::onCommand(int id) {
         requestSwitch(kScreenFrontEnd);
         m_host->fadeOutMusic();
         break;
-    case 224: m_host->helpPage(0); break;
+    case 224:
+        m_host->helpPage(0);
+        break;
     case 225:
         if (s.introState != 0) {
             s.introState = 1;
@@ -276,7 +298,9 @@ void PlayScreen::onCommand(int id) {
         m_host->setElementText(1571, 235);
         stepBatSpeed(id == 231 ? -64 : 64);
         break;
-    case 232: m_host->setElementText(1571, 236); break;
+    case 232:
+        m_host->setElementText(1571, 236);
+        break;
     case 237:
         startResumeCountdown(1.3f, true);
         s.paused = true;
@@ -287,6 +311,7 @@ void PlayScreen::onCommand(int id) {
             player->save();
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }

@@ -18,7 +18,7 @@ struct PlayState {
     bool demoMode = false; // the front end's attract demo
     std::int32_t pendingFlightWorld = -1;
     std::int32_t pendingFlightFrom = -1;
-    std::int32_t flightWorld = -1; // flight in progress toward this world; -1 none
+    std::int32_t flightWorld = -1;      // flight in progress toward this world; -1 none
     ColorRGBA fadeColour = 0x00C0C0FFu; // alpha rewritten from fadeAlpha when drawn
     bool fadeActive = false;
     bool fadeOut = false; // growing to opaque (true) or clearing

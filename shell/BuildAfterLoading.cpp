@@ -18,8 +18,10 @@
 #include "shell/GameResources.h"
 #include "shell/GameSettings.h"
 #include "shell/LevelRecords.h"
+#include "shell/LoaderTask.h"
 #include "shell/PlayBuild.h"
 #include "shell/ProfileList.h"
+#include "shell/RecordParts.h"
 #include "sound/SoundSystem.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
@@ -140,4 +142,12 @@ void addBuildParts(GameParts& parts) {
     parts.releaseTables = releaseTables;
     parts.releaseWorld = releaseWorld;
     parts.releaseEffects = releaseEffects;
+}
+
+GameParts programGameParts() {
+    GameParts parts;
+    parts.startLoader = startLoader;
+    addBuildParts(parts);
+    addRecordParts(parts);
+    return parts;
 }

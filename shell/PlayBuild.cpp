@@ -78,21 +78,36 @@ public:
 private:
     static SoundSample* sampleOf(GameSound sound) {
         switch (sound) {
-        case GameSound::PowerUpAppear: return gSfxPowerUpAppear;
-        case GameSound::PowerUpPickup: return gSfxPowerUpPickup;
-        case GameSound::Explode: return gSfxExplode;
-        case GameSound::SmashGlass: return gSfxSmashGlass;
-        case GameSound::WoodSnap: return gSfxWoodSnap;
-        case GameSound::Shoot: return gSfxShoot;
-        case GameSound::Boing: return gSfxBoing;
-        case GameSound::PuckHit: return gSfxPuckHit;
-        case GameSound::Thud: return gSfxThud;
-        case GameSound::Whoosh: return gSfxWhoosh;
-        case GameSound::Door: return gSfxDoor;
-        case GameSound::FireStart: return gPowerUpSounds[kFireBall];
-        case GameSound::Grow: return gPowerUpSounds[kBigBall];
-        case GameSound::Shrink: return gPowerUpSounds[kSmallBall];
-        case GameSound::Reload: return gPowerUpSounds[kLasers];
+        case GameSound::PowerUpAppear:
+            return gSfxPowerUpAppear;
+        case GameSound::PowerUpPickup:
+            return gSfxPowerUpPickup;
+        case GameSound::Explode:
+            return gSfxExplode;
+        case GameSound::SmashGlass:
+            return gSfxSmashGlass;
+        case GameSound::WoodSnap:
+            return gSfxWoodSnap;
+        case GameSound::Shoot:
+            return gSfxShoot;
+        case GameSound::Boing:
+            return gSfxBoing;
+        case GameSound::PuckHit:
+            return gSfxPuckHit;
+        case GameSound::Thud:
+            return gSfxThud;
+        case GameSound::Whoosh:
+            return gSfxWhoosh;
+        case GameSound::Door:
+            return gSfxDoor;
+        case GameSound::FireStart:
+            return gPowerUpSounds[kFireBall];
+        case GameSound::Grow:
+            return gPowerUpSounds[kBigBall];
+        case GameSound::Shrink:
+            return gPowerUpSounds[kSmallBall];
+        case GameSound::Reload:
+            return gPowerUpSounds[kLasers];
         }
         return nullptr;
     }

@@ -31,8 +31,10 @@
 #include "shell/HighScoreTable.h"
 #include "shell/LevelRecords.h"
 #include "shell/MenuHelpers.h"
+#include "shell/MessageBox.h"
 #include "shell/PlayStats.h"
 #include "shell/ProfileList.h"
+#include "shell/WorldMapView.h"
 #include "sound/SoundSystem.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
@@ -143,22 +145,23 @@ ModelTexture* entry(ModelTexture* const* table, int count, int index) {
 
 SoundSample* ambientSample(AmbientLoop loop) {
     switch (loop) {
-    case AmbientLoop::RollerCoaster: return gSfxRollerCoaster;
-    case AmbientLoop::FireCrackle: return gSfxFireCrackle;
-    case AmbientLoop::Sonar: return gSfxSonar;
-    case AmbientLoop::Bowling: return gSfxBowling;
-    case AmbientLoop::ForceField: return gSfxForceField;
+    case AmbientLoop::RollerCoaster:
+        return gSfxRollerCoaster;
+    case AmbientLoop::FireCrackle:
+        return gSfxFireCrackle;
+    case AmbientLoop::Sonar:
+        return gSfxSonar;
+    case AmbientLoop::Bowling:
+        return gSfxBowling;
+    case AmbientLoop::ForceField:
+        return gSfxForceField;
     }
     return nullptr;
 }
 
-struct PendingMessage {
-    int title = -1;
-    int text = -1;
-    int buttons = 0;
-    PlayMessageAnswer answer = nullptr;
-};
-PendingMessage sMessage;
+const char16_t* uiText(int id) {
+    return gUiResources != nullptr ? gUiResources->strings.get(id) : nullptr;
+}
 
 } // namespace
 
@@ -344,7 +347,7 @@ void ShellPlayHost::showRandomTip() {
 }
 
 void ShellPlayHost::answerMessage(int button) {
-    answerPlayMessage(button);
+    ::answerMessage(button);
 }
 
 void ShellPlayHost::fillRecordsPanel(const Level& level, const PlayProfile& player) {
@@ -377,8 +380,8 @@ void ShellPlayHost::fillRecordsPanel(const Level& level, const PlayProfile& play
         setLabel(kLevelNumberElement, std::u16string());
     } else if (set != nullptr) {
         char text[32];
-        std::snprintf(text, sizeof text, "%d / %d", set->countBefore(player.currentLevelIndex()) + 1,
-                      set->count);
+        std::snprintf(text, sizeof text, "%d / %d",
+                      set->countBefore(player.currentLevelIndex()) + 1, set->count);
         setLabel(kLevelNumberElement, widen(text));
     }
     setLabel(kLevelNameElement, level.name.c_str());
@@ -414,7 +417,7 @@ void ShellPlayHost::fillRecordsPanel(const Level& level, const PlayProfile& play
 }
 
 void ShellPlayHost::askResetRecords() {
-    showPlayMessage(190, 193, 3, confirmResetRecords);
+    showMessage(uiText(190), uiText(193), kMessageButton1 | kMessageButton2, confirmResetRecords);
 }
 
 bool ShellPlayHost::insertHighScore(const char* name, std::int32_t score) {
@@ -633,31 +636,43 @@ void ShellPlayHost::resetGameStats() {
     ::resetGameStats();
 }
 
-// --- the message box -------------------------------------------------------------------------
-
-void showPlayMessage(int titleText, int bodyText, int buttons, PlayMessageAnswer answer) {
-    sMessage = PendingMessage{titleText, bodyText, buttons, answer};
+void ShellPlayHost::startWorldFlight(int world, int from) {
+    worldMapCenterView();
+    worldMapJumpTo(from);
+    worldMapFlyTo(world);
 }
 
-void answerPlayMessage(int button) {
-    const PendingMessage message = std::exchange(sMessage, PendingMessage{});
-    if (message.answer != nullptr && (message.buttons & button) != 0) {
-        message.answer(button);
+bool ShellPlayHost::stepWorldFlight(float dt) {
+    worldMapUpdate(dt);
+    return worldMapArrived();
+}
+
+void ShellPlayHost::drawWorldMap(Camera& camera) {
+    renderWorldMap(camera);
+}
+
+void ShellPlayHost::drawWorldTitle(Renderer& renderer) {
+    ::drawWorldTitle(renderer);
+}
+
+// --- the reset-records questions -------------------------------------------------------------
+
+int confirmResetRecords(int button) {
+    if (button != kMessageButton1) {
+        return 1;
     }
+    showMessage(uiText(190), uiText(194), kMessageButton1 | kMessageButton2 | kMessageNoOpening,
+                resetRecordsAnswer);
+    return 0;
 }
 
-void confirmResetRecords(int button) {
-    if (button == 1) {
-        showPlayMessage(190, 194, 3, resetRecordsAnswer);
-    }
-}
-
-void resetRecordsAnswer(int button) {
-    if (button == 1) {
+int resetRecordsAnswer(int button) {
+    if (button == kMessageButton1) {
         gHighScores.reset();
         freeLevelRecords();
     }
     if (gUiAnimations != nullptr && gUiResources != nullptr) {
         gUiAnimations->playNow(gUiResources->animations.get(kRecordsResetAnimation));
     }
+    return 1;
 }

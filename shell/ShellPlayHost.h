@@ -82,6 +82,7 @@ public:
     void showRandomTip() override;
     void answerMessage(int button) override;
     void fillRecordsPanel(const Level& level, const PlayProfile& player) override;
+    // The message box of the reset-records questions.
     void askResetRecords() override;
     bool insertHighScore(const char* name, std::int32_t score) override;
     // Finished: the buttons 51, 53 and 56 leave the pause menu; otherwise 55 does. The options'
@@ -124,6 +125,13 @@ public:
     void drawScenery(int theme) override;
     void drawBat(Bat& bat, bool active) override;
 
+    // The world map's flight to a world before its first level: centred, jumped to `from`,
+    // flying to `world`; arrived once the flight has lasted its time.
+    void startWorldFlight(int world, int from) override;
+    bool stepWorldFlight(float dt) override;
+    void drawWorldMap(Camera& camera) override;
+    void drawWorldTitle(Renderer& renderer) override;
+
     void resetLevelStats() override;
     void addPlayTime(float seconds) override;
     void countShot() override;
@@ -151,15 +159,9 @@ private:
     int m_frontEndReturnMode = 0;
 };
 
-// The message box of play: a question with a title and a text (UI texts), the buttons (bits
-// 1, 2 and 4) and what an answer does. The message boxes of the menus show it (until they exist
-// the question is kept without being shown); answerPlayMessage gives the answer of the button
-// pressed, once. Main thread only.
-using PlayMessageAnswer = void (*)(int button);
-void showPlayMessage(int titleText, int bodyText, int buttons, PlayMessageAnswer answer);
-void answerPlayMessage(int button);
-// The answers of the reset-records questions: button 1 of the first asks again; button 1 of
-// the second resets the high-score table and frees every level record, and every answer of the
-// second plays UI animation 60.
-void confirmResetRecords(int button);
-void resetRecordsAnswer(int button);
+// The answers of the reset-records questions (the message box's callbacks): button 1 of the
+// first asks the second (the box stays open); button 1 of the second resets the high-score
+// table and frees every level record, and every answer of the second plays UI animation 60. A
+// nonzero result closes the box.
+int confirmResetRecords(int button);
+int resetRecordsAnswer(int button);

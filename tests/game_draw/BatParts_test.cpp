@@ -182,6 +182,21 @@ TEST(BatParts, PaddleDriverAndHeadTurnInsideTheCar) {
     expectRotationY(tree.head->transform.rotation, 30.0f, "head at the limit");
 }
 
+TEST(BatParts, TheCarShrinksAsItBurnsAndIsGoneOnceBurntOut) {
+    Bat bat(2.0f);
+    EXPECT_FLOAT_EQ(batCarTransform(bat).scale.x, 1.5f);
+    bat.lostBall = true;
+    const float scales[][2] = {{4.0f, 1.5f},
+                               {2.0f, 1.5f},
+                               {1.0f, 0.75f},
+                               {0.0f, 0.0f},
+                               {-0.5f, 0.0f}}; // burn timer, scale: never inside out
+    for (const auto& row : scales) {
+        bat.burnTimer = row[0];
+        EXPECT_FLOAT_EQ(batCarTransform(bat).scale.y, row[1]) << row[0];
+    }
+}
+
 TEST(BatParts, HeldBallsSitOnThePaddleWhereTheyLeaveItAndTheFanStandsInFront) {
     FanEffects effects;
     PlaySeams seams;
@@ -248,9 +263,9 @@ TEST(BallMaterial, EachBallTakesTheTextureOfThePlayersWorldElseOfTheLevelsTheme)
         int slot;
     };
     const Row rows[] = {
-        {-1, 0, 4}, {-1, 1, 3},  {-1, 2, 3}, {-1, 3, 6}, {-1, 4, 0}, {-1, 5, 1},
-        {-1, 6, 5}, {-1, 7, 7},  {-1, 8, 2}, {-1, 9, 8}, {-1, 12, 0}, {3, 0, 3},
-        {7, 4, 7},  {6, 9, 6},   {8, 0, 8},  {0, 7, 0},
+        {-1, 0, 4}, {-1, 1, 3}, {-1, 2, 3}, {-1, 3, 6}, {-1, 4, 0},  {-1, 5, 1},
+        {-1, 6, 5}, {-1, 7, 7}, {-1, 8, 2}, {-1, 9, 8}, {-1, 12, 0}, {3, 0, 3},
+        {7, 4, 7},  {6, 9, 6},  {8, 0, 8},  {0, 7, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "bank " << row.bank << " theme " << row.theme);

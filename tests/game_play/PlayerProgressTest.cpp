@@ -3,6 +3,7 @@
 // play statistics and the level records. Levels hold one cube: unbreakable ones complete two
 // seconds after play starts, a breakable one keeps the level running while its ball waits on
 // the bat.
+#include "core/PixelImage.h"
 #include "game/Bat.h"
 #include "game/PlayCatalogue.h"
 #include "game/PlayScreen.h"
@@ -10,7 +11,6 @@
 #include "level/Level.h"
 #include "level/LevelElement.h"
 #include "level/LevelSet.h"
-#include "os/files/Files.h"
 #include "platform/InputState.h"
 #include "scene/Screen.h"
 #include "shell/Game.h"
@@ -21,24 +21,24 @@
 #include "shell/Profile.h"
 #include "shell/ProfileList.h"
 #include "shell/WorldBanks.h"
+#include "tests/game_play/ScratchFolders.h"
 #include "tests/play_support/TestBlockCatalogue.h"
+#include "tests/support/RecordingRenderer.h"
+#include "ui/UiElements.h"
+#include "ui/UiLabel.h"
+#include "ui/UiResources.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
 constexpr std::uint16_t kBreakable = 1;
 constexpr std::uint16_t kUnbreakable = 41;
-
-std::string makeTempFolder(const char* stem) {
-    std::string pattern = (std::filesystem::temp_directory_path() / stem).string() + "-XXXXXX";
-    return mkdtemp(pattern.data());
-}
 
 std::unique_ptr<Level> cubeLevel(std::uint32_t id, std::uint16_t material) {
     auto level = std::make_unique<Level>();
@@ -54,12 +54,7 @@ std::unique_ptr<Level> cubeLevel(std::uint32_t id, std::uint16_t material) {
 class PlayerProgress : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_configDir = makeTempFolder("tw-play-config");
-        setenv("XDG_CONFIG_HOME", m_configDir.c_str(), 1);
-        m_startDir = makeTempFolder("tw-play-start");
-        std::filesystem::create_directory(m_startDir + "/profiles");
-        m_oldStart = os::startDirectory();
-        os::setStartDirectory(m_startDir);
+        m_folders = std::make_unique<ScratchFolders>();
         for (int bank = 0; bank < kWorldBankCount; ++bank) {
             m_banks[bank] = std::make_unique<LevelSet>();
             for (int slot = 0; slot < 10; ++slot)
@@ -87,6 +82,7 @@ protected:
 
     void TearDown() override {
         releasePlay();
+        delete std::exchange(gUiResources, nullptr);
         m_catalogue.reset();
         gProfileList.freeAll();
         freeLevelRecords();
@@ -96,11 +92,7 @@ protected:
         gInput.reset();
         gPlayState = PlayState{};
         gRequestedScreenId = 0;
-        os::setStartDirectory(m_oldStart);
-        unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_startDir, ignored);
-        std::filesystem::remove_all(m_configDir, ignored);
+        m_folders.reset();
     }
 
     Screen& screen() { return *gPlayScreen; }
@@ -124,23 +116,21 @@ protected:
             step();
         return gPlayState.levelOver;
     }
-    // The results panel's way on: the fade to the next level and the level switch after it.
+    // The results panel's way on: the fade to the next level, the level switch after it and the
+    // world map's flight when the world changes.
     void goOn(int command) {
         screen().onCommand(command);
-        for (int i = 0; i < 200 && gPlayState.fadeOut; ++i)
+        for (int i = 0; i < 1000 && (gPlayState.fadeOut || gPlayState.flightWorld >= 0); ++i)
             step();
-        step(); // a flight asked for arrives at once: no world map
     }
-    std::string profileFile() const { return m_startDir + "/profiles/Tester.twp"; }
+    std::string profileFile() const { return m_folders->startDirectory() + "/profiles/Tester.twp"; }
 
     Profile* player = nullptr;
 
 private:
     std::unique_ptr<LevelSet> m_banks[kWorldBankCount];
     std::unique_ptr<HullCatalogue> m_catalogue;
-    std::string m_startDir;
-    std::string m_configDir;
-    std::string m_oldStart;
+    std::unique_ptr<ScratchFolders> m_folders;
 };
 
 TEST_F(PlayerProgress, CompletingALevelRecordsItsTimeAndScoreUnlocksTheNextAndSaves) {
@@ -236,7 +226,7 @@ TEST_F(PlayerProgress, AfterALevelPlayGoesOnByTheContinueMode) {
 
 TEST_F(PlayerProgress, TheHelpPanelOpensOnceAfterHalfAMinuteOfPlay) {
     levelAt(0, 0)->elements->material = kBreakable; // the level goes on while the ball waits
-    player->infoFlags = 2; // the intro was seen, the help was not
+    player->infoFlags = 2;                          // the intro was seen, the help was not
     startLevel();
     EXPECT_EQ(gPlayState.helpDelay, 30.0f);
     int steps = 0;
@@ -273,6 +263,74 @@ TEST_F(PlayerProgress, TheBatSpeedButtonsMoveThePlayersSpeedWithinItsRange) {
     EXPECT_FALSE(player->dirty); // unchanged: nothing to save
     screen().onCommand(231);
     EXPECT_EQ(player->batSpeed, 191);
+}
+
+namespace {
+
+UiLabel* addLabel(UiElement& root, int id) {
+    auto* label = new UiLabel(0.0f, 0.0f, 100.0f, 20.0f, nullptr, u"");
+    label->nameId = std::int16_t(id);
+    root.addChild(label);
+    return label;
+}
+
+UiImage* addImage(UiElement& root, int id) {
+    auto* image = new UiImage(0.0f, 0.0f, 10.0f, 10.0f, nullptr, RectF{});
+    image->nameId = std::int16_t(id);
+    root.addChild(image);
+    return image;
+}
+
+} // namespace
+
+// The UI definition grows with the menus: play fills the elements it finds, of the kind it
+// expects, and leaves out every one that is missing or of another kind.
+TEST_F(PlayerProgress, TheRecordsPanelFillsWhatTheDefinitionHasAndSkipsTheRest) {
+    RecordingRenderer renderer; // memory textures for the world's picture
+    gUiResources = new UiResources;
+    gUiResources->trees.resize(1);
+    auto* root = new UiElement(0.0f, 0.0f, 800.0f, 600.0f);
+    gUiResources->trees.set(0, root);
+    UiLabel* bestScore = addLabel(*root, 1098);
+    UiImage* scoreHolder = addImage(*root, 1099); // not a label: left alone
+    UiLabel* bestTime = addLabel(*root, 1101);
+    UiLabel* place = addLabel(*root, 1085);
+    UiLabel* name = addLabel(*root, 1086);
+    UiImage* picture = addImage(*root, 1084);
+    UiElement* resumeButton = addLabel(*root, 55);
+    // 1102, the counters, the pause menu's other buttons, every animation: missing.
+
+    levelAt(0, 0)->setName(u"Roll Up");
+    PixelImage worldPicture;
+    worldPicture.width = 4;
+    worldPicture.height = 2;
+    worldPicture.pixels = std::make_unique<std::uint32_t[]>(8);
+    gWorldSets[0]->image = &worldPicture;
+    updateLevelRecord(levelAt(0, 0)->id, 125.5f, 1234567, "Someone", true);
+
+    startLevel();
+    EXPECT_EQ(std::u16string(bestScore->text()), u"1234567"); // no separator text: no groups
+    EXPECT_EQ(std::u16string(bestTime->text()), u"2:05");
+    EXPECT_EQ(scoreHolder->texture, nullptr);
+    // Until the second world opens the levels are not counted out.
+    EXPECT_EQ(std::u16string(place->text()), u"");
+    EXPECT_EQ(std::u16string(name->text()), u"Roll Up");
+    ASSERT_NE(picture->texture, nullptr);
+    EXPECT_EQ(picture->w, 4.0f);
+    EXPECT_EQ(picture->h, 2.0f);
+    EXPECT_NE(picture->flags & kUiVisible, 0u);
+
+    player->progress[0] = 1; // the second world is open
+    screen().activate(0);
+    EXPECT_EQ(std::u16string(place->text()), u"1 / 10");
+
+    // The pause menu's buttons of the game going on: the finished game's one is taken off (and
+    // given back to its tree when play is released, which frees it).
+    step();
+    EXPECT_EQ(resumeButton->parent(), nullptr);
+    gWorldSets[0]->image = nullptr;
+    releasePlay(); // the picture goes with the host, before the renderer
+    EXPECT_EQ(resumeButton->parent(), root);
 }
 
 } // namespace

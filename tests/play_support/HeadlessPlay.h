@@ -102,6 +102,9 @@ public:
     // One step; `autopilot` first moves the mouse toward the lowest ball and clicks while a ball
     // waits on the bat.
     void step(bool autopilot = false);
+    // One step steered by the mouse as the attract demo's autopilot steers, clicking while a
+    // ball waits on the bat.
+    void stepWithDemoAutopilot();
     // The left button goes down for the next step; a key is queued.
     void pressLeft();
     void pushKey(int code);
