@@ -6,12 +6,11 @@
 #include "game/PowerUp.h"
 #include "game/Sky.h"
 #include "level/draw/HutDrawing.h"
+#include "os/files/Files.h"
 #include "platform/AppMain.h"
 #include "platform/GameLoop.h"
 #include "scene/Lights.h"
 #include "scene/RenderQueue.h"
-#include "os/files/Files.h"
-#include "shell/FrontEndBuild.h"
 #include "shell/FrontEndEditor.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
@@ -133,6 +132,7 @@ void buildAfterLoading() {
     buildPlay();
     buildMenus();
     gSettleDelay = kSettleDelayMs;
+    finishMenus();
     makeLights();
 }
 

@@ -17,7 +17,7 @@
 #include "platform/InputState.h"
 #include "platform/Renderer.h"
 #include "scene/SceneNode.h"
-#include "shell/FrontEndBuild.h"
+#include "shell/BuildAfterLoading.h"
 #include "shell/FrontEndEditor.h"
 #include "shell/FrontEndScreen_local.h"
 #include "shell/Game.h"

@@ -8,7 +8,7 @@
 #include "platform/AppSettings.h"
 #include "platform/InputState.h"
 #include "shell/EditorProfile.h"
-#include "shell/FrontEndBuild.h"
+#include "shell/BuildAfterLoading.h"
 #include "shell/FrontEndEditor.h"
 #include "shell/FrontEndScreen_local.h"
 #include "shell/Game.h"

@@ -8,7 +8,7 @@
 #include "level/LevelSet.h"
 #include "os/files/Files.h"
 #include "render/Texture.h"
-#include "shell/FrontEndBuild.h"
+#include "shell/BuildAfterLoading.h"
 #include "shell/FrontEndEditor.h"
 #include "shell/FrontEndScreen_local.h"
 #include "shell/Game.h"

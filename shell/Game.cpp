@@ -17,7 +17,7 @@
 #include "scene/Lights.h"
 #include "scene/Screen.h"
 #include "shell/EditorProfile.h"
-#include "shell/FrontEndBuild.h"
+#include "shell/BuildAfterLoading.h"
 #include "shell/GameHost.h"
 #include "shell/GameSettings.h"
 #include "shell/GameParts.h"

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "assets/ui/UiIds.h"
-#include "shell/FrontEndBuild.h"
+#include "shell/BuildAfterLoading.h"
 #include "shell/FrontEndScreen.h"
 #include "shell/Game.h"
 #include "shell/GameResources.h"

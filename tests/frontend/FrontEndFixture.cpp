@@ -10,7 +10,7 @@
 #include "os/files/Files.h"
 #include "platform/InputState.h"
 #include "shell/EditorProfile.h"
-#include "shell/FrontEndBuild.h"
+#include "shell/BuildAfterLoading.h"
 #include "shell/FrontEndEditor.h"
 #include "shell/FrontEndScreen.h"
 #include "shell/Game.h"

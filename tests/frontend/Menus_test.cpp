@@ -6,7 +6,7 @@
 #include "core/Random.h"
 #include "game/PlayState.h"
 #include "platform/InputState.h"
-#include "shell/FrontEndBuild.h"
+#include "shell/BuildAfterLoading.h"
 #include "shell/FrontEndScreen.h"
 #include "shell/LevelGridPanel.h"
 #include "shell/NameCharacters.h"

@@ -1,4 +1,4 @@
-#include "shell/FrontEndBuild.h"
+#include "shell/BuildAfterLoading.h"
 
 #include <filesystem>
 #include <memory>
@@ -520,6 +520,9 @@ void buildMenus() {
     for (const int id : kPassThroughCommands) {
         addMousePassThroughId(id);
     }
+}
+
+void finishMenus() {
     makeRing();
     finishLabels();
 }
