@@ -263,6 +263,10 @@ void showMapPeriod() {
     s.stateTimer = kPeriodLengths[1];
     s.fadingIn = true;
     s.switchFade = kPeriodFadeMs;
+    // The demo's play stops with its ambient loops.
+    if (gPlayScreen != nullptr) {
+        gPlayScreen->deactivate(0);
+    }
 }
 
 void showProfilePage() {
