@@ -1,12 +1,11 @@
 #include <memory>
 
-#include "editor/EditorState.h"
+#include "editor/EditorScreen.h"
 #include "editor/UndoHistory.h"
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
 #include "render/GLRenderer.h"
 #include "shell/BuildAfterLoading.h"
-#include "shell/FrontEndEditor.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
 #include "ui/UiElement.h"
@@ -38,16 +37,6 @@ public:
     bool loaderFailed() override { return ::loaderFailed(); }
 };
 
-// The editor as the front end reaches it: the level handed over and the undo history.
-FrontEndEditor editorParts() {
-    FrontEndEditor editor;
-    editor.editedLevel = [] { return gEditor.editedLevel; };
-    editor.setEditedLevel = [](Level* level) { gEditor.editedLevel = level; };
-    editor.resetUndo = resetUndo;
-    editor.clearUndo = clearUndoHistory;
-    editor.freeUndo = freeUndoHistory;
-    return editor;
-}
 
 } // namespace
 
@@ -61,7 +50,9 @@ int main(int argc, char** argv) {
     // Every level marked modified with a snapshot, and every level a level set writes, goes to
     // the editor's undo history.
     installUndoHistory();
-    setFrontEndEditor(editorParts());
+    // The shell makes the editor screen, and the front end opens levels in it, through the
+    // editor's hooks.
+    installEditorScreen();
 
     ProgramFactories factories;
     return runMain(factories, argc, argv);

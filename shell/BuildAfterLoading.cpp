@@ -11,7 +11,6 @@
 #include "platform/GameLoop.h"
 #include "scene/Lights.h"
 #include "scene/RenderQueue.h"
-#include "shell/FrontEndEditor.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
 #include "shell/GameResources.h"
@@ -97,9 +96,6 @@ void releaseLights() {
 void releaseTables() {
     clearPowerUpHud();
     releaseBackdrop();
-    if (frontEndEditor().freeUndo != nullptr) {
-        frontEndEditor().freeUndo();
-    }
 }
 
 void releaseWorld() {
@@ -126,9 +122,6 @@ void buildAfterLoading() {
     gProfileList.rescan();
     makeSoundAndUi();
     loadLevelRecordsAtStart();
-    if (frontEndEditor().clearUndo != nullptr) {
-        frontEndEditor().clearUndo();
-    }
     buildPlay();
     buildMenus();
     gSettleDelay = kSettleDelayMs;

@@ -12,9 +12,7 @@ class TransformNode;
 class UiElement;
 class UiImage;
 class UiLabel;
-class UiOptionGroup;
 class UiSlider;
-class UiTextEntry;
 class WorldSelectPanel;
 struct GameParts;
 
@@ -22,16 +20,17 @@ struct GameParts;
 // is done. In this order it makes the user folders, the swinging title and the logos, reads the
 // game settings, the player profiles and the level records, makes the sound system, the UI
 // context and the animation scheduler, everything play needs (the play field and the play
-// screen, shell/PlayBuild.h), the front end and the editor screen, and binds the behaviour
+// screen, shell/PlayBuild.h), the front end and the editor screen (through the editor's hooks,
+// shell/EditorEntry.h: the editor binds its own toolbars and dialogs), and binds the behaviour
 // classes of the menus to the element trees of the loaded UI definition (panels, option groups,
-// text entries, tooltip buttons, sliders, what the machine cannot do disabled), then the ring
-// around the globe, the labels' last touches and the two scene lights, and asks for the 1000 ms
-// settle pause after which the pending screen (the front end) becomes current. Every element is
-// found in gUiResources by id; one the definition lacks leaves its part out. Main thread only.
+// text entries, sliders, what the machine cannot do disabled), then the ring around the globe,
+// the labels' last touches and the two scene lights, and asks for the 1000 ms settle pause after
+// which the pending screen (the front end) becomes current. Every element is found in
+// gUiResources by id; one the definition lacks leaves its part out. Main thread only.
 void buildAfterLoading();
 
 // Puts the build and its halves of the shut-down into parts: the scene lights, the tables
-// (power-up HUD, backdrop, undo history), the world (the menus' objects, play, then every
+// (power-up HUD, backdrop), the world (the menus' objects, play, then every
 // loaded resource) and the effect and hut resources.
 void addBuildParts(GameParts& parts);
 // Every part of the game as the program installs it: the asset loader, the build and its
@@ -52,10 +51,10 @@ void makeUserFolders(const std::string& startDirectory);
 // the old one stays alive until the definition is freed.
 void buildTitleAndLogos();
 // The menus' part: the level grid on 772, the screens (the front end pending, the editor screen
-// when the program has one), the front end's image on 832, the file dialog on 261, the editor's
-// panels, the option groups, entries, tooltip buttons and sliders, what the machine cannot do
-// disabled, the profile page, the waving labels, the panels and the mouse pass-through ids.
-// After the play screen exists.
+// when the program has one), the front end's image on 832, the file dialog on 261, the option
+// groups, the profile name entry and the sliders, what the machine cannot do disabled, the
+// profile page, the waving labels, the panels and the mouse pass-through ids. After the play
+// screen exists.
 void buildMenus();
 // The ring around the globe, the labels that must not shrink, the widths that follow their
 // labels, and the version.
@@ -63,11 +62,6 @@ void finishMenus();
 // Forgets what buildMenus made (the elements it made belong to the UI definition, the ring to
 // the globe), before the loaded resources are freed.
 void releaseMenus();
-
-// The characters a player may type into a profile or level-set name (8-bit, Latin-1): one
-// table, kNameCharacters (shell/NameCharacters.h), and for level names the same followed by the
-// apostrophe.
-extern const char kLevelNameCharacters[];
 
 // The look of an option item of the name tag: lit, the host's first child shown and enabled and
 // the label after it black; otherwise the first child hidden and the label white.
@@ -89,9 +83,6 @@ extern WorldSelectPanel* gWorldSelectPanel;
 extern ResultsPanel* gResultsPanel;
 extern TextScrollPanel* gTextScrollPanel;
 extern HelpPanel* gHelpPanel;
-extern UiTextEntry* gPieceNameEntry;
-extern UiTextEntry* gLevelNameEntry;
-extern UiOptionGroup* gEditorModeGroup;
 extern UiSlider* gEffectsVolumeSlider;
 extern UiSlider* gMusicVolumeSlider;
 extern UiSlider* gBatSpeedSlider;

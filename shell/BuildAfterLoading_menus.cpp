@@ -13,7 +13,7 @@
 #include "render/Texture.h"
 #include "scene/SceneNode.h"
 #include "shell/EditorProfile.h"
-#include "shell/FrontEndEditor.h"
+#include "shell/EditorEntry.h"
 #include "shell/FrontEndScreen.h"
 #include "shell/FrontEndScreen_local.h"
 #include "shell/Game.h"
@@ -50,26 +50,12 @@ WorldSelectPanel* gWorldSelectPanel = nullptr;
 ResultsPanel* gResultsPanel = nullptr;
 TextScrollPanel* gTextScrollPanel = nullptr;
 HelpPanel* gHelpPanel = nullptr;
-UiTextEntry* gPieceNameEntry = nullptr;
-UiTextEntry* gLevelNameEntry = nullptr;
-UiOptionGroup* gEditorModeGroup = nullptr;
 UiSlider* gEffectsVolumeSlider = nullptr;
 UiSlider* gMusicVolumeSlider = nullptr;
 UiSlider* gBatSpeedSlider = nullptr;
 TransformNode* gFrontEndRing = nullptr;
 
-// Adjacent literals keep each hex escape to its two digits.
-const char kLevelNameCharacters[] =
-    " .0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz"
-    "\xC0\xC1\xC2\xC3\xC4"
-    "\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"
-    "\xD1\xD2\xD3\xD4\xD5\xD6"
-    "\xD9\xDA\xDB\xDC"
-    "\xDF\xE0\xE1\xE2\xE3\xE4"
-    "\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
-    "\xF1\xF2\xF3\xF4\xF5\xF6"
-    "\xF9\xFA\xFB\xFC"
-    "'";
+using namespace frontend;
 
 namespace {
 
@@ -92,11 +78,6 @@ constexpr std::int32_t kShrinkStyle = 0x10;
 constexpr const char16_t* kVersionText = u"v1.0";
 // Ids the play screen's and the editor's sources carry (the build binds them when present).
 constexpr int kLevelFileHost = 261;
-constexpr int kBlockEditorHost = 199;
-constexpr int kThemePopupButton = 637;
-constexpr int kBackdropPopupButton = 642;
-constexpr int kThemeCommands = 0x7200;
-constexpr int kBackdropCommands = 0x7300;
 constexpr int kResultsHost = 49;
 constexpr int kHighScoreHostId = el::kHighScoreHost;
 constexpr int kUnlockHostId = el::kUnlockHost;
@@ -169,42 +150,6 @@ UiSlider* makeSlider(int hostId, int value) {
     slider->value = std::clamp(value, 0, UiSlider::kMaxValue);
     host->addChild(slider);
     return slider;
-}
-
-// A tooltip button over element id whose popup is element popupId, taken out of its tree, shown
-// where it stood relative to the element's parent.
-void makeTooltipButton(int id, UiElement* popup, float dx, float dy) {
-    UiElement* const host = uiElement(id);
-    if (host == nullptr || popup == nullptr) {
-        delete popup;
-        return;
-    }
-    auto* const button = new UiTooltipButton(0.0f, 0.0f, host->w, host->h);
-    host->addChild(button);
-    if (popup->parent() != nullptr) {
-        popup->parent()->removeChild(popup);
-    }
-    button->setPopup(popup, dx, dy);
-}
-
-void makeNamedPopupButton(int id, int popupId) {
-    UiElement* const host = uiElement(id);
-    UiElement* const popup = uiElement(popupId);
-    if (host == nullptr || popup == nullptr || popupId < gUiResources->trees.count()) {
-        return;
-    }
-    const float parentX = host->parent() != nullptr ? host->parent()->x : 0.0f;
-    const float parentY = host->parent() != nullptr ? host->parent()->y : 0.0f;
-    makeTooltipButton(id, popup, popup->x - parentX, popup->y - parentY);
-}
-
-void makeListPopupButton(int id, const char16_t* const* names, int firstCommand) {
-    UiElement* const host = uiElement(id);
-    if (host == nullptr) {
-        return;
-    }
-    makeTooltipButton(id, buildPopupList(names, firstCommand, uiid::font::kHighlight, 0.75f, 8.0f),
-                      0.0f, host->h);
 }
 
 // Stands texture in for UI image n: every element of the definition that showed the old image
@@ -417,9 +362,7 @@ void buildMenus() {
     // The screens: the front end (pending: it becomes current after the settle delay) and the
     // editor when the program has one.
     gFrontEndScreen = new FrontEndScreen;
-    if (frontEndEditor().createScreen != nullptr) {
-        gEditorScreen = frontEndEditor().createScreen();
-    }
+    gEditorScreen = createEditorScreen();
     gPendingScreen = gFrontEndScreen;
 
     if (UiElement* const host = uiElement(el::kClipboardHost)) {
@@ -427,9 +370,6 @@ void buildMenus() {
         host->addChild(gFrontEndImage);
     }
     gLevelFilePanel = panelOn<LevelFilePanel>(kLevelFileHost);
-    if (frontEndEditor().buildPanels != nullptr && uiElement(kBlockEditorHost) != nullptr) {
-        frontEndEditor().buildPanels();
-    }
 
     makeGroups({
         {266, {{277, 6}, {280, 9}, {283, 16}}},
@@ -449,19 +389,7 @@ void buildMenus() {
         {83, {{1573, 0}}},
     });
     HelpModelView::placeOver(uiElement(kHelpCardCarHost), kHelpCardCarKind);
-    makeGroups({{10, {{297, 9}, {300, 16}}}});
-    gPieceNameEntry = makeEntry(305, 32, kNameCharacters);
-    makeGroups({{24, {{753, 0}, {756, 16}}}, {17, {{604, 9}, {607, 16}}}});
-    gEditorModeGroup = makeGroup({17, {{611, 0}, {614, 0}, {617, 0}, {620, 0}}, true});
-
-    // Tooltip buttons: the editor's popups, and the theme and backdrop lists.
-    makeNamedPopupButton(490, 493);
-    makeNamedPopupButton(384, 391);
-    makeNamedPopupButton(388, 430);
-    makeListPopupButton(kThemePopupButton, gThemeNames, kThemeCommands);
-    makeListPopupButton(kBackdropPopupButton, gBackdropNames, kBackdropCommands);
-    makeGroups({{235, {{246, 9}, {249, 16}}}, {72, {{1444, 9}}}, {646, {{657, 9}, {660, 16}}}});
-    gLevelNameEntry = makeEntry(632, 30, kLevelNameCharacters);
+    makeGroups({{72, {{1444, 9}}}});
 
     // The editor's player was made before the settings were read: it takes the stored bat
     // speed now, or the game's step would put the default over the setting.
@@ -538,9 +466,6 @@ void releaseMenus() {
     gResultsPanel = nullptr;
     gTextScrollPanel = nullptr;
     gHelpPanel = nullptr;
-    gPieceNameEntry = nullptr;
-    gLevelNameEntry = nullptr;
-    gEditorModeGroup = nullptr;
     gEffectsVolumeSlider = nullptr;
     gMusicVolumeSlider = nullptr;
     gBatSpeedSlider = nullptr;

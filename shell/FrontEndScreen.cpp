@@ -18,7 +18,7 @@
 #include "platform/Renderer.h"
 #include "scene/SceneNode.h"
 #include "shell/BuildAfterLoading.h"
-#include "shell/FrontEndEditor.h"
+#include "shell/EditorEntry.h"
 #include "shell/FrontEndScreen_local.h"
 #include "shell/Game.h"
 #include "shell/GameResources.h"
@@ -40,6 +40,8 @@
 #include "ui/UiLabel.h"
 #include "ui/UiResources.h"
 #include "ui/UiWidgets.h"
+
+using namespace frontend;
 
 FrontEndState gFrontEnd;
 
@@ -262,6 +264,8 @@ const char16_t* childLabelText(int hostId, int child) {
 
 } // namespace
 
+namespace frontend {
+
 UiElement* uiElement(int id) {
     return gUiResources != nullptr ? gUiResources->trees.findElement(id) : nullptr;
 }
@@ -307,6 +311,8 @@ std::u16string widenLatin1(std::string_view text) {
     return out;
 }
 
+} // namespace frontend
+
 int nextDemoWorld(int world, std::int32_t recent[2], std::span<const int, 9> demoLevels) {
     recent[1] = recent[0];
     recent[0] = world;
@@ -345,6 +351,10 @@ void showPlayerName() {
 
 void setFrontEndReturnMode(int mode) {
     gFrontEnd.returnMode = mode;
+}
+
+int frontEndReturnMode() {
+    return gFrontEnd.returnMode;
 }
 
 bool hasUnsavedChanges(const LevelSet& set) {
@@ -437,11 +447,8 @@ FrontEndScreen::~FrontEndScreen() {
     s.clipboardLevel.reset();
     releaseClipboardPreview();
     if (s.editedLevelHolder != nullptr) {
-        const FrontEndEditor& editor = frontEndEditor();
-        Level* const edited = editor.editedLevel != nullptr ? editor.editedLevel() : nullptr;
-        if (editor.setEditedLevel != nullptr) {
-            editor.setEditedLevel(nullptr);
-        }
+        Level* const edited = editorEditedLevel();
+        setEditorEditedLevel(nullptr);
         if (gCurrentLevel == edited) {
             setCurrentLevel(nullptr);
         }
@@ -573,6 +580,8 @@ void FrontEndScreen::drawOverlay(Renderer& renderer) {
     drawWorldTitle(renderer);
 }
 
+namespace frontend {
+
 void drawFrontEndTooltip(Renderer& renderer) {
     const char16_t* text = tooltipText();
     if ((text == nullptr || text[0] == u'\0') && gUiRoot != nullptr && gInput) {
@@ -598,3 +607,5 @@ void drawFrontEndTooltip(Renderer& renderer) {
         drawTooltip(renderer, text, -1);
     }
 }
+
+} // namespace frontend

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scene/Screen.h"
+#include "shell/EditorEntry.h"
 
 class Level;
 class LevelSet;
@@ -90,11 +91,13 @@ struct FrontEndState {
 
 extern FrontEndState gFrontEnd;
 
-// What the front end does when it next becomes current.
+// What the front end does when it next becomes current (setFrontEndReturnMode and
+// frontEndReturnMode of shell/EditorEntry.h keep it in gFrontEnd): any mode but 1 keeps the
+// level the editor held.
 constexpr int kFrontEndReturnMenu = 0;      // the main menu
 constexpr int kFrontEndReturnDropLevel = 1; // back from the editor or a user level, dropping it
+constexpr int kFrontEndReturnKeepLevel = 2; // back from the editor, keeping the edited level
 constexpr int kFrontEndReturnProfiles = 3;  // the profile page
-void setFrontEndReturnMode(int mode);
 
 // What the file dialog is open for: bit 0 set means a save comes first.
 constexpr int kFileModeClosed = -1;

@@ -9,7 +9,7 @@
 #include "platform/InputState.h"
 #include "shell/EditorProfile.h"
 #include "shell/BuildAfterLoading.h"
-#include "shell/FrontEndEditor.h"
+#include "shell/EditorEntry.h"
 #include "shell/FrontEndScreen_local.h"
 #include "shell/Game.h"
 #include "shell/GameResources.h"
@@ -30,6 +30,8 @@
 #include "ui/UiLabel.h"
 #include "ui/UiWidgets.h"
 #include "ui/UiResources.h"
+
+using namespace frontend;
 
 namespace {
 
@@ -132,8 +134,7 @@ void playUserLevel(Screen& from) {
 // Hands the selected slot's level (a copy), or a new one for an empty slot, to the editor.
 void editUserLevel() {
     FrontEndState& s = gFrontEnd;
-    const FrontEndEditor& editor = frontEndEditor();
-    if (gEditorScreen == nullptr || editor.setEditedLevel == nullptr) {
+    if (gEditorScreen == nullptr || editorHooks().setEditedLevel == nullptr) {
         return;
     }
     const int slot = gLevelGridPanel != nullptr ? gLevelGridPanel->selectedSlot() : -1;
@@ -148,14 +149,11 @@ void editUserLevel() {
     }
     s.selectedSlot = slot;
     s.editedLevelHolder = level.release();
-    editor.setEditedLevel(s.editedLevelHolder);
-    if (editor.resetUndo != nullptr) {
-        editor.resetUndo(s.editedLevelHolder);
-    }
-    setCurrentLevel(s.editedLevelHolder);
     playUiAnimation(uiid::anim::kLevelSetOut);
     requestMusic(nullptr);
-    switchScreen(kEditorScreenId);
+    // The level goes to the editor with the undo history started from it, becomes the current
+    // level, and the editor screen is asked for.
+    openEditor(s.editedLevelHolder);
     gPlayedLevelSet = nullptr;
     gProfileList.setCurrent(nullptr);
 }
@@ -250,6 +248,8 @@ void toggleSound() {
 
 } // namespace
 
+namespace frontend {
+
 void resetMenu() {
     playUiAnimations({uiid::anim::kTitleOut, uiid::anim::kFrontDecorOut, uiid::anim::kMenuOut});
 }
@@ -277,6 +277,8 @@ void showProfilePage() {
         gProfilePanel->show();
     }
 }
+
+} // namespace frontend
 
 void FrontEndScreen::onCommand(int id) {
     FrontEndState& s = gFrontEnd;

@@ -9,7 +9,7 @@
 #include "os/files/Files.h"
 #include "render/Texture.h"
 #include "shell/BuildAfterLoading.h"
-#include "shell/FrontEndEditor.h"
+#include "shell/EditorEntry.h"
 #include "shell/FrontEndScreen_local.h"
 #include "shell/Game.h"
 #include "shell/GameResources.h"
@@ -23,6 +23,8 @@
 #include "shell/MessageBox.h"
 #include "ui/UiElements.h"
 #include "ui/UiResources.h"
+
+using namespace frontend;
 
 namespace {
 
@@ -232,6 +234,8 @@ int confirmResetRecords(int button) {
 
 } // namespace
 
+namespace frontend {
+
 void newLevelSetClicked() {
     FrontEndState& s = gFrontEnd;
     if (!hasUnsavedChanges(*s.userLevelSet)) {
@@ -384,11 +388,8 @@ void askResetRecords() {
 void takeBackEditedLevel() {
     FrontEndState& s = gFrontEnd;
     const int slot = selectedSlot();
-    const FrontEndEditor& editor = frontEndEditor();
-    std::unique_ptr<Level> edited(editor.editedLevel != nullptr ? editor.editedLevel() : nullptr);
-    if (editor.setEditedLevel != nullptr) {
-        editor.setEditedLevel(nullptr);
-    }
+    std::unique_ptr<Level> edited(editorEditedLevel());
+    setEditorEditedLevel(nullptr);
     s.editedLevelHolder = nullptr;
     setCurrentLevel(nullptr);
     if (edited && s.returnMode != kFrontEndReturnDropLevel && slot >= 0) {
@@ -438,3 +439,5 @@ void updateEditorButtons() {
         }
     }
 }
+
+} // namespace frontend

@@ -10,6 +10,8 @@ class Renderer;
 class Screen;
 class UiElement;
 
+namespace frontend {
+
 // The element of the loaded UI definition with that id (a tree below the tree count), or null.
 UiElement* uiElement(int id);
 bool isLabelElement(const UiElement* e);
@@ -56,3 +58,5 @@ void copySlot();
 void pasteSlot();
 // The reset-records questions of the options page.
 void askResetRecords();
+
+} // namespace frontend

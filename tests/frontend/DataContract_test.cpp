@@ -312,17 +312,9 @@ TEST_F(DataContractTest, ElementsHaveTheKindsTheCodeActsOn) {
         {1099, Kind::Label, Source::Play},
         {1101, Kind::Label, Source::Play},
         {1102, Kind::Label, Source::Play},
-        // The editor's.
+        // The editor's long tooltip, which the front end's tooltip fills too (the editor binds
+        // and checks its own elements).
         {525, Kind::Label, Source::Editor},
-        {199, Kind::Any, Source::Editor},
-        {490, Kind::Any, Source::Editor},
-        {493, Kind::Any, Source::Editor},
-        {384, Kind::Any, Source::Editor},
-        {391, Kind::Any, Source::Editor},
-        {388, Kind::Any, Source::Editor},
-        {430, Kind::Any, Source::Editor},
-        {305, Kind::Any, Source::Editor},
-        {632, Kind::Any, Source::Editor},
     };
     std::set<int> skipped;
     for (const auto& e : elements) {

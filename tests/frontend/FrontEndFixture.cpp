@@ -11,7 +11,7 @@
 #include "platform/InputState.h"
 #include "shell/EditorProfile.h"
 #include "shell/BuildAfterLoading.h"
-#include "shell/FrontEndEditor.h"
+#include "shell/EditorEntry.h"
 #include "shell/FrontEndScreen.h"
 #include "shell/Game.h"
 #include "shell/GameHost.h"
@@ -54,7 +54,7 @@ void resetGlobals() {
     setTooltipText(nullptr);
     setSoundPort(nullptr);
     setGameHost(GameHost{});
-    setFrontEndEditor(FrontEndEditor{});
+    setEditorHooks(EditorHooks{});
     gSfxSiren = nullptr;
     gSfxWhoosh = nullptr;
     gEditorScreen = nullptr;
