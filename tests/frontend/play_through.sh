@@ -1,21 +1,21 @@
 #!/bin/sh
-# play_through.sh GAME PROGRAM_DIR RECORDTOOL SOURCE_DIR OUTDIR: plays the real game through its menus under
+# play_through.sh GAME PROGRAM_DIR RECORDTOOL OUTDIR: plays the real game through its menus under
 # an X server of its own, with real X input (xdotool): past the start-up images, a new player
 # made on the profile page, the first level of the first world started and played for some
 # seconds, back to the menus and out through Quit. The game must end with status 0, leave the
 # player's file "profiles/Robin.twp" that the game's own reader loads, and settings naming the
 # player as the default profile. Screenshots of the main menu, the profile page and the play
-# screen are left in OUTDIR (menu.png, profile.png, play.png) to be looked at.
+# screen are left in OUTDIR (menu.png, profile.png, play.png with the level's card, playing.png)
+# to be looked at.
 #
 # The screen is 800 x 600, so the game runs full screen at its own size and screen pixels are
 # the game's pixels. The places clicked are those of the UI definition's sources
-# (assets/ui/frontend.uis, panels_profile.uis; the pause menu of play.uis).
+# (assets/ui/frontend.uis, panels_profile.uis, play.uis).
 set -u
 game=$1
 program_dir=$2
 recordtool=$3
-source_dir=$4
-out=$5
+out=$4
 if [ "${TW_PLAY_THROUGH_UNDER_X:-}" != 1 ]; then
     rm -rf "$out"
     mkdir -p "$out"
@@ -118,10 +118,13 @@ wait_for "profile page" 93 547 "$gold" 20
 sleep 1
 shot profile
 
-# Continue: the first level of the first world.
+# Continue: the first level of the first world opens with its card; Play starts it.
 click 93 547
-sleep 8
+wait_for "level card" 230 478 "$gold" 30
+sleep 0.5
 shot play
+click 299 478
+sleep 1.5
 # Launch the ball and steer for a while.
 click 400 300
 for step in 1 2 3 4 5 6 7 8 9 10; do
@@ -130,24 +133,23 @@ for step in 1 2 3 4 5 6 7 8 9 10; do
     xdotool mousemove_relative -- -40 0
     sleep 0.4
 done
+shot playing
 
-if [ -f "$source_dir/assets/ui/play.uis" ] || [ -n "${TW_PAUSE_LEAVE:-}" ]; then
-    # The pause menu's way back to the menus leads to the profile page; its Back to the main
-    # menu, whose Quit ends the game.
-    xdotool key Escape
-    sleep 1.5
-    set -- ${TW_PAUSE_LEAVE:-400 400}
-    click "$1" "$2"
-    wait_for "profile page after play" 93 547 "$gold" 30
-    click 210 547
-    wait_for "main menu after play" 600 329 "$blue" 20
-    sleep 0.5
-    click 660 513
-else
-    # Without the play screen's pause menu there is no way back from play: the game is ended
-    # as a quit ends it.
-    kill -TERM "$pid"
-fi
+# The pause menu's Leave asks first; leaving goes back to the profile page, whose Back leads to
+# the main menu, whose Quit ends the game.
+xdotool key Escape
+wait_for "pause menu" 300 226 "$gold" 20
+sleep 0.5
+click 400 370
+wait_for "leave question" 420 338 "$gold" 20
+sleep 0.5
+click 308 338
+wait_for "profile page after play" 93 547 "$gold" 30
+sleep 0.5
+click 210 547
+wait_for "main menu after play" 600 329 "$blue" 20
+sleep 0.5
+click 660 513
 
 # The game ends by itself within 30 s.
 (sleep 30 && kill -KILL "$pid" 2>/dev/null) &
@@ -162,4 +164,4 @@ kill "$watchdog" 2>/dev/null
     fail "profiles/$player.twp does not load: $(cat recordtool.out)"
 grep -q "^sz	defaultProfile	$player\$" "$registry" ||
     fail "the settings do not name $player as the default profile: $(grep defaultProfile "$registry")"
-echo "ok: menu.png profile.png play.png in $out"
+echo "ok: menu.png profile.png play.png playing.png in $out"
