@@ -196,10 +196,11 @@ TEST_F(DataContractTest, TablesHoldWhatTheCodeCites) {
     EXPECT_EQ(resources.fonts.get(uiid::font::kLabel)->lineHeight,
               resources.fonts.get(uiid::font::kHighlight)->lineHeight);
 
-    // Images: the cursor, the default preview, the nine world pictures (256 x 128), the frame,
+    // Images: the cursor, the default preview, the power-up icons, the nine world pictures
+    // (256 x 128), the frame,
     // the logo and link stand-ins, the slider, the counter icon, the button, widget and icon
     // sheets.
-    for (const int n : {0, 6, 18, 20, 21, 24, 26, 41, 42, 43}) {
+    for (const int n : {0, 6, 17, 18, 20, 21, 24, 26, 41, 42, 43}) {
         EXPECT_NE(resources.images.get(n), nullptr) << "image " << n;
     }
     for (int n = 7; n <= 15; ++n) {
