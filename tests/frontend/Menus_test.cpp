@@ -6,7 +6,10 @@
 #include "core/Random.h"
 #include "game/PlayState.h"
 #include "platform/InputState.h"
+#include "platform/AppSettings.h"
 #include "shell/BuildAfterLoading.h"
+#include "shell/GameHost.h"
+#include "shell/GameSettings.h"
 #include "shell/FrontEndScreen.h"
 #include "shell/LevelGridPanel.h"
 #include "shell/NameCharacters.h"
@@ -16,6 +19,7 @@
 #include "shell/ProfilePanel.h"
 #include "tests/frontend/FrontEndFixture.h"
 #include "ui/UiLabel.h"
+#include "ui/UiWidgets.h"
 
 namespace {
 
@@ -267,6 +271,71 @@ TEST_F(MenusTest, NameEntriesTakeTheirCharactersUpToTheirLength) {
     }
     EXPECT_EQ(std::string(kLevelNameCharacters), std::string(kNameCharacters) + "'");
     EXPECT_EQ(std::string(kNameCharacters).size(), 115u);
+}
+
+} // namespace
+
+namespace {
+
+// The options page as the build leaves it: the sliders show the stored volumes and bat speed
+// (also when the sound starts switched off), and what the machine cannot do is disabled: the
+// music without MIDI, the effects without a wave output, all sound without either, the
+// full-screen switch without a second display mode.
+// A front end of its own for each case.
+struct FreshFrontEnd : FrontEndTest {
+    void TestBody() override {}
+};
+
+TEST(OptionsBuildTest, TheOptionsShowTheSettingsAndWhatTheMachineCanDo) {
+    const struct {
+        const char* name;
+        bool midi;
+        bool wave;
+        bool canToggle;
+        bool musicOn;
+        bool effectsOn;
+        bool soundOn;
+        bool fullScreenOn;
+    } cases[] = {
+        {"everything", true, true, true, true, true, true, true},
+        {"no MIDI", false, true, true, false, true, true, true},
+        {"no wave output", true, false, true, true, false, true, true},
+        {"no sound at all", false, false, true, false, false, false, true},
+        {"one display mode", true, true, false, true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshFrontEnd fresh;
+        fresh.sounds.midi = c.midi;
+        fresh.sounds.wave = c.wave;
+        GameHost host;
+        host.isAppActive = [] { return true; };
+        static bool canToggle = false;
+        canToggle = c.canToggle;
+        host.canToggleFullScreen = [] { return canToggle; };
+        setGameHost(host);
+        gSfxVolume = 40;
+        gMusVolume = 200;
+        gBatSensitivity = 99;
+        gMuteAll = 1;
+        ASSERT_TRUE(fresh.build());
+        ASSERT_NE(gEffectsVolumeSlider, nullptr);
+        EXPECT_EQ(gEffectsVolumeSlider->value, 40);
+        EXPECT_EQ(gMusicVolumeSlider->value, 200);
+        EXPECT_EQ(gBatSpeedSlider->value, 99);
+        const auto enabled = [](int id) {
+            return (gUiResources->trees.findElement(id)->flags & kUiEnabled) != 0;
+        };
+        EXPECT_EQ(enabled(uiid::element::kMusicVolumeRow), c.musicOn);
+        EXPECT_EQ(enabled(uiid::element::kEffectsVolumeRow), c.effectsOn);
+        EXPECT_EQ(enabled(uiid::element::kSoundSwitch), c.soundOn);
+        EXPECT_EQ(enabled(uiid::element::kFullScreenSwitch), c.fullScreenOn);
+        EXPECT_EQ(enabled(uiid::element::kBatSpeedRow), true);
+    }
+    gSfxVolume = 128;
+    gMusVolume = 192;
+    gBatSensitivity = 128;
+    gMuteAll = 0;
 }
 
 } // namespace
