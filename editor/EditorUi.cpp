@@ -59,7 +59,6 @@ UiTextEntry* makeEntry(UiElement* host, int length, const char* allowed) {
     return entry;
 }
 
-
 } // namespace
 
 void EditorUi::lookUp() {

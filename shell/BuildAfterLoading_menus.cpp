@@ -12,8 +12,8 @@
 #include "platform/InputState.h"
 #include "render/Texture.h"
 #include "scene/SceneNode.h"
-#include "shell/EditorProfile.h"
 #include "shell/EditorEntry.h"
+#include "shell/EditorProfile.h"
 #include "shell/FrontEndScreen.h"
 #include "shell/FrontEndScreen_local.h"
 #include "shell/Game.h"
@@ -109,7 +109,8 @@ UiOptionGroup* makeGroup(const GroupSpec& spec) {
     if (parent == nullptr) {
         return nullptr;
     }
-    auto* const group = new UiOptionGroup(parent, spec.colourLook ? setToggleColor : setToggleLook, 1);
+    auto* const group =
+        new UiOptionGroup(parent, spec.colourLook ? setToggleColor : setToggleLook, 1);
     group->clickToSelect = spec.clickToSelect;
     for (const ItemSpec& item : spec.items) {
         if (UiElement* const host = uiElement(item.host)) {
@@ -336,8 +337,7 @@ void buildTitleAndLogos() {
     }
     loadPictureInto(kLogoFile, uiid::tree::kLogoMark, uiid::image::kFrontLogo);
     if (gShowLink != 0 && gILink.length() != 0) {
-        loadPictureInto(std::string(gILink.view()), uiid::tree::kLinkLogo,
-                        uiid::image::kFrontLink);
+        loadPictureInto(std::string(gILink.view()), uiid::tree::kLinkLogo, uiid::image::kFrontLink);
         if (UiElement* const link = uiElement(uiid::tree::kLinkLogo)) {
             link->flags |= kUiVisible | kUiEnabled;
             link->commandId = std::int16_t(kLinkCommand);
@@ -374,8 +374,12 @@ void buildMenus() {
     makeGroups({
         {266, {{277, 6}, {280, 9}, {283, 16}}},
         {uiid::tree::kMenuButtons,
-         {{el::kMenuPlay, 0}, {el::kMenuNewPlayer, 0}, {el::kMenuBuild, 0}, {el::kMenuOptions, 0},
-          {el::kMenuCredits, 0}, {el::kMenuQuit, 16}}},
+         {{el::kMenuPlay, 0},
+          {el::kMenuNewPlayer, 0},
+          {el::kMenuBuild, 0},
+          {el::kMenuOptions, 0},
+          {el::kMenuCredits, 0},
+          {el::kMenuQuit, 16}}},
         {uiid::tree::kMessagePanel,
          {{el::kMessageButton1, 0}, {el::kMessageButton2, 0}, {el::kMessageButton3, 16}}},
         {uiid::tree::kLevelSetButtons,
@@ -405,10 +409,10 @@ void buildMenus() {
     hooks.showPlayerName = showPlayerName;
     setProfilePanelHooks(hooks);
     makeGroups({{uiid::tree::kProfileButtons, {{el::kContinueButton, 0}, {el::kBackButton, 0}}}});
-    gProfileRowsGroup = makeGroup(
-        {uiid::tree::kProfileRows,
-         {{el::kProfileRow0, 0}, {el::kProfileRow1, 0}, {el::kProfileRow2, 0}},
-         true});
+    gProfileRowsGroup =
+        makeGroup({uiid::tree::kProfileRows,
+                   {{el::kProfileRow0, 0}, {el::kProfileRow1, 0}, {el::kProfileRow2, 0}},
+                   true});
     makeGroups({{uiid::tree::kNameDialog, {{el::kNameOkButton, 9}, {el::kNameCancelButton, 16}}}});
     gProfileNameEntry = makeEntry(el::kNameEntryBox, Profile::kMaxNameLength, kNameCharacters);
     makeGroups({

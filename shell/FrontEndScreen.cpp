@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 
 #include "assets/ui/UiIds.h"
 #include "core/Math.h"
@@ -151,7 +151,8 @@ void switchPeriod() {
     Level* demoLevel = nullptr;
     if (s.showingMap) {
         const int world = s.demoWorld;
-        const LevelSet* const set = world >= 0 && world < kWorldBankCount ? gWorldSets[world] : nullptr;
+        const LevelSet* const set =
+            world >= 0 && world < kWorldBankCount ? gWorldSets[world] : nullptr;
         demoLevel = set != nullptr ? set->levelAt(kDemoLevels[world]) : nullptr;
         if (demoLevel == nullptr) {
             // Nothing to show: the globe's period starts again.
@@ -326,18 +327,30 @@ int nextDemoWorld(int world, std::int32_t recent[2], std::span<const int, 9> dem
 const char16_t* tooltipForName(int nameId) {
     namespace e = uiid::element;
     switch (nameId) {
-    case e::kScrollDownArea: return childLabelText(e::kScrollDownButton, 1);
-    case e::kScrollUpArea: return childLabelText(e::kScrollUpButton, 1);
-    case e::kPreviousHelmetArea: return childLabelText(e::kPreviousHelmetButton, 1);
-    case e::kNextHelmetArea: return childLabelText(e::kNextHelmetButton, 1);
-    case e::kPreviousSkinArea: return childLabelText(e::kPreviousSkinButton, 1);
-    case e::kNextSkinArea: return childLabelText(e::kNextSkinButton, 1);
-    case e::kPreviousUniformArea: return childLabelText(e::kPreviousUniformButton, 1);
-    case e::kNextUniformArea: return childLabelText(e::kNextUniformButton, 1);
-    case e::kDeleteProfileArea: return childLabelText(e::kDeleteProfileButton, 0);
-    case e::kWorldPreviousButton: return childLabelText(e::kWorldPreviousHost, 0);
-    case e::kWorldNextButton: return childLabelText(e::kWorldNextHost, 0);
-    default: return nullptr;
+    case e::kScrollDownArea:
+        return childLabelText(e::kScrollDownButton, 1);
+    case e::kScrollUpArea:
+        return childLabelText(e::kScrollUpButton, 1);
+    case e::kPreviousHelmetArea:
+        return childLabelText(e::kPreviousHelmetButton, 1);
+    case e::kNextHelmetArea:
+        return childLabelText(e::kNextHelmetButton, 1);
+    case e::kPreviousSkinArea:
+        return childLabelText(e::kPreviousSkinButton, 1);
+    case e::kNextSkinArea:
+        return childLabelText(e::kNextSkinButton, 1);
+    case e::kPreviousUniformArea:
+        return childLabelText(e::kPreviousUniformButton, 1);
+    case e::kNextUniformArea:
+        return childLabelText(e::kNextUniformButton, 1);
+    case e::kDeleteProfileArea:
+        return childLabelText(e::kDeleteProfileButton, 0);
+    case e::kWorldPreviousButton:
+        return childLabelText(e::kWorldPreviousHost, 0);
+    case e::kWorldNextButton:
+        return childLabelText(e::kWorldNextHost, 0);
+    default:
+        return nullptr;
     }
 }
 
@@ -560,11 +573,11 @@ void FrontEndScreen::drawWorld() {
 void FrontEndScreen::drawOverlay(Renderer& renderer) {
     const FrontEndState& s = gFrontEnd;
     if (s.switchFade > 0) {
-        const float f = s.fadingIn ? float(s.switchFade) * 0.0005f
-                                   : 1.0f - float(s.switchFade) * 0.0005f;
+        const float f =
+            s.fadingIn ? float(s.switchFade) * 0.0005f : 1.0f - float(s.switchFade) * 0.0005f;
         const std::uint32_t alpha = std::uint32_t(f * 255.0f);
-        renderer.fillRectColor(kSwitchWashColour | alpha << 24, 0.0f, 0.0f,
-                               float(renderer.width), float(renderer.height));
+        renderer.fillRectColor(kSwitchWashColour | alpha << 24, 0.0f, 0.0f, float(renderer.width),
+                               float(renderer.height));
     }
     if (UiElement* const title = uiElement(uiid::tree::kTitleGroup)) {
         if (title->typeId() == kUiTypeScaleGroup) {

@@ -50,7 +50,6 @@ public:
     // The wash of the period switch, the title's place and scale, the UI, the tooltip and the
     // world title of a flight.
     void drawOverlay(Renderer& renderer) override;
-
 };
 
 // The front end's state (one record; see FrontEndScreen for what each part is for).
@@ -73,18 +72,18 @@ struct FrontEndState {
     std::int32_t idleTimer = -1;  // ms of a resting mouse before the menu leaves; -1 off
     std::int32_t lastMouseX = -1;
     std::int32_t lastMouseY = -1;
-    bool showingMap = true;        // the globe's period (else the demo's)
+    bool showingMap = true;          // the globe's period (else the demo's)
     std::int32_t stateTimer = 15000; // ms left of the period
     std::int32_t switchFade = 0;     // ms left of the fade between periods
     bool fadingIn = true;            // the fade clears (else it grows toward the switch)
     std::int32_t demoWorld = 4;      // world of the next demo
     std::int32_t recentDemoWorlds[2] = {-1, -1}; // newest first
-    float menuSlide = 1.0f;          // 0.5 .. 1: the title's scale
-    bool newProfileFlow = false;     // the profile page was opened to make a player
-    bool nameShown = false;          // the player's name tag
+    float menuSlide = 1.0f;                      // 0.5 .. 1: the title's scale
+    bool newProfileFlow = false;                 // the profile page was opened to make a player
+    bool nameShown = false;                      // the player's name tag
     bool nameHidden = false;
-    float titleSpin = 0.0f;          // 0 .. 16 s: one turn of the ring around the globe
-    float pulsePhase = 0.0f;         // 0 .. 1: the blink of the menu's light
+    float titleSpin = 0.0f;  // 0 .. 16 s: one turn of the ring around the globe
+    float pulsePhase = 0.0f; // 0 .. 1: the blink of the menu's light
     // Where the logo stood before the link logo raised it (the link is placed below it once).
     std::optional<float> logoBaseY;
 };

@@ -7,9 +7,9 @@
 #include "platform/AppMain.h"
 #include "platform/AppSettings.h"
 #include "platform/InputState.h"
-#include "shell/EditorProfile.h"
 #include "shell/BuildAfterLoading.h"
 #include "shell/EditorEntry.h"
+#include "shell/EditorProfile.h"
 #include "shell/FrontEndScreen_local.h"
 #include "shell/Game.h"
 #include "shell/GameResources.h"
@@ -28,8 +28,8 @@
 #include "sound/SoundSystem.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiLabel.h"
-#include "ui/UiWidgets.h"
 #include "ui/UiResources.h"
+#include "ui/UiWidgets.h"
 
 using namespace frontend;
 
@@ -290,10 +290,18 @@ void FrontEndScreen::onCommand(int id) {
         }
         s.idleTimer = kIdleTimeoutMs;
         break;
-    case cmd::kIdleTimerOff: s.idleTimer = -1; break;
-    case cmd::kOpenProfiles: openProfileMenu(); break;
-    case cmd::kShowPlayerName: showPlayerName(); break;
-    case cmd::kOpenLevelSets: openLevelSetMenu(); break;
+    case cmd::kIdleTimerOff:
+        s.idleTimer = -1;
+        break;
+    case cmd::kOpenProfiles:
+        openProfileMenu();
+        break;
+    case cmd::kShowPlayerName:
+        showPlayerName();
+        break;
+    case cmd::kOpenLevelSets:
+        openLevelSetMenu();
+        break;
     case cmd::kOpenOptions:
         resetMenu();
         playUiAnimation(uiid::anim::kOptionsIn);
@@ -306,22 +314,54 @@ void FrontEndScreen::onCommand(int id) {
         requestMusic(nullptr);
         switchScreen(-1);
         break;
-    case cmd::kNewPlayer: newProfile(); break;
-    case cmd::kNewLevelSet: newLevelSetClicked(); break;
-    case cmd::kLoadLevelSet: loadLevelSetClicked(); break;
-    case cmd::kSaveLevelSet: saveLevelSetClicked(); break;
-    case cmd::kLeaveLevelSets: leaveLevelSetsClicked(); break;
-    case cmd::kPlayUserLevel: playUserLevel(*this); break;
-    case cmd::kEditUserLevel: editUserLevel(); break;
-    case cmd::kCutSlot: cutSlot(); break;
-    case cmd::kCopySlot: copySlot(); break;
-    case cmd::kPasteSlot: pasteSlot(); break;
-    case cmd::kFileOk: fileOkClicked(); break;
-    case cmd::kFileCancel: fileCancelClicked(); break;
-    case cmd::kFileDelete: fileDeleteClicked(); break;
-    case cmd::kMessageFirst: answerMessage(1); break;
-    case cmd::kMessageSecond: answerMessage(2); break;
-    case cmd::kMessageThird: answerMessage(4); break;
+    case cmd::kNewPlayer:
+        newProfile();
+        break;
+    case cmd::kNewLevelSet:
+        newLevelSetClicked();
+        break;
+    case cmd::kLoadLevelSet:
+        loadLevelSetClicked();
+        break;
+    case cmd::kSaveLevelSet:
+        saveLevelSetClicked();
+        break;
+    case cmd::kLeaveLevelSets:
+        leaveLevelSetsClicked();
+        break;
+    case cmd::kPlayUserLevel:
+        playUserLevel(*this);
+        break;
+    case cmd::kEditUserLevel:
+        editUserLevel();
+        break;
+    case cmd::kCutSlot:
+        cutSlot();
+        break;
+    case cmd::kCopySlot:
+        copySlot();
+        break;
+    case cmd::kPasteSlot:
+        pasteSlot();
+        break;
+    case cmd::kFileOk:
+        fileOkClicked();
+        break;
+    case cmd::kFileCancel:
+        fileCancelClicked();
+        break;
+    case cmd::kFileDelete:
+        fileDeleteClicked();
+        break;
+    case cmd::kMessageFirst:
+        answerMessage(1);
+        break;
+    case cmd::kMessageSecond:
+        answerMessage(2);
+        break;
+    case cmd::kMessageThird:
+        answerMessage(4);
+        break;
     case cmd::kLeaveOptions:
         // Without a player the bat steers at the editor's player's speed.
         if (gBatSpeedSlider != nullptr && gEditorProfile.batSpeed != gBatSpeedSlider->value) {
@@ -333,15 +373,23 @@ void FrontEndScreen::onCommand(int id) {
     case cmd::kLeaveCredits:
         playUiAnimations({uiid::anim::kMenuIn, uiid::anim::kTitleBack, uiid::anim::kFrontFooterIn});
         break;
-    case cmd::kToggleFullScreen: requestFullScreenToggle(); break;
-    case cmd::kToggleSound: toggleSound(); break;
+    case cmd::kToggleFullScreen:
+        requestFullScreenToggle();
+        break;
+    case cmd::kToggleSound:
+        toggleSound();
+        break;
     case cmd::kCreditsFromTop:
         if (gTextScrollPanel != nullptr) {
             gTextScrollPanel->reset();
         }
         break;
-    case cmd::kResetRecords: askResetRecords(); break;
-    case cmd::kSaveProfiles: gProfileList.saveAll(); break;
+    case cmd::kResetRecords:
+        askResetRecords();
+        break;
+    case cmd::kSaveProfiles:
+        gProfileList.saveAll();
+        break;
     case cmd::kProfileRow0:
     case cmd::kProfileRow1:
     case cmd::kProfileRow2:
@@ -370,16 +418,36 @@ void FrontEndScreen::onCommand(int id) {
             gProfilePanel->askDelete();
         }
         break;
-    case cmd::kContinueGame: continueGame(*this); break;
-    case cmd::kOpenWorldSelect: openWorldSelect(); break;
-    case cmd::kPreviousHelmet: changeItem(0, &Profile::previousHelmet); break;
-    case cmd::kNextHelmet: changeItem(1, &Profile::nextHelmet); break;
-    case cmd::kPreviousSkin: changeItem(0, &Profile::previousSkin); break;
-    case cmd::kNextSkin: changeItem(1, &Profile::nextSkin); break;
-    case cmd::kPreviousUniform: changeItem(0, &Profile::previousUniform); break;
-    case cmd::kNextUniform: changeItem(1, &Profile::nextUniform); break;
-    case cmd::kProfileNameOk: profileNameOk(); break;
-    case cmd::kProfileNameCancel: profileNameCancel(); break;
+    case cmd::kContinueGame:
+        continueGame(*this);
+        break;
+    case cmd::kOpenWorldSelect:
+        openWorldSelect();
+        break;
+    case cmd::kPreviousHelmet:
+        changeItem(0, &Profile::previousHelmet);
+        break;
+    case cmd::kNextHelmet:
+        changeItem(1, &Profile::nextHelmet);
+        break;
+    case cmd::kPreviousSkin:
+        changeItem(0, &Profile::previousSkin);
+        break;
+    case cmd::kNextSkin:
+        changeItem(1, &Profile::nextSkin);
+        break;
+    case cmd::kPreviousUniform:
+        changeItem(0, &Profile::previousUniform);
+        break;
+    case cmd::kNextUniform:
+        changeItem(1, &Profile::nextUniform);
+        break;
+    case cmd::kProfileNameOk:
+        profileNameOk();
+        break;
+    case cmd::kProfileNameCancel:
+        profileNameCancel();
+        break;
     case cmd::kProfileRefill:
         if (gProfilePanel != nullptr) {
             gProfilePanel->show();
@@ -392,7 +460,9 @@ void FrontEndScreen::onCommand(int id) {
             gUiAnimations->advance(0);
         }
         break;
-    case cmd::kShowNameTag: s.nameHidden = false; break;
+    case cmd::kShowNameTag:
+        s.nameHidden = false;
+        break;
     case cmd::kPreviousWorld:
     case cmd::kNextWorld:
         if (gWorldSelectPanel != nullptr) {
@@ -404,7 +474,9 @@ void FrontEndScreen::onCommand(int id) {
         }
         whoosh();
         break;
-    case cmd::kStartWorldLevel: startWorldLevel(*this); break;
+    case cmd::kStartWorldLevel:
+        startWorldLevel(*this);
+        break;
     case cmd::kFirstHelpPage:
         if (gHelpPanel != nullptr) {
             gHelpPanel->firstPage();
@@ -430,6 +502,7 @@ void FrontEndScreen::onCommand(int id) {
             setWebLink(gVisitURL.c_str());
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }

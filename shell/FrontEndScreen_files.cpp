@@ -44,8 +44,8 @@ const char16_t* uiText(int n) {
 
 // A message whose first button closes it (OK), captioned with UI text 118.
 void showNotice(const char16_t* title, int body, std::uint32_t flags, MessageAnswer answer) {
-    showMessage(title, uiText(body), kMessageButton3 | flags, std::move(answer), nullptr,
-                nullptr, uiText(text::kMessageOk));
+    showMessage(title, uiText(body), kMessageButton3 | flags, std::move(answer), nullptr, nullptr,
+                uiText(text::kMessageOk));
 }
 
 // The typed or chosen name between apostrophes, as a message title.
@@ -129,10 +129,12 @@ int savedOrLoadedAnswer(int) {
     case kFileModeSaveThenLeave:
         s.fileMode = kFileModeClosed;
         s.levelSetMenuOpen = false;
-        playUiAnimations({uiid::anim::kFileDialogHide, uiid::anim::kMenuIn,
-                          uiid::anim::kTitleBack, uiid::anim::kFrontFooterIn});
+        playUiAnimations({uiid::anim::kFileDialogHide, uiid::anim::kMenuIn, uiid::anim::kTitleBack,
+                          uiid::anim::kFrontFooterIn});
         break;
-    default: endFileDialog(); break;
+    default:
+        endFileDialog();
+        break;
     }
     return 1;
 }
@@ -411,8 +413,8 @@ void refreshClipboardPreview() {
     }
     gFrontEndImage->texture = picture;
     if (picture != nullptr) {
-        gFrontEndImage->sourceRect = RectF{0.0f, 0.0f, float(picture->width),
-                                           float(picture->height)};
+        gFrontEndImage->sourceRect =
+            RectF{0.0f, 0.0f, float(picture->width), float(picture->height)};
     }
 }
 
@@ -428,12 +430,12 @@ void updateEditorButtons() {
     const bool levelChosen = selectedLevel() != nullptr;
     const bool slotChosen = selectedSlot() >= 0;
     const bool canEdit = slotChosen && gEditorScreen != nullptr;
-    for (const auto& [id, on] : {std::pair{int(e::kSlotCopyButton), levelChosen},
-                                 std::pair{int(e::kSlotCutButton), levelChosen},
-                                 std::pair{int(e::kLevelPlayButton), levelChosen},
-                                 std::pair{int(e::kLevelEditButton), canEdit},
-                                 std::pair{int(e::kSlotPasteButton),
-                                           slotChosen && gFrontEnd.clipboardLevel != nullptr}}) {
+    for (const auto& [id, on] :
+         {std::pair{int(e::kSlotCopyButton), levelChosen},
+          std::pair{int(e::kSlotCutButton), levelChosen},
+          std::pair{int(e::kLevelPlayButton), levelChosen},
+          std::pair{int(e::kLevelEditButton), canEdit},
+          std::pair{int(e::kSlotPasteButton), slotChosen && gFrontEnd.clipboardLevel != nullptr}}) {
         if (UiElement* const button = uiElement(id)) {
             button->setEnabled(on);
         }

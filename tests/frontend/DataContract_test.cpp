@@ -36,9 +36,12 @@ enum class Source { Written, Play, Editor };
 
 bool sourceExists(Source source) {
     switch (source) {
-    case Source::Written: return true;
-    case Source::Play: return std::filesystem::exists(TW_SOURCE_DIR "/assets/ui/play.uis");
-    case Source::Editor: return std::filesystem::exists(TW_SOURCE_DIR "/assets/ui/editor.uis");
+    case Source::Written:
+        return true;
+    case Source::Play:
+        return std::filesystem::exists(TW_SOURCE_DIR "/assets/ui/play.uis");
+    case Source::Editor:
+        return std::filesystem::exists(TW_SOURCE_DIR "/assets/ui/editor.uis");
     }
     return false;
 }
@@ -49,11 +52,16 @@ bool isKind(const UiElement* e, Kind kind) {
     }
     const int type = e->typeId();
     switch (kind) {
-    case Kind::Any: return true;
-    case Kind::Image: return type == kUiTypeImage;
-    case Kind::Label: return type == kUiTypeLabel || type == kUiTypeWaveLabel;
-    case Kind::WaveLabel: return type == kUiTypeWaveLabel;
-    case Kind::ScaleGroup: return type == kUiTypeScaleGroup;
+    case Kind::Any:
+        return true;
+    case Kind::Image:
+        return type == kUiTypeImage;
+    case Kind::Label:
+        return type == kUiTypeLabel || type == kUiTypeWaveLabel;
+    case Kind::WaveLabel:
+        return type == kUiTypeWaveLabel;
+    case Kind::ScaleGroup:
+        return type == kUiTypeScaleGroup;
     }
     return false;
 }
@@ -92,19 +100,20 @@ protected:
                 }
                 break;
             case UiActionType::RunActionList:
-                if (listSends(static_cast<const UiRunActionListAction&>(*action).listIndex,
-                              command, depth + 1)) {
+                if (listSends(static_cast<const UiRunActionListAction&>(*action).listIndex, command,
+                              depth + 1)) {
                     return true;
                 }
                 break;
             case UiActionType::PlayAnimation:
-                if (animationSends(static_cast<const UiPlayAnimationAction&>(*action)
-                                       .animationIndex,
-                                   command, depth + 1)) {
+                if (animationSends(
+                        static_cast<const UiPlayAnimationAction&>(*action).animationIndex, command,
+                        depth + 1)) {
                     return true;
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         return false;
@@ -157,14 +166,14 @@ TEST_F(DataContractTest, TablesHoldWhatTheCodeCites) {
     // Texts: the message box's captions, the front end's and the profile page's messages, the
     // level names and the world, theme and backdrop names the loader takes, the panels' texts.
     std::vector<int> texts = {uiid::text::kThousandsSeparator, uiid::text::kEmptySlot,
-                              uiid::text::kNewProfileRow, uiid::text::kOwnedSuffix,
-                              uiid::text::kCompletedSuffix, uiid::text::kRecordBest};
+                              uiid::text::kNewProfileRow,      uiid::text::kOwnedSuffix,
+                              uiid::text::kCompletedSuffix,    uiid::text::kRecordBest};
     for (int n = 0; n <= 89; ++n) {
         texts.push_back(n);
     }
-    for (int n : {99, 100, 101, 102, 103, 104, 105, 106, 108, 109, 110, 111, 112, 113, 114, 115,
-                  116, 117, 118, 119, 120, 122, 191, 192, 195, 196, 197, 198, 199, 200, 201, 202,
-                  203}) {
+    for (int n :
+         {99,  100, 101, 102, 103, 104, 105, 106, 108, 109, 110, 111, 112, 113, 114, 115, 116,
+          117, 118, 119, 120, 122, 191, 192, 195, 196, 197, 198, 199, 200, 201, 202, 203}) {
         texts.push_back(n);
     }
     for (int n = 128; n <= 136; ++n) {
@@ -325,21 +334,21 @@ TEST_F(DataContractTest, ElementsHaveTheKindsTheCodeActsOn) {
         }
         const UiElement* const found = find(e.id);
         ASSERT_NE(found, nullptr) << "element " << e.id;
-        EXPECT_TRUE(isKind(found, e.kind)) << "element " << e.id << " is of type "
-                                           << found->typeId();
+        EXPECT_TRUE(isKind(found, e.kind))
+            << "element " << e.id << " is of type " << found->typeId();
     }
     // The elements the code looks for inside a tree of its own.
     const struct {
         int tree;
         int id;
-    } inside[] = {{tr::kMenuButtons, el::kMenuPlay},   {tr::kMenuFrame, el::kMenuGlow},
-                  {tr::kMenuFrame, el::kMenuSparkle},  {tr::kProfilePage, el::kCarGlow},
-                  {tr::kProfilePage, el::kNameShimmer}, {tr::kOptionsPage, el::kPausedNote},
-                  {tr::kOptionsPage, el::kSoundSwitch}, {tr::kOptionsPage, el::kFullScreenSwitch},
-                  {tr::kSlotButtons, el::kSlotCutButton}, {tr::kSlotButtons, el::kSlotCopyButton},
-                  {tr::kSlotButtons, el::kSlotPasteButton},
-                  {tr::kLevelButtons, el::kLevelEditButton},
-                  {tr::kLevelButtons, el::kLevelPlayButton}};
+    } inside[] = {
+        {tr::kMenuButtons, el::kMenuPlay},        {tr::kMenuFrame, el::kMenuGlow},
+        {tr::kMenuFrame, el::kMenuSparkle},       {tr::kProfilePage, el::kCarGlow},
+        {tr::kProfilePage, el::kNameShimmer},     {tr::kOptionsPage, el::kPausedNote},
+        {tr::kOptionsPage, el::kSoundSwitch},     {tr::kOptionsPage, el::kFullScreenSwitch},
+        {tr::kSlotButtons, el::kSlotCutButton},   {tr::kSlotButtons, el::kSlotCopyButton},
+        {tr::kSlotButtons, el::kSlotPasteButton}, {tr::kLevelButtons, el::kLevelEditButton},
+        {tr::kLevelButtons, el::kLevelPlayButton}};
     for (const auto& i : inside) {
         UiElement* const tree = resources.trees.get(i.tree);
         ASSERT_NE(tree, nullptr) << "tree " << i.tree;
@@ -365,16 +374,50 @@ TEST_F(DataContractTest, ElementsHaveTheKindsTheCodeActsOn) {
 // tooltip keys' hosts hold their texts where tooltipForName reads them.
 TEST_F(DataContractTest, OptionItemsAndTooltipHostsHaveTheirChildren) {
     ASSERT_TRUE(loaded) << "build the data target first";
-    const int items[] = {
-        el::kMenuPlay, el::kMenuNewPlayer, el::kMenuBuild, el::kMenuOptions, el::kMenuCredits,
-        el::kMenuQuit, el::kMessageButton1, el::kMessageButton2, el::kMessageButton3,
-        el::kSetNewButton, el::kSetLoadButton, el::kSetSaveButton, el::kLevelEditButton,
-        el::kLevelPlayButton, el::kSetBackButton, el::kSlotCutButton, el::kSlotCopyButton,
-        el::kSlotPasteButton, el::kHighScoresButton, el::kOptionsBackButton, el::kContinueButton,
-        el::kBackButton, el::kProfileRow0, el::kProfileRow1, el::kProfileRow2, el::kNameOkButton,
-        el::kNameCancelButton, el::kWorldSelectButton, el::kWorldStartButton,
-        el::kWorldBackButton, el::kUnlockTakeButton, el::kUnlockLaterButton, el::kUnlockGoButton,
-        el::kChangePlayerButton, 277, 280, 283, 1553, 1556, 1559, 1573, 1524, 1536, 1539};
+    const int items[] = {el::kMenuPlay,
+                         el::kMenuNewPlayer,
+                         el::kMenuBuild,
+                         el::kMenuOptions,
+                         el::kMenuCredits,
+                         el::kMenuQuit,
+                         el::kMessageButton1,
+                         el::kMessageButton2,
+                         el::kMessageButton3,
+                         el::kSetNewButton,
+                         el::kSetLoadButton,
+                         el::kSetSaveButton,
+                         el::kLevelEditButton,
+                         el::kLevelPlayButton,
+                         el::kSetBackButton,
+                         el::kSlotCutButton,
+                         el::kSlotCopyButton,
+                         el::kSlotPasteButton,
+                         el::kHighScoresButton,
+                         el::kOptionsBackButton,
+                         el::kContinueButton,
+                         el::kBackButton,
+                         el::kProfileRow0,
+                         el::kProfileRow1,
+                         el::kProfileRow2,
+                         el::kNameOkButton,
+                         el::kNameCancelButton,
+                         el::kWorldSelectButton,
+                         el::kWorldStartButton,
+                         el::kWorldBackButton,
+                         el::kUnlockTakeButton,
+                         el::kUnlockLaterButton,
+                         el::kUnlockGoButton,
+                         el::kChangePlayerButton,
+                         277,
+                         280,
+                         283,
+                         1553,
+                         1556,
+                         1559,
+                         1573,
+                         1524,
+                         1536,
+                         1539};
     for (const int id : items) {
         const UiElement* const host = find(id);
         ASSERT_NE(host, nullptr) << "item " << id;
@@ -385,10 +428,10 @@ TEST_F(DataContractTest, OptionItemsAndTooltipHostsHaveTheirChildren) {
         int host;
         int child;
     } tooltips[] = {{el::kScrollDownButton, 1},      {el::kScrollUpButton, 1},
-                    {el::kPreviousHelmetButton, 1}, {el::kNextHelmetButton, 1},
-                    {el::kPreviousSkinButton, 1},   {el::kNextSkinButton, 1},
+                    {el::kPreviousHelmetButton, 1},  {el::kNextHelmetButton, 1},
+                    {el::kPreviousSkinButton, 1},    {el::kNextSkinButton, 1},
                     {el::kPreviousUniformButton, 1}, {el::kNextUniformButton, 1},
-                    {el::kDeleteProfileButton, 0},  {el::kWorldPreviousHost, 0},
+                    {el::kDeleteProfileButton, 0},   {el::kWorldPreviousHost, 0},
                     {el::kWorldNextHost, 0}};
     for (const auto& t : tooltips) {
         const UiElement* const label = childAt(find(t.host), t.child);
@@ -405,8 +448,8 @@ TEST_F(DataContractTest, OptionItemsAndTooltipHostsHaveTheirChildren) {
 // animation 68, the idle timer from the menu's own moves, the buttons' answers from their lists.
 TEST_F(DataContractTest, AnimationsAndListsSendWhatTheCodeAwaits) {
     ASSERT_TRUE(loaded) << "build the data target first";
-    for (const int n : {1, 2, 3, 4, 5, 7, 9, 10, 16, 22, 23, 24, 60, 64, 65, 66, 67, 68, 70, 82, 87,
-                        88, 89, 90}) {
+    for (const int n : {1,  2,  3,  4,  5,  7,  9,  10, 16, 22, 23, 24,
+                        60, 64, 65, 66, 67, 68, 70, 82, 87, 88, 89, 90}) {
         const UiAnimation* const animation = resources.animations.get(n);
         ASSERT_NE(animation, nullptr) << "animation " << n;
         EXPECT_GT(animation->length, 0) << "animation " << n << " is empty";
@@ -430,7 +473,8 @@ TEST_F(DataContractTest, AnimationsAndListsSendWhatTheCodeAwaits) {
     EXPECT_TRUE(animationSends(uiid::anim::kMenuOut, uiid::command::kIdleTimerOff));
     // Animation 87 arms the three message buttons with one-shot commands.
     std::set<int> armed;
-    for (const UiAnimationTrack& track : resources.animations.get(uiid::anim::kMessageShown)->tracks) {
+    for (const UiAnimationTrack& track :
+         resources.animations.get(uiid::anim::kMessageShown)->tracks) {
         for (const UiKeyframe& key : track.keys) {
             if (key.actionList < 0) {
                 continue;
@@ -448,14 +492,15 @@ TEST_F(DataContractTest, AnimationsAndListsSendWhatTheCodeAwaits) {
             }
         }
     }
-    EXPECT_EQ(armed, (std::set<int>{el::kMessageButton1, el::kMessageButton2, el::kMessageButton3}));
+    EXPECT_EQ(armed,
+              (std::set<int>{el::kMessageButton1, el::kMessageButton2, el::kMessageButton3}));
     // The lists the code runs, and the click routes whose list sends its own number.
     EXPECT_TRUE(listSends(uiid::list::kFileOkEntered, uiid::command::kFileOk));
     EXPECT_TRUE(listSends(uiid::list::kProfileNameOk, uiid::command::kProfileNameOk));
     ASSERT_NE(resources.actionLists.get(uiid::list::kEmptyProfileName), nullptr);
     EXPECT_GT(resources.actionLists.get(uiid::list::kEmptyProfileName)->count(), 0);
-    for (const int n : {0, 1, 2, 3, 5, 8, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 34, 35, 37,
-                        40, 41, 42, 123, 124, 125, 126, 127, 207, 240}) {
+    for (const int n : {0,  1,  2,  3,  5,  8,  12, 13, 15,  16,  17,  18,  19,  20,  21,
+                        22, 23, 34, 35, 37, 40, 41, 42, 123, 124, 125, 126, 127, 207, 240}) {
         EXPECT_TRUE(listSends(n, n)) << "list " << n << " does not send " << n;
     }
     // The menu's buttons get their commands when the menu lands.

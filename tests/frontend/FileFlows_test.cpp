@@ -98,8 +98,7 @@ TEST_F(FileFlowTest, FlowsThroughTheirMessages) {
          true,
          nullptr,
          {command(cmd::kOpenLevelSets), command(cmd::kNewLevelSet), expect(txt::kUnsavedNew),
-          answer(1), type(u"first"), command(cmd::kFileOk), expect(txt::kSetSavedText),
-          answer(4)},
+          answer(1), type(u"first"), command(cmd::kFileOk), expect(txt::kSetSavedText), answer(4)},
          [](FileFlowTest& t) {
              EXPECT_EQ(namesInFile(t.levelFile("first")), u"A;");
              EXPECT_EQ(gFrontEnd.userLevelSet->count, 0);
@@ -110,7 +109,9 @@ TEST_F(FileFlowTest, FlowsThroughTheirMessages) {
         {"a load with changes saves first, then loads",
          {u"A"},
          true,
-         [](FileFlowTest& t) { t.writeSet("other", {u"B", u"C"}); },
+         [](FileFlowTest& t) {
+             t.writeSet("other", {u"B", u"C"});
+         },
          {command(cmd::kOpenLevelSets), command(cmd::kLoadLevelSet), expect(txt::kUnsavedLoad),
           answer(1), type(u"mine"), command(cmd::kFileOk), expect(txt::kSetSavedText), answer(4),
           type(u"other"), command(cmd::kFileOk), expect(txt::kSetLoadedText), answer(4)},
@@ -250,7 +251,9 @@ TEST_F(FileFlowTest, FlowsThroughTheirMessages) {
         sounds.played.clear();
         for (const Step& step : c.steps) {
             switch (step.op) {
-            case Op::Command: screen().onCommand(step.value); break;
+            case Op::Command:
+                screen().onCommand(step.value);
+                break;
             case Op::Answer:
                 screen().onCommand(step.value == 1   ? cmd::kMessageFirst
                                    : step.value == 2 ? cmd::kMessageSecond
@@ -321,11 +324,8 @@ TEST_F(FileFlowTest, TheStoredSetNameIsLoadedOrForgotten) {
         const char16_t* levels;
         const char* after;
     } cases[] = {
-        {"stored", u"A;B;", "stored"},
-        {"missing", u"", ""},
-        {"damaged", u"", ""},
-        {"../levels/stored", u"", ""},
-        {"", u"", ""},
+        {"stored", u"A;B;", "stored"}, {"missing", u"", ""}, {"damaged", u"", ""},
+        {"../levels/stored", u"", ""}, {"", u"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);

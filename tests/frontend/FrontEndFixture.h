@@ -66,7 +66,9 @@ public:
     // The start folder, its levels folder and a file there.
     const std::string& startFolder() const { return m_start; }
     std::string levelsFolder() const { return m_start + "/levels"; }
-    std::string levelFile(const std::string& stem) const { return levelsFolder() + "/" + stem + ".plb"; }
+    std::string levelFile(const std::string& stem) const {
+        return levelsFolder() + "/" + stem + ".plb";
+    }
 
     // The text of UI text n, and the texts the message box shows.
     std::u16string uiText(int n) const;

@@ -84,8 +84,8 @@ TEST_F(LogosTest, MissingOrUnsafePicturesChangeNothing) {
     ASSERT_TRUE(resources);
     writePicture("elsewhere.png", 8, 8);
     gShowLink = 1;
-    for (const char* name : {"../elsewhere.png", "/tmp/elsewhere.png", "sub/elsewhere.png",
-                             "missing.png"}) {
+    for (const char* name :
+         {"../elsewhere.png", "/tmp/elsewhere.png", "sub/elsewhere.png", "missing.png"}) {
         SCOPED_TRACE(name);
         gILink.assign(name);
         Texture* const oldLink = resources->images.get(uiid::image::kFrontLink);

@@ -5,12 +5,12 @@
 #include "assets/ui/UiIds.h"
 #include "core/Random.h"
 #include "game/PlayState.h"
-#include "platform/InputState.h"
 #include "platform/AppSettings.h"
+#include "platform/InputState.h"
 #include "shell/BuildAfterLoading.h"
+#include "shell/FrontEndScreen.h"
 #include "shell/GameHost.h"
 #include "shell/GameSettings.h"
-#include "shell/FrontEndScreen.h"
 #include "shell/LevelGridPanel.h"
 #include "shell/NameCharacters.h"
 #include "shell/PlayStats.h"
@@ -32,8 +32,7 @@ std::u16string slotName(int slot) {
     return level != nullptr ? std::u16string(level->name.c_str()) : u"-";
 }
 std::u16string clipboardName() {
-    return gFrontEnd.clipboardLevel ? std::u16string(gFrontEnd.clipboardLevel->name.c_str())
-                                    : u"-";
+    return gFrontEnd.clipboardLevel ? std::u16string(gFrontEnd.clipboardLevel->name.c_str()) : u"-";
 }
 
 // Cut, copy and paste between the slots of the user set and the clipboard: from slots 0 "A"
@@ -46,8 +45,8 @@ TEST_F(MenusTest, SlotEditsMoveLevelsThroughTheClipboard) {
         bool clipboard; // "C" on the clipboard before
         int slot;       // selected slot
         int command;
-        const char16_t* slots;    // names of slots 0, 1, 2 after
-        const char16_t* held;     // the clipboard after
+        const char16_t* slots; // names of slots 0, 1, 2 after
+        const char16_t* held;  // the clipboard after
         bool changed;
     } cases[] = {
         {"cut a level", false, 0, cmd::kCutSlot, u"-B-", u"A", true},
@@ -72,8 +71,8 @@ TEST_F(MenusTest, SlotEditsMoveLevelsThroughTheClipboard) {
         gLevelGridPanel->setLevelSet(&set, true);
         gLevelGridPanel->selectSlot(c.slot);
         screen().onCommand(c.command);
-        const std::u16string slots = slotName(0).substr(0, 1) + slotName(1).substr(0, 1) +
-                                     slotName(2).substr(0, 1);
+        const std::u16string slots =
+            slotName(0).substr(0, 1) + slotName(1).substr(0, 1) + slotName(2).substr(0, 1);
         EXPECT_EQ(slots, str(c.slots));
         EXPECT_EQ(clipboardName(), str(c.held));
         EXPECT_EQ(hasUnsavedChanges(set), c.changed);
@@ -196,11 +195,17 @@ TEST_F(MenusTest, TheUserFoldersAreMadeWhereMissing) {
         std::initializer_list<const char*> after;
     } cases[] = {
         {"none", {}, false, {"levels", "profiles", "levels/library", "levels/textures"}},
-        {"levels only", {"levels"}, false,
+        {"levels only",
+         {"levels"},
+         false,
          {"levels", "profiles", "levels/library", "levels/textures"}},
-        {"profiles only", {"profiles"}, false,
+        {"profiles only",
+         {"profiles"},
+         false,
          {"levels", "profiles", "levels/library", "levels/textures"}},
-        {"all", {"levels", "profiles", "levels/library", "levels/textures"}, false,
+        {"all",
+         {"levels", "profiles", "levels/library", "levels/textures"},
+         false,
          {"levels", "profiles", "levels/library", "levels/textures"}},
         {"levels is a file", {}, true, {"profiles"}},
     };
@@ -247,7 +252,10 @@ TEST_F(MenusTest, NameEntriesTakeTheirCharactersUpToTheirLength) {
          u"abcdefghijklmnop"},
         {"a profile name refuses the apostrophe", gProfileNameEntry, "O'Neil", u"ONeil"},
         {"accented letters", gProfileNameEntry, "Ren\xe9\xe9 \xc5", u"Ren\u00e9\u00e9 "},
-        {"quotes are refused", gProfileNameEntry, "a\"b\xab" "c\xbb", u"abc"},
+        {"quotes are refused", gProfileNameEntry,
+         "a\"b\xab"
+         "c\xbb",
+         u"abc"},
         {"separators are refused", gProfileNameEntry, "a/b\\c:d", u"abcd"},
         {"a level name takes the apostrophe", &levelName, "Jo's level", u"Jo's level"},
         {"a level name is cut at 30", &levelName, "123456789012345678901234567890XYZ",
