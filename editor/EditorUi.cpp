@@ -17,7 +17,6 @@ namespace {
 constexpr int kPieceNameLength = 32;
 constexpr int kLevelNameLength = 30;
 // Only Escape passes a focused entry by, so the dialogs' other keys stay with the entry.
-constexpr char kEntryPassThroughKeys[] = {char(16), 0};
 constexpr float kPopupListScale = 0.75f;
 constexpr float kPopupListSpacing = 8.0f;
 
@@ -48,15 +47,7 @@ void makeMenuButton(UiElement* host, UiElement* popup, float dx, float dy) {
 }
 
 UiTextEntry* makeEntry(UiElement* host, int length, const char* allowed) {
-    if (!host || !gUiResources)
-        return nullptr;
-    auto* entry = new UiTextEntry(0.0f, 0.0f, host->w, host->h,
-                                  gUiResources->fonts.get(uiid::font::kHighlight), length);
-    entry->allowedChars = allowed;
-    entry->passThroughKeys = kEntryPassThroughKeys;
-    entry->onBeforeEdit = [](UiTextEntry&) { playRandomClick(); };
-    host->addChild(entry);
-    return entry;
+    return host ? makeNameEntry(*host, length, allowed) : nullptr;
 }
 
 } // namespace

@@ -70,8 +70,6 @@ constexpr float kTitlePivotY = 64.0f;
 // The logo beside the program, and the command of the link logo.
 constexpr const char* kLogoFile = "logo.png";
 constexpr int kLinkCommand = uiid::command::kOpenWebLink;
-// Key codes a text entry leaves in the queue for the screens: Escape.
-constexpr char kEntryPassThroughKeys[] = {char(kInputEscape), '\0'};
 // The style bit that makes a label shrink its text to fit.
 constexpr std::int32_t kShrinkStyle = 0x10;
 // The version the options and the main page show.
@@ -124,22 +122,6 @@ void makeGroups(std::initializer_list<GroupSpec> specs) {
     for (const GroupSpec& spec : specs) {
         makeGroup(spec);
     }
-}
-
-// A text entry over its host: font 1, at most maxLength of the allowed characters, Escape left
-// for the screen, a click sound before every edit.
-UiTextEntry* makeEntry(int hostId, int maxLength, const char* allowed) {
-    UiElement* const host = uiElement(hostId);
-    if (host == nullptr || gUiResources == nullptr) {
-        return nullptr;
-    }
-    auto* const entry = new UiTextEntry(0.0f, 0.0f, host->w, host->h,
-                                        gUiResources->fonts.get(uiid::font::kHighlight), maxLength);
-    entry->allowedChars = allowed;
-    entry->passThroughKeys = kEntryPassThroughKeys;
-    entry->onBeforeEdit = [](UiTextEntry&) { playRandomClick(); };
-    host->addChild(entry);
-    return entry;
 }
 
 UiSlider* makeSlider(int hostId, int value) {
@@ -414,7 +396,9 @@ void buildMenus() {
                    {{el::kProfileRow0, 0}, {el::kProfileRow1, 0}, {el::kProfileRow2, 0}},
                    true});
     makeGroups({{uiid::tree::kNameDialog, {{el::kNameOkButton, 9}, {el::kNameCancelButton, 16}}}});
-    gProfileNameEntry = makeEntry(el::kNameEntryBox, Profile::kMaxNameLength, kNameCharacters);
+    if (UiElement* const nameBox = uiElement(el::kNameEntryBox)) {
+        gProfileNameEntry = makeNameEntry(*nameBox, Profile::kMaxNameLength, kNameCharacters);
+    }
     makeGroups({
         {uiid::tree::kProfilePage, {{el::kWorldSelectButton, 0}}},
         {45, {{1353, 0}, {1356, 0}}},
