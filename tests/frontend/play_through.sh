@@ -44,7 +44,8 @@ colour() {
 }
 
 # wait_for WHAT X Y TEST SECONDS: polls the pixel at (X, Y) every half second until TEST (a
-# shell test on $r $g $b) holds; fails after SECONDS.
+# shell test on $r $g $b) holds, then gives the panel a second to land (its buttons are armed
+# once it has); fails after SECONDS.
 wait_for() {
     what=$1 x=$2 y=$3 test=$4 seconds=$5
     tries=$((seconds * 2))
@@ -53,6 +54,7 @@ wait_for() {
         set -- $(colour "$x" "$y")
         r=$1 g=$2 b=$3
         if eval "$test"; then
+            sleep 1
             return 0
         fi
         sleep 0.5
@@ -109,21 +111,21 @@ shot menu
 # New player: the name dialog comes over the message box; type the name and press Enter.
 click 660 329
 wait_for "name dialog" 240 375 "$gold" 20
-sleep 0.5
 xdotool type --delay 120 "$player"
 sleep 0.3
 xdotool key Return
 # The profile page: the player's name at the top, Continue gold at the bottom left.
 wait_for "profile page" 93 547 "$gold" 20
-sleep 1
 shot profile
 
-# Continue: the first level of the first world opens with its card; Play starts it.
+# Continue: a new player's first level opens with the help pages; their Back brings the level's
+# card, whose Play starts it.
 click 93 547
-wait_for "level card" 230 478 "$gold" 30
-sleep 0.5
+wait_for "help pages" 340 543 "$blue" 30
+click 399 543
+wait_for "level card" 320 452 "$gold" 30
 shot play
-click 299 478
+click 400 452
 sleep 1.5
 # Launch the ball and steer for a while.
 click 400 300
@@ -138,17 +140,13 @@ shot playing
 # The pause menu's Leave asks first; leaving goes back to the profile page, whose Back leads to
 # the main menu, whose Quit ends the game.
 xdotool key Escape
-wait_for "pause menu" 300 226 "$gold" 20
-sleep 0.5
-click 400 370
-wait_for "leave question" 420 338 "$gold" 20
-sleep 0.5
-click 308 338
+wait_for "pause menu" 290 142 "$gold" 20
+click 400 282
+wait_for "leave question" 250 344 "$gold" 20
+click 316 344
 wait_for "profile page after play" 93 547 "$gold" 30
-sleep 0.5
 click 210 547
 wait_for "main menu after play" 600 329 "$blue" 20
-sleep 0.5
 click 660 513
 
 # The game ends by itself within 30 s.
