@@ -8,6 +8,8 @@
 #include "platform/AppSettings.h"
 #include "platform/InputState.h"
 #include "shell/BuildAfterLoading.h"
+#include "shell/EditorEntry.h"
+#include "shell/EditorProfile.h"
 #include "shell/FrontEndScreen.h"
 #include "shell/GameHost.h"
 #include "shell/GameSettings.h"
@@ -18,6 +20,7 @@
 #include "shell/ProfileList.h"
 #include "shell/ProfilePanel.h"
 #include "tests/frontend/FrontEndFixture.h"
+#include "ui/UiAnimation.h"
 #include "ui/UiLabel.h"
 #include "ui/UiWidgets.h"
 
@@ -331,6 +334,8 @@ TEST(OptionsBuildTest, TheOptionsShowTheSettingsAndWhatTheMachineCanDo) {
         EXPECT_EQ(gEffectsVolumeSlider->value, 40);
         EXPECT_EQ(gMusicVolumeSlider->value, 200);
         EXPECT_EQ(gBatSpeedSlider->value, 99);
+        // The editor's player, made before the settings were read, steers at the stored speed.
+        EXPECT_EQ(gEditorProfile.batSpeed, 99);
         const auto enabled = [](int id) {
             return (gUiResources->trees.findElement(id)->flags & kUiEnabled) != 0;
         };
@@ -344,6 +349,63 @@ TEST(OptionsBuildTest, TheOptionsShowTheSettingsAndWhatTheMachineCanDo) {
     gMusVolume = 192;
     gBatSensitivity = 128;
     gMuteAll = 0;
+}
+
+} // namespace
+
+namespace {
+
+// What the editor holds, as the test's editor hooks keep it.
+Level* sEdited = nullptr;
+
+// Becoming current again, the front end goes where the player came from: the main menu, the
+// profile page after a world game, or the level-set menu after the editor or a user level, where
+// the level the editor held replaces the slot's level unless the editor dropped it.
+TEST_F(MenusTest, ActivationGoesBackWhereThePlayerCameFrom) {
+    ASSERT_TRUE(build());
+    EditorHooks hooks;
+    hooks.editedLevel = [] { return sEdited; };
+    hooks.setEditedLevel = [](Level* level) { sEdited = level; };
+    setEditorHooks(hooks);
+    const auto playing = [](int n) {
+        return gUiAnimations->isPlaying(gUiResources->animations.get(n));
+    };
+    const struct {
+        const char* name;
+        bool levelSetMenu;
+        int returnMode;
+        int animation;         // playing after the activation
+        const char16_t* slot0; // the user set's slot 0 afterwards
+    } cases[] = {
+        {"the main menu", false, kFrontEndReturnMenu, uiid::anim::kMenuIn, u"A"},
+        {"the profile page", false, kFrontEndReturnProfiles, uiid::anim::kProfileIn, u"A"},
+        {"the editor keeps its level", true, kFrontEndReturnKeepLevel, uiid::anim::kLevelSetIn,
+         u"Edited"},
+        {"the editor drops its level", true, kFrontEndReturnDropLevel, uiid::anim::kLevelSetIn,
+         u"A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gUiAnimations->clear();
+        gFrontEnd.userLevelSet->clear();
+        gFrontEnd.userLevelSet->setLevelAt(0, makeLevel(u"A"));
+        gLevelGridPanel->setLevelSet(gFrontEnd.userLevelSet.get(), true);
+        gLevelGridPanel->selectSlot(0);
+        gFrontEnd.levelSetMenuOpen = c.levelSetMenu;
+        sEdited = c.levelSetMenu ? makeLevel(u"Edited").release() : nullptr;
+        gFrontEnd.editedLevelHolder = sEdited;
+        setFrontEndReturnMode(c.returnMode);
+        screen().activate(0);
+        EXPECT_TRUE(playing(c.animation));
+        EXPECT_EQ(str(gFrontEnd.userLevelSet->levelAt(0)->name.c_str()), str(c.slot0));
+        EXPECT_EQ(sEdited, nullptr);
+        EXPECT_EQ(gFrontEnd.editedLevelHolder, nullptr);
+        EXPECT_EQ(gCurrentLevel, nullptr);
+        if (c.returnMode == kFrontEndReturnProfiles) {
+            EXPECT_EQ(frontEndReturnMode(), kFrontEndReturnMenu);
+        }
+    }
+    gFrontEnd.levelSetMenuOpen = false;
 }
 
 } // namespace
