@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "game/Sky.h"
 #include "os/d3d8/Direct3D.h"
 #include "render/D3D8BufferPool.h"
 #include "render/D3D8Texture.h"
@@ -97,6 +98,8 @@ TEST(D3D8Init, CapabilityLevelFromTheShaderVersions) {
             D3D8Renderer renderer(800, 600);
             ASSERT_TRUE(renderer.init());
             EXPECT_EQ(gD3DCapabilityLevel, c.level) << c.vs << "." << c.ps;
+            // The game draws its sky layers and water at this level.
+            EXPECT_EQ(drawCapabilityLevel(), c.level) << c.vs << "." << c.ps;
         }
         EXPECT_EQ(gD3DCapabilityLevel, 2) << "without a renderer the level is 2";
         clearAdapterForTest();

@@ -16,6 +16,7 @@
 #include "game/Sky.h"
 #include "game/Water.h"
 #include "level/draw/ElementDrawing.h"
+#include "platform/GameLoop.h"
 #include "platform/Renderer.h"
 #include "render/Texture.h"
 #include "scene/Camera.h"
@@ -296,6 +297,9 @@ private:
 
 bool renderPlayFrame(ProbeBackend backend, golden::Image& out, std::string& error) {
     ProbeClock clock;
+    // The scrolling noise of the effects is placed by the running millisecond total: each frame
+    // starts it from 0, so that a second frame drawn in the same process is the same picture.
+    gMsTotal = 0;
     const std::unique_ptr<Renderer> made = makeProbeRenderer(backend, nullptr, error);
     if (!made) {
         return false;
