@@ -36,6 +36,7 @@
 #include "shell/Game.h"
 #include "shell/GameParts.h"
 #include "tests/golden_support/Golden.h"
+#include "tests/probe_shell/ProgramRenderers.h"
 #include "tools/probe_support/Divergence.h"
 #include "ui/UiElement.h"
 
@@ -133,24 +134,8 @@ void onMainThreadSleep(std::uint64_t t) {
 SmokeClock gClock;
 
 // The program's parts.
-class SmokeFactories final : public ShellFactories {
+class SmokeFactories final : public ProgramRenderers {
 public:
-    std::unique_ptr<Renderer> createD3D8Renderer(int width, int height) override {
-        return std::make_unique<D3D8Renderer>(std::uint32_t(width), std::uint32_t(height));
-    }
-    std::unique_ptr<Renderer> createGLRenderer(int width, int height) override {
-        return std::make_unique<GLRenderer>(std::uint32_t(width), std::uint32_t(height));
-    }
-    void setDeviceWindow(Renderer& renderer, os::NativeWindow* window) override {
-        if (renderer.kind() == kRendererKindOpenGL) {
-            static_cast<GLRenderer&>(renderer).setDeviceWindow(window);
-        } else if (renderer.kind() == kRendererKindD3D8) {
-            auto& d3d = static_cast<D3D8Renderer&>(renderer);
-            d3d.setDeviceWindow(window);
-            d3d.setFullScreen(gFullScreen);
-        }
-    }
-    int direct3DDetailLevel() override { return gD3DCapabilityLevel; }
     std::unique_ptr<GameLoop> createGameApp(Renderer& renderer) override {
         return ::createGameApp(&renderer);
     }
