@@ -234,6 +234,20 @@ TEST_F(D3D8Frame, TheCachedDepthModeIgnoresDepthWrites) {
     EXPECT_EQ(gD3DDevice->renderState(RenderState::ZFunc), kCmpLess);
 }
 
+TEST_F(D3D8Frame, TheDeviceHoldsTheAlphaTestTheRendererRecordsAfterAReset) {
+    const auto expectRecordedTest = [&](const char* when) {
+        EXPECT_EQ(renderer->alphaTestState, 2u << 16 | 1u) << when;
+        EXPECT_EQ(gD3DDevice->renderState(RenderState::AlphaTestEnable), 1u) << when;
+        EXPECT_EQ(gD3DDevice->renderState(RenderState::AlphaFunc), kCmpGreater) << when;
+        EXPECT_EQ(gD3DDevice->renderState(RenderState::AlphaRef), 1u) << when;
+    };
+    expectRecordedTest("after the device was made");
+    beginFrame();
+    renderer->setAlphaTest(3, 200);
+    renderer->reset(800, 600);
+    expectRecordedTest("after a reset inside a frame");
+}
+
 // A frame with a blended texture and untextured fills, drawn the same way each time.
 void drawLossFrame(Renderer& r, ::Texture* texture) {
     r.fillRectColor(0xFF2050A0, 20.0f, 20.0f, 200.0f, 100.0f);

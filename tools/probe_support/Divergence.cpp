@@ -26,10 +26,6 @@ constexpr const char* kHighlight =
 constexpr const char* kEnvMirror =
     "environment maps: OpenGL maps the negated normals its vertex buffers keep, so its "
     "reflection is the picture mirrored left to right; Direct3D 8 maps camera-space normals";
-constexpr const char* kAlphaRef =
-    "a device reset leaves the alpha test at alpha >= 8 while the renderer's record says alpha "
-    "> 1, so until the test changes texels with alpha below 8 are dropped: faint additive noise "
-    "and the soft edges of shadows lose a few levels";
 // The clear colour of the model scenes, which the highlight regions must still show.
 constexpr std::uint32_t kModelClear = 0xFF182030;
 constexpr auto kAddsLight = DivergenceRule::AddsLight;
@@ -91,21 +87,8 @@ const std::vector<DivergenceRegion>& direct3D8Divergences(const std::string& sce
              {kHighlight, 465, 345, 45, 45, kAddsLight},
              {kHighlight, 240, 325, 40, 40, kAddsLight},
              {kHighlight, 400, 235, 40, 35, kAddsLight},
-             {kAlphaRef, 120, 270, 130, 125, DivergenceRule::Near, 12},
-             {kAlphaRef, 130, 205, 540, 50, DivergenceRule::Near, 12},
-             {kAlphaRef, 490, 245, 175, 100, DivergenceRule::Near, 12},
-             {kAlphaRef, 0, 500, 800, 40, DivergenceRule::Near, 16},
-             {kAlphaRef, 230, 320, 60, 120, DivergenceRule::Near, 16},
-             {kAlphaRef, 390, 230, 50, 80, DivergenceRule::Near, 16},
          }},
         // The whole program's grabs (tests/probe_shell/run_smoke.sh).
-        {"frontend_menu",
-         {
-             {kAlphaRef, 548, 254, 224, 60, DivergenceRule::Near, 8},
-             {kAlphaRef, 204, 34, 155, 65, DivergenceRule::Near, 12},
-             {kAlphaRef, 207, 151, 146, 62, DivergenceRule::Near, 12},
-             {kAlphaRef, 80, 380, 480, 180, DivergenceRule::Near, 8},
-         }},
         // Lit and textured nearly everywhere: the demo may only be brighter.
         {"frontend_demo", {{kHighlight, 0, 0, 800, 600, kAddsLight}}},
     };
