@@ -138,5 +138,5 @@ int editorViewForKey(int key);
 const char16_t* editorCommandTooltip(const EditorUi& ui, int commandId);
 
 // Installs the editor into the shell: the hooks of shell/EditorEntry.h (the screen factory binds
-// the editor's UI widgets and makes the screen).
+// the editor's UI widgets and makes the screen), and the mouse tools (editor/EditorTools.h).
 void installEditorScreen();
