@@ -19,8 +19,6 @@ namespace {
 
 // A relative height above everything: an element put there drops onto what lies below it.
 constexpr float kDropHeight = 100.0f;
-// lastGroundPoint.x of a ghost that has not been put under the mouse since it was made.
-constexpr float kNoGroundPoint = -1000.0f;
 // The largest box the block tools make: the play field's width, and more than its height.
 constexpr float kMaxExtentXZ = 16.0f;
 constexpr float kMaxExtentY = 24.0f;
@@ -381,16 +379,18 @@ float wholeSteps(float moved, float step) {
 
 void resizeDrag(ToolStep& t, bool stretch) {
     EditorState& s = t.state;
-    Vec3 p;
-    if (!t.ground(p))
-        return;
+    const int h = s.grabbedHandle;
     LevelElement& e = *s.selected;
     const LevelElement& preview = *s.selectedPreview;
-    const Vec3 q = toElementFrame(p, preview);
+    // The middle handle follows the mouse up and down only, which needs no ground.
+    Vec3 p;
+    const bool onGround = t.ground(p);
+    if (!onGround && h != 4)
+        return;
+    const Vec3 q = onGround ? toElementFrame(p, preview) : s.dragStartGround;
     float dx = q.x - s.dragStartGround.x;
     float dz = q.z - s.dragStartGround.z;
     float dy = verticalDrag(t.screen, s.dragStartMouseY, t.mouseY());
-    const int h = s.grabbedHandle;
     const int column = h % 3;
     const int row = h / 3;
     if (stretch) {

@@ -53,6 +53,8 @@ public:
     void runPlaceToolOnce(EditorScreen& screen) override {
         if (!gInput)
             return;
+        // A new ghost: it goes under the mouse even where the mouse has not moved.
+        gEditor.lastGroundPoint.x = kNoGroundPoint;
         if (std::optional<ToolStep> step = toolStep(screen, *gInput))
             placeGhostUnderMouse(*step);
     }

@@ -16,6 +16,10 @@ class Level;
 class LevelElement;
 struct EditorState;
 
+// EditorState::lastGroundPoint.x of a placing ghost that has not been put under the mouse since
+// it was made.
+constexpr float kNoGroundPoint = -1000.0f;
+
 // What one step of a tool works with: the screen, the input of the step, the editor's state with
 // its edited level, and the mouse ray of the screen's camera.
 struct ToolStep {
