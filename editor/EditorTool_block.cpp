@@ -65,8 +65,6 @@ bool sameTreeShape(const std::vector<LevelElement*>& a, const std::vector<const 
     return a.size() == b.size();
 }
 
-bool differs(const Vec3& a, const Vec3& b) { return a.x != b.x || a.y != b.y || a.z != b.z; }
-
 // The leaves of an item go back into the element list at the place their bottoms give them.
 void reinsertByHeight(Level& level, LevelElement& item) {
     std::vector<LevelElement*> leaves;
@@ -166,7 +164,9 @@ Vec3 toElementFrame(const Vec3& p, const LevelElement& e) {
     return {e.cosHeading * p.x - e.sinHeading * p.z, p.y, e.sinHeading * p.x + e.cosHeading * p.z};
 }
 
-ScreenProjector projector(const ToolStep& t) { return cameraProjector(t.screen.camera()); }
+ScreenProjector projector(const ToolStep& t) {
+    return cameraProjector(t.screen.camera());
+}
 
 void hoverElement(ToolStep& t) {
     t.state.hovered = t.level.pickElementOnRay(t.ray.point, t.ray.direction);
@@ -183,7 +183,9 @@ void endElementDrag(ToolStep& t) {
         selectElement(s, s.selected, false, false);
 }
 
-bool hasSelection(const EditorState& s) { return s.selected && s.selectedPreview; }
+bool hasSelection(const EditorState& s) {
+    return s.selected && s.selectedPreview;
+}
 
 // Place (89).
 
@@ -318,6 +320,20 @@ void heightDrag(ToolStep& t) {
     setHandleElement(&e);
 }
 
+// The end of a move: the element back in height order, the others settled around it after a
+// ground drag, one commit when it moved.
+void finishMove(ToolStep& t, bool settle) {
+    EditorState& s = t.state;
+    LevelElement& e = *s.selected;
+    reinsertByHeight(t.level, e);
+    if (settle)
+        settleAround(t.level, e);
+    updateBoundsOf(e);
+    if (differs(e.position, s.selectedPreview->position))
+        commitEdit(s);
+    endElementDrag(t);
+}
+
 void moveTool(ToolStep& t) {
     EditorState& s = t.state;
     hoverElement(t);
@@ -343,26 +359,13 @@ void moveTool(ToolStep& t) {
         break;
     case kDragFirst:
         groundDrag(t);
-        if (t.ended(kButtonLeft)) {
-            LevelElement& e = *s.selected;
-            reinsertByHeight(t.level, e);
-            settleAround(t.level, e);
-            updateBoundsOf(e);
-            if (differs(e.position, s.selectedPreview->position))
-                commitEdit(s);
-            endElementDrag(t);
-        }
+        if (t.ended(kButtonLeft))
+            finishMove(t, true);
         break;
     case kDragSecond:
         heightDrag(t);
-        if (t.ended(kButtonRight)) {
-            LevelElement& e = *s.selected;
-            reinsertByHeight(t.level, e);
-            updateBoundsOf(e);
-            if (differs(e.position, s.selectedPreview->position))
-                commitEdit(s);
-            endElementDrag(t);
-        }
+        if (t.ended(kButtonRight))
+            finishMove(t, false);
         break;
     default:
         selectWithMouse(s, t.input, projector(t));
@@ -448,8 +451,7 @@ void resizeDrag(ToolStep& t, bool stretch) {
     const float sx = column == 2 ? 0.5f : column == 0 ? -0.5f : 0.0f;
     const float sz = row == 0 ? 0.5f : row == 2 ? -0.5f : 0.0f;
     const Vec3 moved = preview.localToWorld(sx * (extent.x - preview.extent.x),
-                                            sz * (extent.z - preview.extent.z),
-                                            preview.position.y);
+                                            sz * (extent.z - preview.extent.z), preview.position.y);
 
     const long bricksBefore = e.brickCount();
     e.extent = extent;

@@ -28,15 +28,12 @@ bool differs(const PathPoint& a, const PathPoint& b) {
     return a.x != b.x || a.y != b.y || a.z != b.z || a.heading != b.heading;
 }
 
-bool differs(const Vec3& a, const Vec3& b) { return a.x != b.x || a.y != b.y || a.z != b.z; }
-
 // The hut under the mouse and its point nearest the mouse ray.
 void hoverHut(ToolStep& t) {
     EditorState& s = t.state;
     s.hoveredHut = t.level.pickHut(t.ray);
-    s.hoveredHutPoint = s.hoveredHut ? s.hoveredHut->path.pick(s.hoveredHut->position, t.ray,
-                                                               nullptr)
-                                     : -1;
+    s.hoveredHutPoint =
+        s.hoveredHut ? s.hoveredHut->path.pick(s.hoveredHut->position, t.ray, nullptr) : -1;
 }
 
 // The one way the hut selection changes: the elements are deselected, the old copy and any hut
@@ -118,8 +115,8 @@ void moveHutTool(ToolStep& t) {
         const bool onGround = s.dragState == kDragFirst;
         Vec3 p;
         if (!onGround) {
-            const float y = copy->position.y +
-                            float(s.dragStartMouseY - t.mouseY()) * kHeightPerPixel;
+            const float y =
+                copy->position.y + float(s.dragStartMouseY - t.mouseY()) * kHeightPerPixel;
             hut->moveTo({copy->position.x, y, copy->position.z});
         } else if (t.ground(p)) {
             hut->moveTo({copy->position.x + (p.x - s.dragStartGround.x), copy->position.y,

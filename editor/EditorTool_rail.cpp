@@ -25,15 +25,15 @@ constexpr int kTangentPerPixel = 2;
 constexpr int kMinTangent = 1;
 constexpr int kMaxTangent = 255;
 
-bool differs(const Vec3& a, const Vec3& b) { return a.x != b.x || a.y != b.y || a.z != b.z; }
-
 bool differs(const PathPoint& a, const PathPoint& b) {
     return a.x != b.x || a.y != b.y || a.z != b.z || a.heading != b.heading ||
            a.tangent != b.tangent;
 }
 
 // A coordinate on the grid of the editor's unit (toward zero).
-float onGrid(float v, float unit) { return unit > 0.0f ? unit * std::trunc(v / unit) : v; }
+float onGrid(float v, float unit) {
+    return unit > 0.0f ? unit * std::trunc(v / unit) : v;
+}
 
 // The rail under the mouse, and its point nearest the mouse ray or else its car.
 void hoverRail(ToolStep& t) {
@@ -226,8 +226,7 @@ void moveRailPointTool(ToolStep& t) {
     case kDragFirst:
         if (t.ground(p))
             rail.path.movePoint(rail.position, s.selectedRailPoint,
-                                {onGrid(copy->x + (p.x - s.dragStartGround.x), s.gridUnit),
-                                 copy->y,
+                                {onGrid(copy->x + (p.x - s.dragStartGround.x), s.gridUnit), copy->y,
                                  onGrid(copy->z + (p.z - s.dragStartGround.z), s.gridUnit)});
         break;
     case kDragSecond:

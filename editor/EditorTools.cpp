@@ -89,7 +89,9 @@ bool groundUnderMouse(const MouseRay& ray, Vec3& out) {
     return true;
 }
 
-bool ToolStep::pressed(std::uint32_t button) const { return (input.pressed & button) != 0; }
+bool ToolStep::pressed(std::uint32_t button) const {
+    return (input.pressed & button) != 0;
+}
 
 bool ToolStep::takePress(std::uint32_t button) {
     if (!(input.pressed & button))
@@ -98,16 +100,28 @@ bool ToolStep::takePress(std::uint32_t button) {
     return true;
 }
 
-bool ToolStep::released(std::uint32_t button) const { return (input.released & button) != 0; }
+bool ToolStep::released(std::uint32_t button) const {
+    return (input.released & button) != 0;
+}
 bool ToolStep::ended(std::uint32_t button) const {
     return released(button) || !(input.buttons & button);
 }
 
-bool ToolStep::shift() const { return (input.heldKeys & kHeldShift) != 0; }
-bool ToolStep::ctrl() const { return (input.heldKeys & kHeldCtrl) != 0; }
-int ToolStep::mouseX() const { return input.mouseX; }
-int ToolStep::mouseY() const { return input.mouseY; }
-bool ToolStep::ground(Vec3& out) const { return groundUnderMouse(ray, out); }
+bool ToolStep::shift() const {
+    return (input.heldKeys & kHeldShift) != 0;
+}
+bool ToolStep::ctrl() const {
+    return (input.heldKeys & kHeldCtrl) != 0;
+}
+int ToolStep::mouseX() const {
+    return input.mouseX;
+}
+int ToolStep::mouseY() const {
+    return input.mouseY;
+}
+bool ToolStep::ground(Vec3& out) const {
+    return groundUnderMouse(ray, out);
+}
 
 std::optional<ToolStep> toolStep(EditorScreen& screen, InputState& input) {
     EditorState& s = gEditor;

@@ -54,6 +54,11 @@ void endDrag(EditorState& state);
 // The mouse's start of the drag.
 void keepDragStartMouse(EditorState& state, const InputState& input);
 
+// Whether two points differ in any coordinate (exactly: an edit either moved a thing or not).
+inline bool differs(const Vec3& a, const Vec3& b) {
+    return vec3NotEqual(a, b.x, b.y, b.z);
+}
+
 // A coordinate kept within the play field's -8..8 (a value that is not a number becomes -8).
 float clampToField(float v);
 // A heading in whole degrees brought into 0..359.

@@ -105,19 +105,30 @@ TEST_F(BlockToolTest, PlaceToolPutsBricksDownAndFillsTowardsTheMouse) {
         int commits;
     };
     const Case cases[] = {
-        {"a click puts one brick on the grid", clickAt("left", {1.25f, 0, 2.25f}),
-         {{1.0f, 0, 2.0f, 1, 1, 1}}, 1},
+        {"a click puts one brick on the grid",
+         clickAt("left", {1.25f, 0, 2.25f}),
+         {{1.0f, 0, 2.0f, 1, 1, 1}},
+         1},
         {"a drag to the right and back fills 3 x 2",
-         "dragpoint left 1.25 0 2.25 3.25 0 3.25 6\n", {{2.0f, 0, 2.5f, 3, 1, 2}}, 1},
+         "dragpoint left 1.25 0 2.25 3.25 0 3.25 6\n",
+         {{2.0f, 0, 2.5f, 3, 1, 2}},
+         1},
         {"a drag to the left keeps the start brick where it was put",
-         "dragpoint left 1.25 0 2.25 -0.75 0 2.25 6\n", {{0.5f, 0, 2.0f, 2, 1, 1}}, 1},
-        {"a drag to the left and the front", "dragpoint left 1.25 0 2.25 -0.75 0 0.25 6\n",
-         {{0.5f, 0, 1.5f, 2, 1, 2}}, 1},
-        {"a fill ends at the field's width", "dragpoint left -7.75 0 2.25 9.75 0 2.25 6\n",
-         {{0.0f, 0, 2.0f, 16, 1, 1}}, 1},
+         "dragpoint left 1.25 0 2.25 -0.75 0 2.25 6\n",
+         {{0.5f, 0, 2.0f, 2, 1, 1}},
+         1},
+        {"a drag to the left and the front",
+         "dragpoint left 1.25 0 2.25 -0.75 0 0.25 6\n",
+         {{0.5f, 0, 1.5f, 2, 1, 2}},
+         1},
+        {"a fill ends at the field's width",
+         "dragpoint left -7.75 0 2.25 9.75 0 2.25 6\n",
+         {{0.0f, 0, 2.0f, 16, 1, 1}},
+         1},
         {"a second brick rests on the first",
          clickAt("left", {1.25f, 0, 2.25f}) + clickAt("left", {1.25f, 0, 2.25f}),
-         {{1.0f, 0, 2.0f, 1, 1, 1}, {1.0f, 1.0f, 2.0f, 1, 1, 1}}, 2},
+         {{1.0f, 0, 2.0f, 1, 1, 1}, {1.0f, 1.0f, 2.0f, 1, 1, 1}},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,21 +162,17 @@ TEST_F(BlockToolTest, MoveToolDragsOnTheGroundOrLiftsWithTheRightButton) {
     };
     const Case cases[] = {
         {"it drops onto the ground", false, false, {2.25f, 0, 0.25f}, {3.0f, 0, 2.0f}, 1},
-        {"with Shift it keeps its height", true, false, {2.25f, 0, 0.25f}, {3.0f, 1.0f, 2.0f},
-         1},
-        {"it lands on the element below", false, false, {-2.25f, 0, 0.25f}, {-1.0f, 1.0f, 2.0f},
-         1},
+        {"with Shift it keeps its height", true, false, {2.25f, 0, 0.25f}, {3.0f, 1.0f, 2.0f}, 1},
+        {"it lands on the element below", false, false, {-2.25f, 0, 0.25f}, {-1.0f, 1.0f, 2.0f}, 1},
         {"backwards on the grid", false, false, {0.25f, 0, 1.25f}, {1.0f, 0, 3.0f}, 1},
-        {"a press on the handle changes nothing", false, false, {0, 0, 0}, {1.0f, 1.0f, 2.0f},
-         0},
-        {"the right button lifts it 0.1 a pixel", false, true, {0, -20, 0}, {1.0f, 3.0f, 2.0f},
-         1},
+        {"a press on the handle changes nothing", false, false, {0, 0, 0}, {1.0f, 1.0f, 2.0f}, 0},
+        {"the right button lifts it 0.1 a pixel", false, true, {0, -20, 0}, {1.0f, 3.0f, 2.0f}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         freshLevel();
-        addElement(1.0f, 2.0f);                       // the base
-        addElement(-1.0f, 2.0f);                      // a block to land on
+        addElement(1.0f, 2.0f);                             // the base
+        addElement(-1.0f, 2.0f);                            // a block to land on
         LevelElement* moved = addElement(1.0f, 2.0f, 1.0f); // on the base
         run("command 90\n");
         selectElement(gEditor, moved, false, false);

@@ -192,8 +192,8 @@ TEST_F(HutToolTest, LinkTargetsTogglesARailTargetsLinkWithoutAnUndoStep) {
     };
     const Step steps[] = {
         {"no hut selected: nothing", clickAt("right", targetTop), 0},
-        {"the second hut's number", clickAt("left", worldPoint(*hut, 0)) + clickAt("right", targetTop),
-         2},
+        {"the second hut's number",
+         clickAt("left", worldPoint(*hut, 0)) + clickAt("right", targetTop), 2},
         {"a second click clears it", clickAt("right", targetTop), 0},
         {"and a third sets it again", clickAt("right", targetTop), 2},
         {"a block that is no Rail Target", clickAt("right", {-2.0f, 1.0f, 5.0f}), 2},
@@ -214,7 +214,7 @@ TEST_F(HutToolTest, HutCommandsInsertAndDeletePointsButNeverOverfillOrEmptyAPath
         int points;
         int selected;
         int command;
-        int count;    // points after
+        int count; // points after
         int selectedAfter;
         int commits;
     };

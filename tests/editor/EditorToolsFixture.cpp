@@ -23,7 +23,9 @@ void EditorToolsTest::run(const std::string& script) {
     ASSERT_TRUE(runEditorScript(*screen, steps, ScriptRunner{}, error)) << error;
 }
 
-int EditorToolsTest::commits() const { return gUndoHistory.index(); }
+int EditorToolsTest::commits() const {
+    return gUndoHistory.index();
+}
 
 std::string EditorToolsTest::at(const Vec3& p) {
     char line[96];

@@ -41,10 +41,8 @@ protected:
 
     // A hut of the edited level at position with a path of points relative to it (the door
     // first); the default path runs from the door 2 units along +x and 2 along +z.
-    Hut* addHut(const Vec3& position, const std::vector<Vec3>& points = {{0, 0, 0},
-                                                                         {2, 0.25f, 0},
-                                                                         {2, 0.5f, 2}});
+    Hut* addHut(const Vec3& position,
+                const std::vector<Vec3>& points = {{0, 0, 0}, {2, 0.25f, 0}, {2, 0.5f, 2}});
     // A rail of the edited level at position with path points relative to it.
-    Rail* addRail(const Vec3& position,
-                  const std::vector<Vec3>& points = {{-2, 0, 0}, {2, 0, 0}});
+    Rail* addRail(const Vec3& position, const std::vector<Vec3>& points = {{-2, 0, 0}, {2, 0, 0}});
 };

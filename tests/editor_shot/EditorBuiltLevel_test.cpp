@@ -1,6 +1,7 @@
 // A level built from nothing with the editor's mouse tools through an editorshot script (rows of
 // bricks, a Rail Target locking a hut, a rail whose car carries a block), saved as a level set,
 // read back, and played headless by the attract demo's autopilot until no breakable brick is left.
+#include "editor/EditorState.h"
 #include "game/BlockBody.h"
 #include "game/PlayState.h"
 #include "level/BlockIds.h"
@@ -24,6 +25,29 @@ constexpr long kStepsPerMinute = 60 * 1000 / 16;
 constexpr long kMaxMinutes = 15;
 constexpr std::int32_t kLives = 100000;
 
+// The editor keeps its mode, grid and view from one visit to the next; the script leaves it in
+// rail mode, which the other cases of this program must not inherit.
+class KeptEditorChoices {
+public:
+    KeptEditorChoices()
+        : m_mode(gEditor.mode), m_gridUnit(gEditor.gridUnit), m_alignX(gEditor.alignX),
+          m_alignZ(gEditor.alignZ), m_viewFlags(gEditor.viewFlags) {}
+    ~KeptEditorChoices() {
+        gEditor.mode = m_mode;
+        gEditor.gridUnit = m_gridUnit;
+        gEditor.alignX = m_alignX;
+        gEditor.alignZ = m_alignZ;
+        gEditor.viewFlags = m_viewFlags;
+    }
+
+private:
+    EditorMode m_mode;
+    float m_gridUnit;
+    GridAlignment m_alignX;
+    GridAlignment m_alignZ;
+    std::uint32_t m_viewFlags;
+};
+
 std::string readScript(const char* name) {
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/tools/editorshot/scripts/" + name);
     std::ostringstream text;
@@ -40,7 +64,10 @@ TEST(EditorBuiltLevel, ALevelBuiltWithTheToolsIsSavedAndPlayedToItsEnd) {
     options.script = readScript("build-level.txt");
     ASSERT_FALSE(options.script.empty());
     std::string error;
-    ASSERT_TRUE(renderEditorShots(options, error)) << error;
+    {
+        const KeptEditorChoices kept;
+        ASSERT_TRUE(renderEditorShots(options, error)) << error;
+    }
 
     LevelSet set;
     ASSERT_TRUE(set.loadFile(saved.c_str()));

@@ -5,8 +5,8 @@
 #include "editor/EditorSelection.h"
 #include "editor/EditorState.h"
 #include "level/Level.h"
-#include "scene/Camera.h"
 #include "platform/InputState.h"
+#include "scene/Camera.h"
 #include "shell/Tooltip.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
@@ -334,8 +334,8 @@ bool runEditorScript(EditorScreen& screen, const std::vector<ScriptStep>& steps,
             const auto& callback = shot ? runner.shot : runner.save;
             if (callback && !callback(s.text, error)) {
                 if (error.empty())
-                    error = "line " + std::to_string(s.line) + (shot ? ": the shot failed"
-                                                                     : ": the save failed");
+                    error = "line " + std::to_string(s.line) +
+                            (shot ? ": the shot failed" : ": the save failed");
                 return false;
             }
             break;
