@@ -137,6 +137,7 @@ int editorViewForKey(int key);
 // shows UI text 230 while there is no selection group.
 const char16_t* editorCommandTooltip(const EditorUi& ui, int commandId);
 
-// Installs the editor into the shell: the hooks of shell/EditorEntry.h (the screen factory binds
-// the editor's UI widgets and makes the screen), and the mouse tools (editor/EditorTools.h).
+// Installs the editor into the shell: the hooks of shell/EditorEntry.h (the screen factory makes
+// the screen, binds the editor's UI widgets and makes the block panel, buildBlockEditorPanel),
+// and the mouse tools (editor/EditorTools.h).
 void installEditorScreen();
