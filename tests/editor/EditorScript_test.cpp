@@ -31,6 +31,10 @@ TEST(EditorScript, EachLineMakesItsSteps) {
         {"command 0x7203", {Kind::Command}},
         {"select none", {Kind::Select}},
         {"shot out.png", {Kind::Shot}},
+        {"point 1.5 0 -2.25", {Kind::Point}},
+        {"dragpoint right 0 0 0 2 0 4 2",
+         {Kind::Point, Kind::Press, Kind::Point, Kind::Point, Kind::Release}},
+        {"save out.plb", {Kind::Save}},
     };
     for (const Case& c : cases) {
         std::vector<ScriptStep> steps;
@@ -51,12 +55,21 @@ TEST(EditorScript, EachLineMakesItsSteps) {
     EXPECT_EQ(steps[8].value, 'b');
     EXPECT_EQ(steps[9].value, 0x7203);
     EXPECT_EQ(steps[9].line, 4);
+    // A drag between world points passes through the points on the line between them.
+    ASSERT_TRUE(parseEditorScript("dragpoint left 0 1 0 2 1 -4", steps, error));
+    ASSERT_EQ(steps.size(), 11u);
+    EXPECT_FLOAT_EQ(steps[2].at.x, 0.25f);
+    EXPECT_FLOAT_EQ(steps[2].at.y, 1.0f);
+    EXPECT_FLOAT_EQ(steps[2].at.z, -0.5f);
+    EXPECT_FLOAT_EQ(steps[9].at.z, -4.0f);
 }
 
 TEST(EditorScript, ABadLineIsRefusedWithItsNumber) {
     for (const char* bad : {"jump 3", "mouse 10", "click middle 1 2", "drag left 0 0 1 1 0",
                             "hold alt", "key f13", "steps -1", "command twelve", "select -2",
-                            "type", "shot"}) {
+                            "type", "shot", "point 1 2", "point 1 2 z", "point 1 nan 0",
+                            "point 1e9 0 0", "dragpoint middle 0 0 0 1 1 1",
+                            "dragpoint left 0 0 0 1 1 1 0", "save"}) {
         std::vector<ScriptStep> steps;
         std::string error;
         EXPECT_FALSE(parseEditorScript(std::string("steps 1\n") + bad, steps, error)) << bad;

@@ -1,6 +1,5 @@
 #include "tools/editorshot/script/EditorScript.h"
 
-#include "editor/CursorBlock.h"
 #include "editor/EditorScreen.h"
 #include "editor/EditorSelection.h"
 #include "editor/EditorState.h"
@@ -177,11 +176,6 @@ bool parseLine(const std::string& text, int line, std::vector<ScriptStep>& out) 
         for (int k = 1; k <= n; ++k)
             point(vec3Add(from, vec3Scaled(vec3Sub(to, from), float(k) / float(n))));
         button(ScriptStep::Kind::Release, bits);
-    } else if (verb == "block" && args.size() == 2 && ints(0, 2, v) && v[0] >= 0 && v[1] >= 0) {
-        ScriptStep s = step(ScriptStep::Kind::Block, line);
-        s.value = v[0];
-        s.x = v[1];
-        out.push_back(s);
     } else if (verb == "save" && args.size() == 1) {
         ScriptStep s = step(ScriptStep::Kind::Save, line);
         s.text = args[0];
@@ -321,13 +315,6 @@ bool runEditorScript(EditorScreen& screen, const std::vector<ScriptStep>& steps,
             tick();
             break;
         }
-        case ScriptStep::Kind::Block:
-            makeDefaultCursorBlock(gEditor);
-            gEditor.cursorBlock->type = std::uint16_t(s.value);
-            gEditor.cursorBlock->material = std::uint16_t(s.x);
-            if (gEditor.editedLevel)
-                screen.resetCursorBlock();
-            break;
         case ScriptStep::Kind::Shot:
         case ScriptStep::Kind::Save: {
             const bool shot = s.kind == ScriptStep::Kind::Shot;

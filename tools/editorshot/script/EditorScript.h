@@ -37,9 +37,6 @@ class EditorScreen;
 //   command N                the editor screen's command N (decimal or 0x hex), then one step
 //   select N|none            selects element N of the edited level's element list (1 the
 //                            first) as a click of the current tool would, or nothing; no step
-//   block TYPE MATERIAL      the cursor block becomes one 1 x 1 x 1 brick of the block type and
-//                            material, as the block panel's OK makes a new block with nothing
-//                            selected (the place tool's ghost follows it); no step
 //   shot FILE                hands FILE to the runner's shot callback (editorshot writes the
 //                            frame there); no step
 //   save FILE                hands FILE to the runner's save callback (editorshot writes the
@@ -62,15 +59,13 @@ struct ScriptStep {
         Select,
         Shot,
         Point,
-        Block,
         Save,
     };
     Kind kind = Kind::Steps;
     int x = 0; // Mouse: the position; Steps: the count in x
     int y = 0;
     int value = 0;    // Press, Release: the button bits; Hold: the held-key bits; Key: the
-                      // code; Command: the id; Select: the element's position, 0 none; Block:
-                      // the block type (x the material)
+                      // code; Command: the id; Select: the element's position, 0 none
     Vec3 at;          // Point: the world point
     std::string text; // Shot, Save: the file
     int line = 0;     // the script line the step came from
