@@ -3,6 +3,7 @@
 // program folder in the material palette, found in the frames of the panel's script.
 #include "core/PixelImage.h"
 #include "tests/game_play/ScratchFolders.h"
+#include "tests/editor_shot/ShotScripts.h"
 #include "tests/golden_support/Golden.h"
 #include "tools/editorshot/shot/EditorShot.h"
 
@@ -66,14 +67,7 @@ TEST(BlockPanelShot, EachCategoryShowsItsEntriesAndTheUserTexturesFollowTheMater
     EditorShotOptions options;
     options.programDir = start;
     options.levelFile = std::string(TW_BINARY_DIR) + "/data/world_map/_Sideshow.plb";
-    std::ifstream in(std::string(TW_SOURCE_DIR) + "/tools/editorshot/scripts/block-panel.txt");
-    // The shots go to the scratch folder, where no other run of this case writes.
-    std::string line;
-    std::ostringstream script;
-    while (std::getline(in, line))
-        script << (line.rfind("shot ", 0) == 0 ? "shot " + start + "/" + line.substr(5) : line)
-               << '\n';
-    options.script = script.str();
+    options.script = shotScriptInFolder("block-panel.txt", start);
     ASSERT_FALSE(options.script.empty());
     std::string error;
     ASSERT_TRUE(renderEditorShots(options, error)) << error;
