@@ -217,11 +217,14 @@ void linkTargetTool(ToolStep& t) {
     LevelElement* target = s.hovered;
     if (!target || target->type != kRailTargetType || !t.takePress(kButtonRight))
         return;
-    // The link lives in the target and marks nothing: no commit, no undo snapshot.
+    // The link lives in the target and is no undo step: no commit, no snapshot. The level is
+    // changed all the same, so leaving the editor asks before it drops the level, and the link
+    // is saved.
     const int n = t.level.hutIndex(s.selectedHut);
     if (n < 1 || n > kMaxHutLink)
         return;
     target->hutLink = target->hutLink == n ? 0 : std::uint8_t(n);
+    t.level.setModified(true, false);
 }
 
 // The points of the selected hut's path: a new one after or before the selected point, which it

@@ -7,6 +7,7 @@
 #include "level/BlockIds.h"
 #include "level/Level.h"
 #include "platform/InputState.h"
+#include "shell/MessageBox.h"
 #include "tests/editor/EditorToolsFixture.h"
 #include "ui/UiResources.h"
 #include "ui/UiWidgets.h"
@@ -189,14 +190,15 @@ TEST_F(HutToolTest, LinkTargetsTogglesARailTargetsLinkWithoutAnUndoStep) {
         const char* name;
         std::string script;
         int link;
+        bool modified;
     };
     const Step steps[] = {
-        {"no hut selected: nothing", clickAt("right", targetTop), 0},
+        {"no hut selected: nothing", clickAt("right", targetTop), 0, false},
         {"the second hut's number",
-         clickAt("left", worldPoint(*hut, 0)) + clickAt("right", targetTop), 2},
-        {"a second click clears it", clickAt("right", targetTop), 0},
-        {"and a third sets it again", clickAt("right", targetTop), 2},
-        {"a block that is no Rail Target", clickAt("right", {-2.0f, 1.0f, 5.0f}), 2},
+         clickAt("left", worldPoint(*hut, 0)) + clickAt("right", targetTop), 2, true},
+        {"a second click clears it", clickAt("right", targetTop), 0, true},
+        {"and a third sets it again", clickAt("right", targetTop), 2, true},
+        {"a block that is no Rail Target", clickAt("right", {-2.0f, 1.0f, 5.0f}), 2, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -204,8 +206,13 @@ TEST_F(HutToolTest, LinkTargetsTogglesARailTargetsLinkWithoutAnUndoStep) {
         EXPECT_EQ(target->hutLink, s.link);
         EXPECT_EQ(block->hutLink, 0);
         EXPECT_EQ(commits(), 0);
-        EXPECT_FALSE(level().modified);
+        EXPECT_EQ(level().modified, s.modified);
     }
+    // A level whose only change is a link is not dropped unasked when the editor is left.
+    screen->onCommand(command::kLeaveEditor);
+    EXPECT_TRUE(gMessageAnswer);
+    EXPECT_EQ(commits(), 0);
+    freeMessageAnswer();
 }
 
 TEST_F(HutToolTest, HutCommandsInsertAndDeletePointsButNeverOverfillOrEmptyAPath) {
