@@ -119,8 +119,10 @@ float lowestLeafBottom(const LevelElement& item, float start) {
     return lowest;
 }
 
-// Whether any node of a tree differs from its copy in heading (in brick size).
-bool headingsDiffer(LevelElement& item, const LevelElement& copy) {
+// Whether any node of a tree differs from the node of its copy in the same place (nodes that
+// differ(a, b) tells apart), or the two trees differ in shape.
+template <typename Differs>
+bool treeDiffers(LevelElement& item, const LevelElement& copy, Differs nodesDiffer) {
     std::vector<LevelElement*> a;
     std::vector<const LevelElement*> b;
     collectTree(&item, a);
@@ -128,22 +130,21 @@ bool headingsDiffer(LevelElement& item, const LevelElement& copy) {
     if (!sameTreeShape(a, b))
         return true;
     for (std::size_t k = 0; k < a.size(); ++k)
-        if (!a[k]->isGroup() && a[k]->heading != b[k]->heading)
+        if (nodesDiffer(*a[k], *b[k]))
             return true;
     return false;
 }
 
+bool headingsDiffer(LevelElement& item, const LevelElement& copy) {
+    return treeDiffers(item, copy, [](const LevelElement& e, const LevelElement& c) {
+        return !e.isGroup() && e.heading != c.heading;
+    });
+}
+
 bool brickSizesDiffer(LevelElement& item, const LevelElement& copy) {
-    std::vector<LevelElement*> a;
-    std::vector<const LevelElement*> b;
-    collectTree(&item, a);
-    collectTree(&copy, b);
-    if (!sameTreeShape(a, b))
-        return true;
-    for (std::size_t k = 0; k < a.size(); ++k)
-        if (differs(a[k]->brickSize, b[k]->brickSize))
-            return true;
-    return false;
+    return treeDiffers(item, copy, [](const LevelElement& e, const LevelElement& c) {
+        return differs(e.brickSize, c.brickSize);
+    });
 }
 
 // The relative placement of every node of the cursor block's tree goes to the ghost's.

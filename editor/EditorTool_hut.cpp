@@ -273,12 +273,8 @@ void deleteHutPoint(EditorState& s) {
 
 // Choosing another tool than the new hut drops the hut being placed.
 void chooseHutTool(EditorState& s, int tool) {
-    if (s.tool == kToolNewHut && tool != kToolNewHut) {
-        s.placingHut.reset();
-        s.hutCopy.reset();
-        s.selectedHut = nullptr;
-        s.selectedHutPoint = -1;
-    }
+    if (s.tool == kToolNewHut && tool != kToolNewHut)
+        clearHutSelection(s);
     s.tool = tool;
 }
 
@@ -323,9 +319,7 @@ void hutCommand(EditorScreen& screen, int id) {
     switch (id) {
     case kToolNewHut:
         s.tool = kToolNewHut;
-        s.hutCopy.reset();
-        s.selectedHut = nullptr;
-        s.selectedHutPoint = -1;
+        clearHutSelection(s);
         startHut(screen);
         break;
     case kToolMoveHut:

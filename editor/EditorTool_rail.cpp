@@ -372,13 +372,8 @@ void deleteRailItem(EditorState& s) {
 // the car being placed goes whichever tool it was.
 void chooseRailTool(EditorState& s, int tool) {
     dropPlacingCar(s);
-    if (s.tool == kToolNewRail && tool != kToolNewRail) {
-        s.selectedRailPoint = -1;
-        s.selectedCar = -1;
-        s.railCopy.reset();
-        s.placingRail.reset();
-        s.selectedRail = nullptr;
-    }
+    if (s.tool == kToolNewRail && tool != kToolNewRail)
+        clearRailSelection(s);
     s.tool = tool;
 }
 
@@ -427,11 +422,7 @@ void railCommand(EditorScreen& screen, int id) {
     case kToolNewRail:
         dropPlacingCar(s);
         s.tool = kToolNewRail;
-        s.selectedRailPoint = -1;
-        s.selectedCar = -1;
-        s.railCopy.reset();
-        s.placingRail.reset();
-        s.selectedRail = nullptr;
+        clearRailSelection(s);
         startRail(screen);
         break;
     case kToolMoveRail:
