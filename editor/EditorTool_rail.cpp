@@ -266,9 +266,12 @@ void moveCarTool(ToolStep& t) {
         if (!t.takePress(kButtonLeft) || !selectHoveredCar(s))
             return;
         if (t.shift()) {
-            // The car's way round is no edit to undo.
-            if (RailCar* car = s.selectedRail->carAt(s.selectedCar))
+            // The car's way round is no edit to undo, but the level has changed: leaving the
+            // editor asks before it drops the level, and the way round is saved.
+            if (RailCar* car = s.selectedRail->carAt(s.selectedCar)) {
                 car->direction ^= 1u;
+                t.level.setModified(true, false);
+            }
             return;
         }
         keepDragStartMouse(s, t.input);

@@ -172,11 +172,14 @@ TEST_F(RailToolTest, MoveCarRunsTheCarWhileHeldAndShiftTurnsItRoundWithoutAnEdit
     Rail* rail = addRail({0, 0, 2.0f});
     rail->addCar();
     const Vec3 car = rail->carWorldPosition(*rail->carAt(0));
+    ASSERT_FALSE(level().modified);
     run("command 145\nhold shift\n" + clickAt("left", car) + "hold none\n");
     EXPECT_EQ(gEditor.selectedRail, rail);
     EXPECT_EQ(gEditor.selectedCar, 0);
     EXPECT_EQ(rail->carAt(0)->direction, 1u);
     EXPECT_EQ(commits(), 0);
+    // Saved with the level all the same: leaving the editor would ask first.
+    EXPECT_TRUE(level().modified);
     // Held 10 pixels to the left the car runs on by 0.1 each step.
     int x = 0;
     int y = 0;
