@@ -7,6 +7,7 @@
 #include "level/BlockIds.h"
 #include "level/Level.h"
 #include "level/LevelSet.h"
+#include "tests/editor_shot/ShotScripts.h"
 #include "tests/play_support/HeadlessPlay.h"
 #include "tools/editorshot/shot/EditorShot.h"
 
@@ -24,29 +25,6 @@ namespace {
 constexpr long kStepsPerMinute = 60 * 1000 / 16;
 constexpr long kMaxMinutes = 15;
 constexpr std::int32_t kLives = 100000;
-
-// The editor keeps its mode, grid and view from one visit to the next; the script leaves it in
-// rail mode, which the other cases of this program must not inherit.
-class KeptEditorChoices {
-public:
-    KeptEditorChoices()
-        : m_mode(gEditor.mode), m_gridUnit(gEditor.gridUnit), m_alignX(gEditor.alignX),
-          m_alignZ(gEditor.alignZ), m_viewFlags(gEditor.viewFlags) {}
-    ~KeptEditorChoices() {
-        gEditor.mode = m_mode;
-        gEditor.gridUnit = m_gridUnit;
-        gEditor.alignX = m_alignX;
-        gEditor.alignZ = m_alignZ;
-        gEditor.viewFlags = m_viewFlags;
-    }
-
-private:
-    EditorMode m_mode;
-    float m_gridUnit;
-    GridAlignment m_alignX;
-    GridAlignment m_alignZ;
-    std::uint32_t m_viewFlags;
-};
 
 std::string readScript(const char* name) {
     std::ifstream in(std::string(TW_SOURCE_DIR) + "/tools/editorshot/scripts/" + name);
