@@ -9,6 +9,7 @@
 #include "level/Level.h"
 #include "level/LevelEditing.h"
 #include "level/MouseRay.h"
+#include "platform/AppMain.h"
 #include "platform/InputState.h"
 #include "shell/EditorEntry.h"
 #include "tests/editor/EditorToolsFixture.h"
@@ -210,6 +211,38 @@ TEST_F(BlockToolTest, AMoveDragWhileTheMouseMeetsNoGroundLeavesTheElementWhereIt
     EXPECT_FLOAT_EQ(e->position.z, 8.0f);
     EXPECT_EQ(commits(), 0);
     EXPECT_EQ(gEditor.dragState, kDragIdle);
+}
+
+TEST_F(BlockToolTest, ADragThatLosesItsSelectionEndsAndLetsTheMouseGo) {
+    struct Case {
+        const char* name;
+        const char* cut; // the script line that takes the selection away mid-drag
+        int elementsAfter;
+    };
+    const Case cases[] = {
+        {"the element deleted", "key delete\n", 0},
+        {"the level undone", "command 50\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshLevel();
+        LevelElement* e = addElement(0.0f, 2.0f);
+        commitSelection(gEditor); // an edit to undo
+        run("command 90\n");
+        selectElement(gEditor, e, false, false);
+        run(at({0, 1.0f, 2.0f}) + "press left\n");
+        ASSERT_EQ(gEditor.dragState, kDragFirst);
+        ASSERT_TRUE(gCaptureWanted);
+        run(std::string(c.cut));
+        EXPECT_EQ(gEditor.dragState, kDragIdle);
+        EXPECT_FALSE(gCaptureWanted);
+        EXPECT_EQ(gHighlightedHandle & kHandleHighlightBit, 0u);
+        EXPECT_EQ(gEditor.grabbedHandle, -1);
+        // The rest of the drag moves nothing.
+        run(at({2.0f, 0, 3.0f}) + "release left\nsteps 2\n");
+        EXPECT_EQ(level().elementCount, c.elementsAfter);
+        EXPECT_EQ(gEditor.selected, nullptr);
+    }
 }
 
 // The resize handles of an element of height 1: 3 x row + column, rows from local +z.

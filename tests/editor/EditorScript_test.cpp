@@ -25,8 +25,8 @@ TEST(EditorScript, EachLineMakesItsSteps) {
         {"steps 3", {Kind::Steps}},
         {"mouse 10 20", {Kind::Mouse}},
         {"click right 5 6", {Kind::Mouse, Kind::Press, Kind::Release}},
-        {"drag left 0 0 30 60 3",
-         {Kind::Mouse, Kind::Press, Kind::Mouse, Kind::Mouse, Kind::Mouse, Kind::Release}},
+        {"drag left 0 0 30 60 3", {Kind::Mouse, Kind::Press, Kind::Mouse, Kind::Mouse, Kind::Mouse,
+                                   Kind::Release}},
         {"hold shift+ctrl", {Kind::Hold}},
         {"key pgdn", {Kind::Key}},
         {"type ab c", {Kind::Key, Kind::Key, Kind::Key, Kind::Key}},
@@ -67,11 +67,11 @@ TEST(EditorScript, EachLineMakesItsSteps) {
 }
 
 TEST(EditorScript, ABadLineIsRefusedWithItsNumber) {
-    for (const char* bad :
-         {"jump 3", "mouse 10", "click middle 1 2", "drag left 0 0 1 1 0", "hold alt", "key f13",
-          "steps -1", "command twelve", "select -2", "type", "shot", "point 1 2", "point 1 2 z",
-          "point 1 nan 0", "point 1e9 0 0", "dragpoint middle 0 0 0 1 1 1",
-          "dragpoint left 0 0 0 1 1 1 0", "save"}) {
+    for (const char* bad : {"jump 3", "mouse 10", "click middle 1 2", "drag left 0 0 1 1 0",
+                            "hold alt", "key f13", "steps -1", "command twelve", "select -2",
+                            "type", "shot", "point 1 2", "point 1 2 z", "point 1 nan 0",
+                            "point 1e9 0 0", "dragpoint middle 0 0 0 1 1 1",
+                            "dragpoint left 0 0 0 1 1 1 0", "save"}) {
         std::vector<ScriptStep> steps;
         std::string error;
         EXPECT_FALSE(parseEditorScript(std::string("steps 1\n") + bad, steps, error)) << bad;
