@@ -1,10 +1,12 @@
 // A level built from nothing with the editor's mouse tools through an editorshot script (rows of
 // bricks, a Rail Target locking a hut, a rail whose car carries a block), saved as a level set,
-// read back, and played headless by the attract demo's autopilot until no breakable brick is left.
+// read back, and played headless by the attract demo's autopilot until no breakable brick is left:
+// the hut opens when its Rail Target breaks.
 #include "editor/EditorState.h"
 #include "game/BlockBody.h"
 #include "game/PlayState.h"
 #include "level/BlockIds.h"
+#include "level/Hut.h"
 #include "level/Level.h"
 #include "level/LevelSet.h"
 #include "tests/editor_shot/ShotScripts.h"
@@ -72,6 +74,11 @@ TEST(EditorBuiltLevel, ALevelBuiltWithTheToolsIsSavedAndPlayedToItsEnd) {
     play.start(PlayMode::WorldGame, kLives, true, kPlayScreenId);
     const int breakable = play.harness.field->breakableCount;
     EXPECT_EQ(breakable, 16);
+    // The hut waits behind its door for its one Rail Target.
+    const Hut* hut = play.harness.field->hutAt(1);
+    ASSERT_NE(hut, nullptr);
+    EXPECT_EQ(hut->targetCount, 1);
+    EXPECT_EQ(hut->doorwayEffect, nullptr);
     std::string invariant;
     long steps = 0;
     for (; steps < kMaxMinutes * kStepsPerMinute && play.harness.field->breakableCount > 0;
@@ -84,6 +91,9 @@ TEST(EditorBuiltLevel, ALevelBuiltWithTheToolsIsSavedAndPlayedToItsEnd) {
                 double(steps) / double(kStepsPerMinute));
     EXPECT_EQ(play.harness.field->breakableCount, 0)
         << "not finished within " << kMaxMinutes << " simulated minutes";
+    // The target broken, the door opened.
+    EXPECT_EQ(hut->targetCount, 0);
+    EXPECT_NE(hut->doorwayEffect, nullptr);
     EXPECT_EQ(invariant, "");
 }
 
