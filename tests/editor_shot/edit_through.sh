@@ -44,23 +44,25 @@ colour() {
     xwd -root -silent | convert xwd:- -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:
 }
 
-# wait_for WHAT X Y TEST SECONDS: polls the pixel at (X, Y) every half second until TEST (a
-# shell test on $r $g $b) holds, then gives the panel a second to land; fails after SECONDS.
-wait_for() {
-    what=$1 x=$2 y=$3 test=$4 seconds=$5
-    tries=$((seconds * 2))
+# seen X Y TEST SECONDS: polls the pixel at (X, Y) every half second until TEST (a shell test on
+# $r $g $b) holds; false after SECONDS.
+seen() {
+    x=$1 y=$2 test=$3 tries=$(($4 * 2))
     while [ "$tries" -gt 0 ]; do
-        kill -0 "$pid" 2>/dev/null || fail "the game ended while waiting for $what"
+        kill -0 "$pid" 2>/dev/null || fail "the game ended"
         set -- $(colour "$x" "$y")
         r=$1 g=$2 b=$3
-        if eval "$test"; then
-            sleep 1
-            return 0
-        fi
+        eval "$test" && return 0
         sleep 0.5
         tries=$((tries - 1))
     done
-    fail "no $what after $seconds s (pixel $x,$y is $r $g $b)"
+    return 1
+}
+
+# wait_for WHAT X Y TEST SECONDS: seen, then a second for the panel to land; fails otherwise.
+wait_for() {
+    seen "$2" "$3" "$4" "$5" || fail "no $1 after $5 s (pixel $2,$3 is $r $g $b)"
+    sleep 1
 }
 
 # A click as a player makes it: the button held long enough for the game to see it.
@@ -99,6 +101,40 @@ drag() {
 
 blue='[ "$b" -gt 140 ] && [ "$r" -lt 130 ]'
 gold='[ "$r" -gt 180 ] && [ "$g" -gt 120 ] && [ "$b" -lt 110 ]'
+# The gold ring round the button of the chosen tool.
+ring='[ "$r" -gt 230 ] && [ "$g" -gt 190 ] && [ "$b" -lt 150 ]'
+no_ring="! { $ring; }"
+
+# The editor's first tool of the current mode rings its button when chosen. On a busy machine a
+# click can come while a toolbar still slides in, so each choice is made again until the editor
+# shows it.
+choose_first_tool() {
+    for attempt in 1 2 3 4 5; do
+        click 48 104
+        seen 31 104 "$ring" 5 && return 0
+    done
+    fail "the first tool is not chosen (pixel 31,104 is $r $g $b)"
+}
+
+# The level menu (its frame is blue at 118,80), opened from the menu button.
+open_level_menu() {
+    for attempt in 1 2 3 4 5; do
+        click 48 47
+        seen 118 80 "$blue" 5 && return 0
+    done
+    fail "the level menu does not open (pixel 118,80 is $r $g $b)"
+}
+
+# choose_mode X: the level menu's mode button at (X, 87). A new mode starts with no tool, so the
+# first tool's ring (chosen in the mode before) goes.
+choose_mode() {
+    open_level_menu
+    for attempt in 1 2 3 4 5; do
+        click "$1" 87
+        seen 31 104 "$no_ring" 5 && return 0
+    done
+    fail "mode $1 is not chosen (pixel 31,104 is $r $g $b)"
+}
 
 mkdir -p run config
 for f in data.bwp splash.png loader.png logo.png; do
@@ -130,32 +166,37 @@ sleep 1
 
 # Build levels: the level-set menu with Edit gold; Edit on the first slot (empty, chosen) opens
 # the editor with its block tools (the toolbar at the left is blue).
-click 660 375
-wait_for "level-set menu" 330 479 "$gold" 20
-click 363 479
-wait_for "editor" 60 300 "$blue" 30
+# A button armed only once its panel has landed (or a menu that stepped aside for the demo,
+# which the click brings back) may take a second click.
+until_seen() {   # WHAT CLICK_X CLICK_Y X Y TEST
+    for attempt in 1 2 3 4 5; do
+        click "$2" "$3"
+        seen "$4" "$5" "$6" 15 && { sleep 1; return 0; }
+    done
+    fail "no $1 (pixel $4,$5 is $r $g $b)"
+}
+until_seen "level-set menu" 660 375 330 479 "$gold"
+until_seen "editor" 363 479 60 300 "$blue"
 
 # Blocks: the place tool; the cursor brick put down and dragged three bricks to the right and
 # one towards the back; the next brick follows the pointer.
-click 48 104
+choose_first_tool
 drag 300 330 330 320 360 310 390 300 420 290 440 285
 hover 560 420
 shot blocks
 
 # Huts: the level menu's hut mode, the new-hut tool, a hut put down at the front left; the next
 # hut follows the pointer.
-click 48 47
-click 92 87
-click 48 104
+choose_mode 92
+choose_first_tool
 hover 200 420
 click 220 430
 hover 150 250
 shot huts
 
 # Rails: the level menu's rail mode, the new-rail tool, a rail put down at the back.
-click 48 47
-click 128 87
-click 48 104
+choose_mode 128
+choose_first_tool
 hover 450 200
 click 470 200
 hover 600 480
@@ -163,26 +204,26 @@ shot rails
 
 # Leave through the level menu: the question, whose Yes keeps the level in its slot; Save as
 # with the name "Tools"; the notice's OK; Back to the main menu, whose Quit ends the game.
-click 48 47
+open_level_menu
 click 128 123
-wait_for "leave question" 150 375 "$blue" 20
+wait_for "leave question" 150 375 "$blue" 60
 click 221 375
-wait_for "level-set menu after editing" 330 479 "$gold" 30
+wait_for "level-set menu after editing" 330 479 "$gold" 60
 click 155 555
-wait_for "save dialog" 205 495 "$blue" 20
+wait_for "save dialog" 205 495 "$blue" 60
 click 400 451
 xdotool type --delay 120 Tools
-sleep 0.3
+sleep 0.5
 click 543 503
-wait_for "saved notice" 330 368 "$blue" 20
+wait_for "saved notice" 330 368 "$blue" 60
 click 400 375
 sleep 1
 click 363 555
-wait_for "main menu after editing" 600 513 "$blue" 20
+wait_for "main menu after editing" 600 513 "$blue" 60
 click 660 513
 
-# The game ends by itself within 30 s.
-(sleep 30 && kill -KILL "$pid" 2>/dev/null) &
+# The game ends by itself within 60 s.
+(sleep 60 && kill -KILL "$pid" 2>/dev/null) &
 watchdog=$!
 wait "$pid"
 status=$?
