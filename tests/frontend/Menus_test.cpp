@@ -409,3 +409,40 @@ TEST_F(MenusTest, ActivationGoesBackWhereThePlayerCameFrom) {
 }
 
 } // namespace
+
+namespace {
+
+// The tooltip keys of the profile page and the world select: each name id gives the text of
+// the label its host holds (the second child of the arrows' and the rows' hosts, the first of
+// the delete button's and the world arrows'), every one of them a text of its own; other ids
+// give none.
+TEST_F(MenusTest, TooltipKeysGiveTheirHostsLabels) {
+    ASSERT_TRUE(build());
+    const struct {
+        int key;
+        int host;
+        int child;
+    } keys[] = {{152, 1010, 1}, {153, 1007, 1}, {158, 920, 1}, {159, 923, 1},
+                {160, 938, 1},  {161, 941, 1},  {166, 929, 1}, {167, 932, 1},
+                {155, 872, 0},  {209, 1042, 0}, {210, 1045, 0}};
+    std::set<std::u16string> texts;
+    for (const auto& k : keys) {
+        const UiElement* label = gUiResources->trees.findElement(k.host);
+        ASSERT_NE(label, nullptr) << k.host;
+        label = label->firstChild();
+        for (int i = 0; i < k.child && label != nullptr; ++i) {
+            label = label->nextSibling();
+        }
+        ASSERT_NE(label, nullptr) << k.host;
+        const std::u16string expected = str(static_cast<const UiLabel*>(label)->text());
+        EXPECT_FALSE(expected.empty()) << "key " << k.key;
+        EXPECT_EQ(str(tooltipForName(k.key)), expected) << "key " << k.key;
+        texts.insert(expected);
+    }
+    EXPECT_EQ(texts.size(), std::size(keys));
+    for (const int other : {0, 154, 156, 168, 211, 1010, -1}) {
+        EXPECT_EQ(tooltipForName(other), nullptr) << other;
+    }
+}
+
+} // namespace
