@@ -143,7 +143,7 @@ shot playing
 xdotool key Escape
 wait_for "pause menu" 290 142 "$gold" 20
 click 400 282
-wait_for "options page" 500 492 "$blue" 20
+wait_for "options page" 430 482 "$blue" 20
 shot options
 click 500 492
 wait_for "pause menu after the options" 290 142 "$gold" 20
