@@ -446,3 +446,35 @@ TEST_F(MenusTest, TooltipKeysGiveTheirHostsLabels) {
 }
 
 } // namespace
+
+namespace {
+
+// New player from the main menu selects the stored player while the name is asked; cancelling
+// goes back to the main menu with no current player (the demo there would drive that player's
+// car and set its bat speed on the options' slider). Cancelling a name asked on the profile
+// page keeps the player.
+TEST_F(MenusTest, CancellingANewPlayerLeavesTheMenuWithoutAPlayer) {
+    ASSERT_TRUE(build());
+    std::filesystem::create_directories(startFolder() + "/profiles");
+    {
+        Profile stored("Robin");
+        stored.setDirty();
+        ASSERT_TRUE(stored.save());
+    }
+    gSelectedProfileName.assign("Robin");
+
+    screen().onCommand(cmd::kNewPlayer);
+    ASSERT_NE(gProfileList.current(), nullptr);
+    EXPECT_TRUE(gFrontEnd.newProfileFlow);
+    screen().onCommand(cmd::kProfileNameCancel);
+    EXPECT_EQ(gProfileList.current(), nullptr);
+
+    gFrontEnd.newProfileFlow = false;
+    gProfileList.rescan();
+    gProfileList.selectByName("Robin");
+    screen().onCommand(cmd::kProfileNameCancel);
+    ASSERT_NE(gProfileList.current(), nullptr);
+    EXPECT_STREQ(gProfileList.current()->name.c_str(), "Robin");
+}
+
+} // namespace
