@@ -13,6 +13,7 @@
 #include "shell/FrontEndScreen.h"
 #include "shell/GameHost.h"
 #include "shell/GameSettings.h"
+#include "shell/HelpPanel.h"
 #include "shell/LevelGridPanel.h"
 #include "shell/NameCharacters.h"
 #include "shell/PlayStats.h"
@@ -21,6 +22,8 @@
 #include "shell/ProfilePanel.h"
 #include "tests/frontend/FrontEndFixture.h"
 #include "ui/UiAnimation.h"
+#include "ui/UiContext.h"
+#include "ui/UiElement.h"
 #include "ui/UiLabel.h"
 #include "ui/UiWidgets.h"
 
@@ -475,6 +478,65 @@ TEST_F(MenusTest, CancellingANewPlayerLeavesTheMenuWithoutAPlayer) {
     screen().onCommand(cmd::kProfileNameCancel);
     ASSERT_NE(gProfileList.current(), nullptr);
     EXPECT_STREQ(gProfileList.current()->name.c_str(), "Robin");
+}
+
+} // namespace
+
+namespace {
+
+// Where an element is on the screen: its place plus its parents'.
+void clickOn(int id) {
+    const UiElement* const e = gUiResources->trees.findElement(id);
+    ASSERT_NE(e, nullptr) << id;
+    float x = e->x + e->w * 0.5f;
+    float y = e->y + e->h * 0.5f;
+    for (const UiElement* p = e->parent(); p != nullptr; p = p->parent()) {
+        x += p->x;
+        y += p->y;
+    }
+    gInput->mouseX = int(x);
+    gInput->mouseY = int(y);
+    gUiRoot->dispatchClick(int(x), int(y), *gUiContext);
+}
+
+void settle() {
+    for (int ms = 0; ms < 800; ms += 16) {
+        gUiAnimations->advance(16);
+    }
+}
+
+bool attached(int tree) {
+    const UiElement* const t = gUiResources->trees.get(tree);
+    return t != nullptr && t->parent() != nullptr;
+}
+
+// The profile page's How to play: the page makes room for the help pages, which open on their
+// first page; their Back brings the page back.
+TEST_F(MenusTest, TheProfilePageOpensTheHelpPagesAndTheirBackReturnsToIt) {
+    ASSERT_TRUE(build());
+    ASSERT_NE(gHelpPanel, nullptr);
+    std::filesystem::create_directories(startFolder() + "/profiles");
+    {
+        Profile stored("Robin");
+        stored.setDirty();
+        ASSERT_TRUE(stored.save());
+    }
+    gSelectedProfileName.assign("Robin");
+    screen().onCommand(cmd::kOpenProfiles);
+    settle();
+    ASSERT_TRUE(attached(uiid::tree::kProfilePage));
+    gHelpPanel->showPage(2);
+
+    clickOn(uiid::element::kProfileHelpButton);
+    settle();
+    EXPECT_FALSE(attached(uiid::tree::kProfilePage));
+    EXPECT_TRUE(attached(uiid::tree::kHelpFrame));
+    EXPECT_EQ(gHelpPanel->page(0)->parent(), gHelpPanel) << "help opens on its first page";
+
+    clickOn(uiid::element::kHelpBackButton);
+    settle();
+    EXPECT_TRUE(attached(uiid::tree::kProfilePage));
+    EXPECT_FALSE(attached(uiid::tree::kHelpFrame));
 }
 
 } // namespace

@@ -337,9 +337,9 @@ TEST_F(PlayUiData, PanelsKeepToTheScreensMargins) {
     }
     // No row's button covers the frame's Options button, in either set.
     const RectF options = screenRect(*ui.find(el::kPauseOptionsButton));
-    for (const int id : {el::kPauseRestartButton, el::kPauseHelpButton, el::kPauseLeaveButton,
-                         el::kPauseStartOverButton, el::kFinishedHelpButton,
-                         el::kFinishedLeaveButton}) {
+    for (const int id :
+         {el::kPauseRestartButton, el::kPauseHelpButton, el::kPauseLeaveButton,
+          el::kPauseStartOverButton, el::kFinishedHelpButton, el::kFinishedLeaveButton}) {
         const RectF b = screenRect(*ui.find(id));
         const bool apart = b.y + b.h <= options.y || options.y + options.h <= b.y;
         EXPECT_TRUE(apart) << "element " << id << " covers Options";
