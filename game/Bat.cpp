@@ -1,5 +1,6 @@
 #include "game/Bat.h"
 
+#include "assets/ui/UiIds.h"
 #include "core/Random.h"
 #include "game/Ball.h"
 #include "game/PlaySeams.h"
@@ -135,9 +136,11 @@ void Bat::update(float dt) {
                 } else {
                     if (seams.shell)
                         seams.shell->setMouseCapture(false);
+                    // The last life is gone: every play panel goes and the game-over row
+                    // comes in under the results.
                     if (seams.ui) {
-                        seams.ui->playUiAnimation(42);
-                        seams.ui->playUiAnimation(55);
+                        seams.ui->playUiAnimation(uiid::anim::kClearPlayPanels);
+                        seams.ui->playUiAnimation(uiid::anim::kGameOverIn);
                     }
                     bool placed = false;
                     if (playMode() != 1 && seams.shell)

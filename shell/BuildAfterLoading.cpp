@@ -8,9 +8,12 @@
 #include "level/draw/HutDrawing.h"
 #include "os/files/Files.h"
 #include "platform/AppMain.h"
+#include "platform/Renderer.h"
+#include "render/D3D8Texture.h"
 #include "platform/GameLoop.h"
 #include "scene/Lights.h"
 #include "scene/RenderQueue.h"
+#include "shell/EditorEntry.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
 #include "shell/GameResources.h"
@@ -117,12 +120,18 @@ void buildAfterLoading() {
     const int width = gGameLoop != nullptr ? gGameLoop->width : 800;
     const int height = gGameLoop != nullptr ? gGameLoop->height : 600;
     resetDrawState(ClipRect{0, 0, width, height});
+    // The loader made the textures on its thread without the device: under Direct3D 8 their
+    // device copies are made now, at the display's colour depth.
+    if (Renderer::currentKind() == kRendererKindD3D8) {
+        recreateD3D8Textures(is16BitColor());
+    }
     loadSettings();
     gProfileList.loadSelectedName();
     gProfileList.rescan();
     makeSoundAndUi();
     loadLevelRecordsAtStart();
     buildPlay();
+    clearEditorUndo();
     buildMenus();
     gSettleDelay = kSettleDelayMs;
     finishMenus();

@@ -75,19 +75,30 @@ constexpr std::int32_t kShrinkStyle = 0x10;
 // The version the options and the main page show.
 constexpr const char16_t* kVersionText = u"v1.0";
 // Ids the play screen's and the editor's sources carry (the build binds them when present).
-constexpr int kLevelFileHost = 261;
-constexpr int kResultsHost = 49;
+constexpr int kLevelFileHost = el::kFileListHost;
+constexpr int kResultsHost = uiid::tree::kResultsPanel;
 constexpr int kHighScoreHostId = el::kHighScoreHost;
 constexpr int kUnlockHostId = el::kUnlockHost;
-constexpr int kAlwaysWaving[] = {1359, 1285};
-constexpr int kPassThroughCommands[] = {238, 78, 76, 77};
-constexpr int kUnshrunkLabels[] = {el::kMessageText, 1103, el::kUnlockTitle, el::kUnlockText, 525};
-// (element, label, right-aligned) pairs whose widths follow the label's text.
+// The waving titles of the level-complete box and of the finished game's card.
+constexpr int kAlwaysWaving[] = {el::kLevelDoneTitle, el::kFinishedTitle};
+// Commands whose elements let the mouse through to the play field or the editor's view: the
+// editor's level, view and grid menus, and 238, which no element of ours carries.
+constexpr int kPassThroughCommands[] = {238, uiid::command::kLevelMenu, uiid::command::kViewMenu,
+                                        uiid::command::kGridMenu};
+constexpr int kUnshrunkLabels[] = {el::kMessageText, el::kTipLine, el::kUnlockTitle,
+                                   el::kUnlockText, el::kStatusLine};
+// (element, label, right-aligned) pairs whose widths follow the label's text: the HUD's lives
+// and score plates and the rule beside the player list's heading.
 constexpr std::tuple<int, int, bool> kFittedWidths[] = {
-    {1337, 1338, false}, {1322, 1323, true}, {1017, 1018, true}};
-// The help page's car, a 3D view beside its host.
-constexpr int kHelpCardCarHost = 1551;
+    {el::kLivesPlate, el::kLivesCaption, false},
+    {el::kScorePlate, el::kScoreCaption, true},
+    {el::kProfileRowsRule, el::kProfileRowsHeading, true}};
+// The help card's car, a 3D view beside its host.
+constexpr int kHelpCardCarHost = el::kHelpCardCarHost;
 constexpr std::int32_t kHelpCardCarKind = std::int32_t(0x80000000u);
+// The game-over row's third and fourth items, which our row does not have (only two buttons).
+constexpr int kGameOverThirdButton = 1395;
+constexpr int kGameOverFourthButton = 1398;
 
 // One option group of the table: the element or tree it is made over, its items with their
 // values, whether a press selects (else hover does), and the look callback.
@@ -354,7 +365,8 @@ void buildMenus() {
     gLevelFilePanel = panelOn<LevelFilePanel>(kLevelFileHost);
 
     makeGroups({
-        {266, {{277, 6}, {280, 9}, {283, 16}}},
+        {el::kFileButtons,
+         {{el::kFileDeleteButton, 6}, {el::kFileOkButton, 9}, {el::kFileCancelButton, 16}}},
         {uiid::tree::kMenuButtons,
          {{el::kMenuPlay, 0},
           {el::kMenuNewPlayer, 0},
@@ -371,11 +383,12 @@ void buildMenus() {
         {uiid::tree::kSlotButtons,
          {{el::kSlotCutButton, 0}, {el::kSlotCopyButton, 0}, {el::kSlotPasteButton, 0}}},
         {el::kOptionsButtons, {{el::kHighScoresButton, 0}, {el::kOptionsBackButton, 0}}},
-        {82, {{1553, 0}, {1556, 0}, {1559, 0}}},
-        {83, {{1573, 0}}},
+        {uiid::tree::kHelpTabs,
+         {{el::kHelpTabPlaying, 0}, {el::kHelpTabField, 0}, {el::kHelpTabPowerUps, 0}}},
+        {uiid::tree::kHelpCard, {{el::kHelpCardButton, 0}}},
     });
     HelpModelView::placeOver(uiElement(kHelpCardCarHost), kHelpCardCarKind);
-    makeGroups({{72, {{1444, 9}}}});
+    makeGroups({{uiid::tree::kIntroPlay, {{el::kPlayButton, 9}}}});
 
     // The editor's player was made before the settings were read: it takes the stored bat
     // speed now, or the game's step would put the default over the setting.
@@ -401,18 +414,22 @@ void buildMenus() {
     }
     makeGroups({
         {uiid::tree::kProfilePage, {{el::kWorldSelectButton, 0}}},
-        {45, {{1353, 0}, {1356, 0}}},
-        {50, {{1143, 0}, {1146, 0}}},
-        {51, {{1159, 0}}},
-        {56, {{1221, 0}}},
-        {55, {{1208, 0}}},
-        {53, {{1182, 0}}},
-        {63, {{1308, 0}}},
-        {67, {{1372, 0}, {1375, 0}}},
-        {68, {{1389, 0}, {1392, 0}, {1395, 0}, {1398, 0}}},
-        {79, {{1524, 0}}},
-        {80, {{1536, 0}, {1539, 0}}},
-        {54, {{1195, 0}}},
+        {uiid::tree::kLevelDoneBox, {{el::kLevelDoneOnButton, 0}, {el::kLevelDoneLeaveButton, 0}}},
+        {uiid::tree::kIntroCard, {{el::kIntroHelpButton, 0}, {el::kIntroLeaveButton, 0}}},
+        {uiid::tree::kPauseRestart, {{el::kPauseRestartButton, 0}}},
+        {uiid::tree::kPauseLeave, {{el::kPauseLeaveButton, 0}}},
+        {uiid::tree::kPauseFinished, {{el::kPauseStartOverButton, 0}}},
+        {uiid::tree::kPauseHelp, {{el::kPauseHelpButton, 0}}},
+        {uiid::tree::kFinishedCard, {{el::kNewGameButton, 0}}},
+        {uiid::tree::kLeaveBox, {{el::kLeaveYesButton, 0}, {el::kLeaveNoButton, 0}}},
+        {uiid::tree::kGameOverRow,
+         {{el::kGameOverRetryButton, 0},
+          {el::kGameOverLeaveButton, 0},
+          {kGameOverThirdButton, 0},
+          {kGameOverFourthButton, 0}}},
+        {uiid::tree::kHelpFrame, {{el::kHelpBackButton, 0}}},
+        {uiid::tree::kHelpArrows, {{el::kHelpPreviousButton, 0}, {el::kHelpNextButton, 0}}},
+        {uiid::tree::kResultsRow, {{el::kNextLevelButton, 0}}},
         {uiid::tree::kWorldSelectBar, {{el::kWorldStartButton, 0}, {el::kWorldBackButton, 16}}},
         {uiid::tree::kUnlockChoice, {{el::kUnlockTakeButton, 0}, {el::kUnlockLaterButton, 0}}},
         {uiid::tree::kUnlockOnward, {{el::kUnlockGoButton, 0}}},

@@ -24,6 +24,11 @@ Screen* createEditorScreen() {
     return installedHooks().createScreen ? installedHooks().createScreen() : nullptr;
 }
 
+void clearEditorUndo() {
+    if (installedHooks().resetUndo)
+        installedHooks().resetUndo(nullptr);
+}
+
 bool openEditor(Level* level) {
     const EditorHooks& hooks = installedHooks();
     if (!level || !hooks.setEditedLevel)

@@ -25,6 +25,8 @@ const EditorHooks& editorHooks();
 
 // The editor screen made through the installed hook, or null without one.
 Screen* createEditorScreen();
+// Empties the editor's undo history (nothing without the hooks).
+void clearEditorUndo();
 
 // What the front end does to edit a level once it holds it: hands it to the editor, resets the
 // undo history to it (the first undo point is the level as it was opened), makes it the current
@@ -36,8 +38,10 @@ bool openEditor(Level* level);
 Level* editorEditedLevel();
 void setEditorEditedLevel(Level* level);
 
-// How the editor was left, for the front end when it becomes current again: 1 the edited level
-// is dropped, 2 it replaces the level it was opened from; 0 before any leave. The editor sets it
-// as it leaves (the play screen too); the front end keeps it (shell/FrontEndScreen.h).
+// The front end's one return mode: what it does when it next becomes current (the values are
+// kFrontEndReturn* of shell/FrontEndScreen.h: 0 the main menu, 1 back to the level-set menu
+// dropping the edited level, 2 keeping it, 3 the profile page). The editor sets it as it leaves,
+// the play screen as its game is left; the front end keeps it (the profile page, once shown,
+// puts it back to 0).
 void setFrontEndReturnMode(int mode);
 int frontEndReturnMode();

@@ -230,6 +230,10 @@ void profileNameOk() {
 void profileNameCancel() {
     setMessagePanelOpen(false);
     if (gFrontEnd.newProfileFlow) {
+        // Back to the main menu, which has no current player (as after leaving the profile
+        // page): the demo would otherwise drive that player's car and put its bat speed on the
+        // options' slider, which leaving the options stores as the speed without a player.
+        gProfileList.setCurrent(nullptr);
         playUiAnimations({uiid::anim::kMenuIn, uiid::anim::kTitleBack, uiid::anim::kFrontFooterIn});
         return;
     }

@@ -69,6 +69,17 @@ constexpr const char* kLoaderImageFile = "loader.png";
 constexpr int kSkipWindowHighMs = 4000;
 constexpr int kSkipWindowLowMs = 1000;
 
+// The game window's client size before the loop reports one (pixels).
+constexpr int kDefaultWindowWidth = 800;
+constexpr int kDefaultWindowHeight = 600;
+// The game's fixed steps per second (16 ms steps).
+constexpr int kStepsPerSecond = 60;
+// How long the shut-down sleeps between looks at a loader that is still running (ms).
+constexpr int kLoaderWaitMs = 500;
+// Where the frame rate is written (pixels from the top-left corner).
+constexpr float kFpsTextX = 10.0f;
+constexpr float kFpsTextY = 10.0f;
+
 // The loader was started and has not reported yet (its outcome is then waited for at shut-down).
 bool sLoaderStarted = false;
 
@@ -101,10 +112,10 @@ void raiseQuit() {
 }
 
 int windowWidth() {
-    return gGameLoop != nullptr ? gGameLoop->width : 800;
+    return gGameLoop != nullptr ? gGameLoop->width : kDefaultWindowWidth;
 }
 int windowHeight() {
-    return gGameLoop != nullptr ? gGameLoop->height : 600;
+    return gGameLoop != nullptr ? gGameLoop->height : kDefaultWindowHeight;
 }
 
 // A texture from a PNG file of the start directory, or null when it is missing or does not
@@ -147,12 +158,24 @@ void setEffectGains() {
         float gain;
     };
     const Gain gains[] = {
-        {gSfxShoot, 0.5f},          {gSfxExplode, 0.5f},         {gSfxBoing, 0.15f},
-        {gSfxFireCrackle, 0.1f},    {gSfxWoodSnap, 0.2f},        {gSfxRollerCoaster, 0.1f},
-        {gSfxSonar, 0.1f},          {gSfxBowling, 0.25f},        {gPowerUpSounds[11], 0.15f},
-        {gPowerUpSounds[3], 0.15f}, {gPowerUpSounds[10], 0.15f}, {gPowerUpSounds[2], 0.15f},
-        {gSfxPowerUpAppear, 0.5f},  {gSfxPowerUpPickup, 1.0f},   {gSfxForceField, 0.25f},
-        {gSfxSiren, 0.5f},          {gSfxCrackWood, 0.5f},       {gSfxPuckHit, 0.5f},
+        {gSfxShoot, 0.5f},
+        {gSfxExplode, 0.5f},
+        {gSfxBoing, 0.15f},
+        {gSfxFireCrackle, 0.1f},
+        {gSfxWoodSnap, 0.2f},
+        {gSfxRollerCoaster, 0.1f},
+        {gSfxSonar, 0.1f},
+        {gSfxBowling, 0.25f},
+        {gPowerUpSounds[kShorterBat], 0.15f},
+        {gPowerUpSounds[kSmallBall], 0.15f},
+        {gPowerUpSounds[kLongerBat], 0.15f},
+        {gPowerUpSounds[kBigBall], 0.15f},
+        {gSfxPowerUpAppear, 0.5f},
+        {gSfxPowerUpPickup, 1.0f},
+        {gSfxForceField, 0.25f},
+        {gSfxSiren, 0.5f},
+        {gSfxCrackWood, 0.5f},
+        {gSfxPuckHit, 0.5f},
         {gSfxDoor, 0.5f},
     };
     for (const Gain& g : gains) {
@@ -341,7 +364,7 @@ void drawFps(Renderer* renderer) {
             for (int i = 0; text[i] != '\0' && i < 31; ++i) {
                 wide[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
             }
-            font->drawText(renderer, wide, 10.0f, 10.0f);
+            font->drawText(renderer, wide, kFpsTextX, kFpsTextY);
         }
     }
     renderer->setDepth(0.2f);
@@ -575,7 +598,7 @@ void Game::stop() {
 void Game::shutdown() {
     // Nothing may be freed while the loader still fills the resources.
     while (loaderRunning()) {
-        os::sleepMs(500);
+        os::sleepMs(kLoaderWaitMs);
     }
     sLoaderStarted = false;
     gMusicFadingOut = false;
@@ -624,7 +647,7 @@ void Game::shutdown() {
 
 GameApp::GameApp(Renderer* loopRenderer) : GameLoop(loopRenderer) {
     game = std::make_unique<Game>(this);
-    setState(game.get(), 60);
+    setState(game.get(), kStepsPerSecond);
 }
 
 GameApp::~GameApp() {

@@ -15,8 +15,11 @@
 
 namespace {
 
-// UI text per tip index.
-constexpr int kTipTexts[9] = {90, 91, 92, 93, 94, 96, 95, 98, 97};
+// UI text per tip index (the tip texts of the play screen, in the tips' own order).
+constexpr int kTipTexts[9] = {
+    uiid::text::kTipLaunch,  uiid::text::kTipCombo,  uiid::text::kTipCapsules,
+    uiid::text::kTipWeapons, uiid::text::kTipTimers, uiid::text::kTipBumpers,
+    uiid::text::kTipHuts,    uiid::text::kTipPause,  uiid::text::kTipCamera};
 
 int sTipIndex = 0;
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "assets/ui/UiIds.h"
+
 class UiElement;
 class UiTextEntry;
 
@@ -10,10 +12,10 @@ class UiTextEntry;
 // key-press click. Main thread only.
 
 // UI text whose first character separates groups of three digits.
-constexpr int kThousandsSeparatorText = 123;
-// Tree and element of the tip line.
-constexpr int kTipTree = 47;
-constexpr int kTipElement = 1103;
+constexpr int kThousandsSeparatorText = uiid::text::kThousandsSeparator;
+// Tree and element of the tip line (the play screen's tip box and its label).
+constexpr int kTipTree = uiid::tree::kTipBox;
+constexpr int kTipElement = uiid::element::kTipLine;
 // Longest text formatThousands writes, terminator included: "-2,147,483,648".
 constexpr int kThousandsTextSize = 15;
 

@@ -424,7 +424,6 @@ void ShellPlayHost::fillRecordsPanel(const Level& level, const PlayProfile& play
 }
 
 void ShellPlayHost::setFrontEndReturnMode(int mode) {
-    m_frontEndReturnMode = mode;
     ::setFrontEndReturnMode(mode);
 }
 

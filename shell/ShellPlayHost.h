@@ -121,7 +121,7 @@ public:
     // gProfileList's current player, or null.
     PlayProfile* profile() override;
 
-    // Also the front end's return mode (shell/FrontEndScreen.h).
+    // The front end's one return mode (kept by the front end: shell/EditorEntry.h).
     void setFrontEndReturnMode(int mode) override;
     void releaseTextures() override;
     void aimPlayLights() override;
@@ -146,9 +146,6 @@ public:
     void recordCompletion(Level& level, float seconds, std::int32_t score) override;
     void resetGameStats() override;
 
-    // What the front end does when it next becomes current (its return mode), as play last set
-    // it; 0 until then.
-    int frontEndReturnMode() const { return m_frontEndReturnMode; }
     UiCounter* scoreCounter() const { return m_scoreCounter; }
     UiCounter* livesCounter() const { return m_livesCounter; }
 
@@ -163,7 +160,6 @@ private:
     // The records panel's picture of a world, made from the set's image.
     std::unique_ptr<Texture> m_setPicture;
     const PixelImage* m_setPictureSource = nullptr;
-    int m_frontEndReturnMode = 0;
 };
 
 // The answers of the reset-records questions (the message box's callbacks): button 1 of the

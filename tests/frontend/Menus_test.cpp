@@ -13,6 +13,7 @@
 #include "shell/FrontEndScreen.h"
 #include "shell/GameHost.h"
 #include "shell/GameSettings.h"
+#include "shell/HelpPanel.h"
 #include "shell/LevelGridPanel.h"
 #include "shell/NameCharacters.h"
 #include "shell/PlayStats.h"
@@ -21,6 +22,8 @@
 #include "shell/ProfilePanel.h"
 #include "tests/frontend/FrontEndFixture.h"
 #include "ui/UiAnimation.h"
+#include "ui/UiContext.h"
+#include "ui/UiElement.h"
 #include "ui/UiLabel.h"
 #include "ui/UiWidgets.h"
 
@@ -406,6 +409,134 @@ TEST_F(MenusTest, ActivationGoesBackWhereThePlayerCameFrom) {
         }
     }
     gFrontEnd.levelSetMenuOpen = false;
+}
+
+} // namespace
+
+namespace {
+
+// The tooltip keys of the profile page and the world select: each name id gives the text of
+// the label its host holds (the second child of the arrows' and the rows' hosts, the first of
+// the delete button's and the world arrows'), every one of them a text of its own; other ids
+// give none.
+TEST_F(MenusTest, TooltipKeysGiveTheirHostsLabels) {
+    ASSERT_TRUE(build());
+    const struct {
+        int key;
+        int host;
+        int child;
+    } keys[] = {{152, 1010, 1}, {153, 1007, 1}, {158, 920, 1}, {159, 923, 1},
+                {160, 938, 1},  {161, 941, 1},  {166, 929, 1}, {167, 932, 1},
+                {155, 872, 0},  {209, 1042, 0}, {210, 1045, 0}};
+    std::set<std::u16string> texts;
+    for (const auto& k : keys) {
+        const UiElement* label = gUiResources->trees.findElement(k.host);
+        ASSERT_NE(label, nullptr) << k.host;
+        label = label->firstChild();
+        for (int i = 0; i < k.child && label != nullptr; ++i) {
+            label = label->nextSibling();
+        }
+        ASSERT_NE(label, nullptr) << k.host;
+        const std::u16string expected = str(static_cast<const UiLabel*>(label)->text());
+        EXPECT_FALSE(expected.empty()) << "key " << k.key;
+        EXPECT_EQ(str(tooltipForName(k.key)), expected) << "key " << k.key;
+        texts.insert(expected);
+    }
+    EXPECT_EQ(texts.size(), std::size(keys));
+    for (const int other : {0, 154, 156, 168, 211, 1010, -1}) {
+        EXPECT_EQ(tooltipForName(other), nullptr) << other;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// New player from the main menu selects the stored player while the name is asked; cancelling
+// goes back to the main menu with no current player (the demo there would drive that player's
+// car and set its bat speed on the options' slider). Cancelling a name asked on the profile
+// page keeps the player.
+TEST_F(MenusTest, CancellingANewPlayerLeavesTheMenuWithoutAPlayer) {
+    ASSERT_TRUE(build());
+    std::filesystem::create_directories(startFolder() + "/profiles");
+    {
+        Profile stored("Robin");
+        stored.setDirty();
+        ASSERT_TRUE(stored.save());
+    }
+    gSelectedProfileName.assign("Robin");
+
+    screen().onCommand(cmd::kNewPlayer);
+    ASSERT_NE(gProfileList.current(), nullptr);
+    EXPECT_TRUE(gFrontEnd.newProfileFlow);
+    screen().onCommand(cmd::kProfileNameCancel);
+    EXPECT_EQ(gProfileList.current(), nullptr);
+
+    gFrontEnd.newProfileFlow = false;
+    gProfileList.rescan();
+    gProfileList.selectByName("Robin");
+    screen().onCommand(cmd::kProfileNameCancel);
+    ASSERT_NE(gProfileList.current(), nullptr);
+    EXPECT_STREQ(gProfileList.current()->name.c_str(), "Robin");
+}
+
+} // namespace
+
+namespace {
+
+// Where an element is on the screen: its place plus its parents'.
+void clickOn(int id) {
+    const UiElement* const e = gUiResources->trees.findElement(id);
+    ASSERT_NE(e, nullptr) << id;
+    float x = e->x + e->w * 0.5f;
+    float y = e->y + e->h * 0.5f;
+    for (const UiElement* p = e->parent(); p != nullptr; p = p->parent()) {
+        x += p->x;
+        y += p->y;
+    }
+    gInput->mouseX = int(x);
+    gInput->mouseY = int(y);
+    gUiRoot->dispatchClick(int(x), int(y), *gUiContext);
+}
+
+void settle() {
+    for (int ms = 0; ms < 800; ms += 16) {
+        gUiAnimations->advance(16);
+    }
+}
+
+bool attached(int tree) {
+    const UiElement* const t = gUiResources->trees.get(tree);
+    return t != nullptr && t->parent() != nullptr;
+}
+
+// The profile page's How to play: the page makes room for the help pages, which open on their
+// first page; their Back brings the page back.
+TEST_F(MenusTest, TheProfilePageOpensTheHelpPagesAndTheirBackReturnsToIt) {
+    ASSERT_TRUE(build());
+    ASSERT_NE(gHelpPanel, nullptr);
+    std::filesystem::create_directories(startFolder() + "/profiles");
+    {
+        Profile stored("Robin");
+        stored.setDirty();
+        ASSERT_TRUE(stored.save());
+    }
+    gSelectedProfileName.assign("Robin");
+    screen().onCommand(cmd::kOpenProfiles);
+    settle();
+    ASSERT_TRUE(attached(uiid::tree::kProfilePage));
+    gHelpPanel->showPage(2);
+
+    clickOn(uiid::element::kProfileHelpButton);
+    settle();
+    EXPECT_FALSE(attached(uiid::tree::kProfilePage));
+    EXPECT_TRUE(attached(uiid::tree::kHelpFrame));
+    EXPECT_EQ(gHelpPanel->page(0)->parent(), gHelpPanel) << "help opens on its first page";
+
+    clickOn(uiid::element::kHelpBackButton);
+    settle();
+    EXPECT_TRUE(attached(uiid::tree::kProfilePage));
+    EXPECT_FALSE(attached(uiid::tree::kHelpFrame));
 }
 
 } // namespace

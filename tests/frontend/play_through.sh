@@ -5,8 +5,8 @@
 # seconds, back to the menus and out through Quit. The game must end with status 0, leave the
 # player's file "profiles/Robin.twp" that the game's own reader loads, and settings naming the
 # player as the default profile. Screenshots of the main menu, the profile page and the play
-# screen are left in OUTDIR (menu.png, profile.png, play.png with the level's card, playing.png)
-# to be looked at.
+# screen are left in OUTDIR (menu.png, profile.png, play.png with the level's card, playing.png,
+# options.png over the paused game) to be looked at.
 #
 # The screen is 800 x 600, so the game runs full screen at its own size and screen pixels are
 # the game's pixels. The places clicked are those of the UI definition's sources
@@ -137,11 +137,17 @@ for step in 1 2 3 4 5 6 7 8 9 10; do
 done
 shot playing
 
-# The pause menu's Leave asks first; leaving goes back to the profile page, whose Back leads to
-# the main menu, whose Quit ends the game.
+# The pause menu's Options opens the options page over the paused game, whose Back brings the
+# menu back; its Leave asks first; leaving goes back to the profile page, whose Back leads to the
+# main menu, whose Quit ends the game.
 xdotool key Escape
 wait_for "pause menu" 290 142 "$gold" 20
 click 400 282
+wait_for "options page" 430 482 "$blue" 20
+shot options
+click 500 492
+wait_for "pause menu after the options" 290 142 "$gold" 20
+click 400 326
 wait_for "leave question" 250 344 "$gold" 20
 click 316 344
 wait_for "profile page after play" 93 547 "$gold" 30
@@ -162,4 +168,4 @@ kill "$watchdog" 2>/dev/null
     fail "profiles/$player.twp does not load: $(cat recordtool.out)"
 grep -q "^sz	defaultProfile	$player\$" "$registry" ||
     fail "the settings do not name $player as the default profile: $(grep defaultProfile "$registry")"
-echo "ok: menu.png profile.png play.png playing.png in $out"
+echo "ok: menu.png profile.png play.png playing.png options.png in $out"

@@ -335,6 +335,15 @@ TEST_F(PlayUiData, PanelsKeepToTheScreensMargins) {
         EXPECT_LE(r.x + r.w, frame.x + frame.w) << "tree " << row;
         EXPECT_LE(r.y + r.h, frame.y + frame.h) << "tree " << row;
     }
+    // No row's button covers the frame's Options button, in either set.
+    const RectF options = screenRect(*ui.find(el::kPauseOptionsButton));
+    for (const int id :
+         {el::kPauseRestartButton, el::kPauseHelpButton, el::kPauseLeaveButton,
+          el::kPauseStartOverButton, el::kFinishedHelpButton, el::kFinishedLeaveButton}) {
+        const RectF b = screenRect(*ui.find(id));
+        const bool apart = b.y + b.h <= options.y || options.y + options.h <= b.y;
+        EXPECT_TRUE(apart) << "element " << id << " covers Options";
+    }
 }
 
 // --- the buttons ---------------------------------------------------------------------------------
@@ -469,6 +478,14 @@ TEST(PlayUiButtons, EveryButtonSendsItsCommandOnceItsPanelHasLanded) {
          normalGame,
          pauseOpens,
          {{el::kPauseLeaveButton, {cm::kAskLeave}}, {el::kLeaveYesButton, {cm::kLeavePlay}}}},
+        {"pause: Options, and back",
+         {an::kPauseIn},
+         normalGame,
+         pauseOpens,
+         {{el::kPauseOptionsButton, {cm::kSyncCarSpeed}},
+          {el::kPauseCarryOnButton, {}},
+          {el::kOptionsBackButton, {cm::kLeaveOptions}},
+          {el::kOptionsBackButton, {}}}},
         {"pause: car speed",
          {an::kPauseIn},
          normalGame,

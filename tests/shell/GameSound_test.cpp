@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/AppSettings.h"
+#include "shell/BuildAfterLoading.h"
 #include "shell/GameResources.h"
 #include "sound/SoundSample.h"
 #include "sound/SoundSystem.h"
 #include "tests/shell/GameTestSupport.h"
+#include "ui/UiWidgets.h"
 
 namespace {
 
@@ -208,6 +210,27 @@ TEST_F(SoundWrapperTest, EffectGainsAreSetEveryStep) {
     EXPECT_FLOAT_EQ(grow.gain, 0.15f);
     gSfxDoor = nullptr;
     gPowerUpSounds[2] = nullptr;
+}
+
+// The options' volume sliders are the settings: each step takes their values into the stored
+// volumes, which reach the sound system.
+TEST_F(SoundWrapperTest, VolumeSlidersSetTheStoredVolumes) {
+    buildRunningGame();
+    steps(64);
+    UiSlider effects(0.0f, 0.0f, 200.0f, 16.0f);
+    UiSlider music(0.0f, 0.0f, 200.0f, 16.0f);
+    effects.value = 77;
+    music.value = 201;
+    gEffectsVolumeSlider = &effects;
+    gMusicVolumeSlider = &music;
+    eventLog().clear();
+    steps(1);
+    EXPECT_EQ(gSfxVolume, 77);
+    EXPECT_EQ(gMusVolume, 201);
+    EXPECT_EQ(countEvents("sound.setSfxVolume 77"), 1);
+    EXPECT_EQ(countEvents("sound.setMusicVolume 201"), 1);
+    gEffectsVolumeSlider = nullptr;
+    gMusicVolumeSlider = nullptr;
 }
 
 } // namespace
