@@ -38,10 +38,10 @@ std::uint32_t rgbOf(const std::vector<std::uint8_t>& rgba, int width, int x, int
 struct PresentCase {
     const char* name;
     int windowW, windowH;
-    int displayBits;                    // 0: the desktop's
-    os::FramePresentation forced;       // None: the rasteriser's own choice
-    os::FramePresentation expected;     // how the frame reached the window
-    int tolerance;                      // per channel, against the drawn colours
+    int displayBits;                // 0: the desktop's
+    os::FramePresentation forced;   // None: the rasteriser's own choice
+    os::FramePresentation expected; // how the frame reached the window
+    int tolerance;                  // per channel, against the drawn colours
 };
 
 class FramePresentation : public ::testing::TestWithParam<PresentCase> {
@@ -120,17 +120,17 @@ TEST_P(FramePresentation, TheWindowShowsTheFrameUpright) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, FramePresentation,
-    ::testing::Values(
-        PresentCase{"one to one", 800, 600, 0, os::FramePresentation::None,
-                    os::FramePresentation::WindowImage, 0},
-        PresentCase{"one to one through GL", 800, 600, 0, os::FramePresentation::GLBlit,
-                    os::FramePresentation::GLBlit, 0},
-        PresentCase{"wider window", 1000, 700, 0, os::FramePresentation::None,
-                    os::FramePresentation::GLBlit, 2},
-        PresentCase{"taller window", 640, 600, 0, os::FramePresentation::None,
-                    os::FramePresentation::GLBlit, 2},
-        PresentCase{"16-bit frame one to one", 800, 600, 16, os::FramePresentation::None,
-                    os::FramePresentation::WindowImage, 8}),
+    ::testing::Values(PresentCase{"one to one", 800, 600, 0, os::FramePresentation::None,
+                                  os::FramePresentation::WindowImage, 0},
+                      PresentCase{"one to one through GL", 800, 600, 0,
+                                  os::FramePresentation::GLBlit, os::FramePresentation::GLBlit, 0},
+                      PresentCase{"wider window", 1000, 700, 0, os::FramePresentation::None,
+                                  os::FramePresentation::GLBlit, 2},
+                      PresentCase{"taller window", 640, 600, 0, os::FramePresentation::None,
+                                  os::FramePresentation::GLBlit, 2},
+                      PresentCase{"16-bit frame one to one", 800, 600, 16,
+                                  os::FramePresentation::None, os::FramePresentation::WindowImage,
+                                  8}),
     [](const ::testing::TestParamInfo<PresentCase>& param) {
         std::string name = param.param.name;
         for (char& ch : name) {
