@@ -4,6 +4,7 @@
 #include "os/files/Files.h"
 #include "shell/GameSettings.h"
 #include "shell/NameCharacters.h"
+#include "shell/ProfilePanel.h"
 
 ProfileList gProfileList;
 String gSelectedProfileName;
@@ -47,6 +48,7 @@ void ProfileList::freeAll() {
     }
     m_current = nullptr;
     while (m_head) {
+        ProfilePanel::forgetProfile(m_head.get());
         m_head = std::move(m_head->next);
     }
     m_count = 0;

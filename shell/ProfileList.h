@@ -22,7 +22,8 @@ public:
     // Inserts after the last profile whose name compares lower or equal.
     void insertSorted(std::unique_ptr<Profile> profile);
     // Puts the current profile's name into gDefaultProfileName (when one is current), deletes
-    // every profile; the list is empty and no profile is current.
+    // every profile (each first forgotten by the profile page, ProfilePanel::forgetProfile); the
+    // list is empty and no profile is current.
     void freeAll();
     // Saves every profile (each writes only when dirty).
     void saveAll();
