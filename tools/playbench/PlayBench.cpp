@@ -20,7 +20,7 @@
 #include "shell/GameResources.h"
 #include "shell/LoaderTask.h"
 #include "tests/golden_support/Golden.h"
-#include "tools/benchfixture/BusyCatalogue.h"
+#include "tools/benchfixture/data/BusyCatalogue.h"
 #include "tools/benchfixture/BusyLevel.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"

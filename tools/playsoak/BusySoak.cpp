@@ -6,7 +6,7 @@
 #include "game/PowerUp.h"
 #include "render/GLRenderer.h"
 #include "tests/play_support/HeadlessPlay.h"
-#include "tools/benchfixture/BusyCatalogue.h"
+#include "tools/benchfixture/data/BusyCatalogue.h"
 #include "tools/benchfixture/BusyDigest.h"
 #include "tools/benchfixture/BusyLevel.h"
 

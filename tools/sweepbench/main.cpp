@@ -8,7 +8,7 @@
 #include "game/PlayField.h"
 #include "level/Level.h"
 #include "render/GLRenderer.h"
-#include "tools/benchfixture/BusyCatalogue.h"
+#include "tools/benchfixture/data/BusyCatalogue.h"
 #include "tools/benchfixture/BusyLevel.h"
 
 #include <benchmark/benchmark.h>

@@ -8,8 +8,8 @@
 
 // The block catalogue of the built data as play sees it, for the benchmarks that play the busy
 // level without the game's loader: the block catalogue read from a data folder (see
-// DataBlockCatalogue) and, made from it the way the game makes it after loading, the hull of
-// every block type and the play record of every material. Needs a current renderer for the
+// DataBlockCatalogue) and, made from it by the game's own makePlayCatalogue, the hull of every
+// block type and the play record of every material. Needs a current renderer for the
 // block textures.
 class BusyCatalogue {
 public:
