@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct PresentCase {
     os::FramePresentation expected; // how the frame reached the window
     int tolerance;                  // per channel, against the drawn colours
 };
+
+void PrintTo(const PresentCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FramePresentation : public ::testing::TestWithParam<PresentCase> {
 protected:
