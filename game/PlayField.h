@@ -104,7 +104,8 @@ public:
     void radiusDamage(const Vec3& centre, float radius);
     // The highest top (restHeight + height) of the other live blocks whose base is below this
     // block's and whose footprint overlaps it both ways; 0 when none. A top less than 0.01 above
-    // the block's base raises the base to it.
+    // the block's base raises the base to it. With useBroadPhase only the block's footprint
+    // neighbours in the block grid are looked at, which gives the same height.
     float supportHeight(BlockBody& block);
     // Draw passes, through the drawing seam.
     void drawSolid() const;
@@ -123,8 +124,8 @@ public:
     // later body wins only when strictly nearer. True when any block recorded a hit.
     //
     // With useBroadPhase the blocks come from the block grid: only those whose bounding sphere
-    // the swept sphere can reach, still in list order, which records exactly the hit of the
-    // whole list. Block velocities change only in this field's settling (update) and before a
+    // the swept sphere can reach and whose faces it comes near, still in list order, which
+    // records exactly the hit of the whole list. Block velocities change only in this field's settling (update) and before a
     // block is added; positions in x and z only through the rail cars (setCarriedPlace).
     bool sweepBlocks(const Sphere& sphere, const Vec3& move, float dt, bool breakableOnly = false);
     // The same against the boundary planes.
