@@ -1,5 +1,6 @@
 #include "game/PlayScreen.h"
 
+#include "assets/ui/UiIds.h"
 #include "core/Random.h"
 #include "game/Ball.h"
 #include "game/Bat.h"
@@ -181,8 +182,8 @@ void PlayScreen::onPause() {
 
 void PlayScreen::openPauseMenu() {
     PlayState& s = gPlayState;
-    m_host->playUiAnimation(42);
-    m_host->playUiAnimation(51);
+    m_host->playUiAnimation(uiid::anim::kClearPlayPanels);
+    m_host->playUiAnimation(uiid::anim::kPauseIn);
     m_host->setMouseCapture(false);
     s.paused = true;
     s.resumeDelay = -1.0f;
@@ -213,8 +214,8 @@ void PlayScreen::startLevel() {
             player->enterCurrentLevel();
         m_host->setMouseCapture(true);
         if (testPlay()) {
-            m_host->playUiAnimation(37);
-            m_host->playUiAnimation(29);
+            m_host->playUiAnimation(uiid::anim::kPlayRuns);
+            m_host->playUiAnimation(uiid::anim::kTestPlayStarts);
             s.fadeColour = 0;
         } else {
             m_host->setMouseCapture(false);
@@ -263,13 +264,13 @@ void PlayScreen::showLevelIntro(PlayProfile* player) {
         // Every world is done: the game's totals instead of an intro.
         const bool placed = m_host->insertHighScore(player->name(), playScore());
         m_host->fillResults(1, placed);
-        m_host->setElementString(1286, player->name());
-        m_host->playUiAnimation(76);
+        m_host->setElementString(uiid::element::kFinishedPlayer, player->name());
+        m_host->playUiAnimation(uiid::anim::kFinishedIn);
     } else if (player && (player->infoFlags() & 2u) != 0) {
         s.introState = 1;
-        m_host->playUiAnimation(40);
+        m_host->playUiAnimation(uiid::anim::kIntroIn);
     } else {
-        m_host->playUiAnimation(83);
+        m_host->playUiAnimation(uiid::anim::kFullIntro);
         s.introState = 2;
     }
 }
@@ -400,7 +401,7 @@ void PlayScreen::handleKey(int key) {
     }
     if (key == kSpaceKey || key == kInputEscape || key == 'p') {
         if (s.introState == 1) {
-            m_host->runActionList(176);
+            m_host->runActionList(uiid::list::kStartPlayClicked);
             openPauseMenu();
         } else if (s.introState == 0 && !s.paused && !s.levelOver && playLives() >= 0) {
             openPauseMenu();
@@ -445,7 +446,7 @@ bool PlayScreen::stepFade(float dt) {
             }
             deactivate(0);
             if (!testPlay())
-                m_host->playUiAnimation(42);
+                m_host->playUiAnimation(uiid::anim::kClearPlayPanels);
             activate(0);
         }
     } else if (s.fadeActive) {
@@ -538,14 +539,14 @@ void PlayScreen::stepCompletion(float dt) {
         return;
     if (m_level)
         m_host->recordCompletion(*m_level, playLevelSeconds(), playScore());
-    m_host->playUiAnimation(42);
+    m_host->playUiAnimation(uiid::anim::kClearPlayPanels);
     if (testPlay()) {
-        m_host->playUiAnimation(44);
-        m_host->playUiAnimation(30);
+        m_host->playUiAnimation(uiid::anim::kTestResultsIn);
+        m_host->playUiAnimation(uiid::anim::kTestDoneIn);
         m_host->countLevelCompleted();
         m_host->fillResults(0, false);
     } else {
-        m_host->playUiAnimation(59);
+        m_host->playUiAnimation(uiid::anim::kLevelDoneIn);
         m_host->countLevelCompleted();
     }
     m_host->requestTitleSong();
@@ -572,7 +573,8 @@ void PlayScreen::stepCompletion(float dt) {
     const bool over =
         (player->isEditorProfile() && complete) || s.gameCompleted ||
         (!player->isEditorProfile() && (player->continueMode() != 0 || lastLevel) && complete);
-    m_host->setElementText(1197, over ? 124 : 228);
+    m_host->setElementText(uiid::element::kNextLevelCaption,
+                           over ? uiid::text::kLevelButtonCarryOn : uiid::text::kLevelButtonNext);
 }
 
 void PlayScreen::stepFireworks(float dt) {
@@ -631,8 +633,8 @@ void PlayScreen::update(int ms) {
         s.helpDelay -= dt;
         if (s.helpDelay <= 0.0f) {
             s.helpDelay = 0.0f;
-            m_host->playUiAnimation(42);
-            m_host->playUiAnimation(84);
+            m_host->playUiAnimation(uiid::anim::kClearPlayPanels);
+            m_host->playUiAnimation(uiid::anim::kHelpCardShown);
             m_host->setMouseCapture(false);
         }
     }
@@ -750,7 +752,7 @@ void PlayScreen::drawOverlay(Renderer& renderer) {
 void PlayScreen::startResumeCountdown(float seconds, bool ringFlashes) {
     PlayState& s = gPlayState;
     forgetLeftButton();
-    m_host->playUiAnimation(37);
+    m_host->playUiAnimation(uiid::anim::kPlayRuns);
     if (ringFlashes && gPlayField)
         if (PlayEffects* effects = playSeams().effects)
             for (const Ball* b = gPlayField->balls.head; b; b = b->next)

@@ -1,5 +1,6 @@
 #include "game/PlayScreen.h"
 
+#include "assets/ui/UiIds.h"
 #include "game/PlayProfile.h"
 #include "game/PlayScreenHost.h"
 
@@ -79,7 +80,7 @@ void PlayScreen::acceptReward() {
     else
         return;
     player->setDirty();
-    m_host->runActionList(218);
+    m_host->runActionList(uiid::list::kUnlockMoveOn);
     setCarLooks();
 }
 
@@ -117,20 +118,20 @@ void PlayScreen::onCommand(int id) {
     const int frontEndReturn = gPlayMode == PlayMode::UserLevel ? 1 : 3;
     PlayProfile* const player = profile();
     switch (id) {
-    case 40:
+    case uiid::command::kMessageFirst:
         m_host->answerMessage(1);
         break;
-    case 41:
+    case uiid::command::kMessageSecond:
         m_host->answerMessage(2);
         break;
-    case 42:
+    case uiid::command::kMessageThird:
         m_host->answerMessage(4);
         break;
-    case 121:
+    case uiid::command::kSyncCarSpeed:
         m_host->setBatSpeedSlider(player ? player->batSpeed() : m_host->batSensitivity());
         break;
     case 123:
-        m_host->runActionList(196);
+        m_host->runActionList(uiid::list::kBackFromOptions);
         if (player) {
             player->save();
         } else {
@@ -151,48 +152,51 @@ void PlayScreen::onCommand(int id) {
     case 127:
         m_host->askResetRecords();
         break;
-    case 172:
+    case uiid::command::kRestartLevel:
         forgetLeftButton();
         m_host->setMouseCapture(true);
         deactivate(0);
         activate(0);
         break;
-    case 173:
+    case uiid::command::kLeaveFinishedGame:
         m_host->setFrontEndReturnMode(1);
         requestSwitch(kScreenFrontEnd);
         break;
-    case 176:
-        m_host->playUiAnimation(37);
+    case uiid::command::kStartPlay:
+        m_host->playUiAnimation(uiid::anim::kPlayRuns);
         forgetLeftButton();
         s.introState = 0;
         m_host->setMouseCapture(true);
         s.resumeDelay = 0.25f;
         break;
-    case 178:
+    case uiid::command::kNextLevel:
         if (editor) {
             requestSwitch(kScreenEditor);
             break;
         }
-        m_host->playUiAnimation(45);
+        m_host->playUiAnimation(uiid::anim::kLevelResultsOut);
         moveOnAfterLevel();
         startFadeOut();
         if (s.pendingFlightWorld < 0)
             m_host->fadeOutMusic();
         break;
-    case 179:
+    case uiid::command::kLeaveAfterLevel:
         m_host->fadeOutMusic();
         m_host->setFrontEndReturnMode(frontEndReturn);
         requestSwitch(kScreenFrontEnd);
         moveOnAfterLevel();
         break;
-    case 188:
+    case uiid::command::kCarryOn:
         startResumeCountdown(1.3f, true);
         break;
-    case 190:
-        m_host->setElementText(1371, editor || (player && player->isEditorProfile()) ? 231 : 232);
+    case uiid::command::kAskLeave:
+        m_host->setElementText(uiid::element::kLeaveQuestion,
+                               editor || (player && player->isEditorProfile())
+                                   ? uiid::text::kLeaveTestQuestion
+                                   : uiid::text::kLeaveGameQuestion);
         break;
-    case 193:
-    case 202:
+    case uiid::command::kLeavePlay:
+    case uiid::command::kLeaveAfterGameOver:
         if (editor) {
             requestSwitch(kScreenEditor);
         } else {
@@ -207,32 +211,32 @@ void PlayScreen::onCommand(int id) {
         }
         m_host->fadeOutMusic();
         break;
-    case 194:
+    case uiid::command::kPlayAgain:
         if (editor) {
-            m_host->playUiAnimation(48);
+            m_host->playUiAnimation(uiid::anim::kTestDoneOut);
             m_host->resetGameStats();
             setLives(4);
         } else {
-            m_host->playUiAnimation(45);
+            m_host->playUiAnimation(uiid::anim::kLevelResultsOut);
         }
         m_host->fadeOutMusic();
         startFadeOut();
         break;
-    case 195:
+    case uiid::command::kBackToEditor:
         if (editor) {
             m_host->fadeOutMusic();
             requestSwitch(kScreenEditor);
         } else {
-            m_host->runActionList(179);
+            m_host->runActionList(uiid::list::kLeaveAfterLevelClicked);
         }
         break;
-    case 200:
+    case uiid::command::kTryAgain:
         m_host->fadeOutMusic();
         startFadeOut();
         m_host->resetGameStats();
         setLives(4);
         break;
-    case 205:
+    case uiid::command::kLevelDoneCarryOn:
         if (player && (s.unlockFlags & ~1u) != 0) {
             if ((s.unlockFlags & kUnlockLastLevel) != 0) {
                 player->setLastPlayed(player->currentBank() + 1);
@@ -240,23 +244,23 @@ void PlayScreen::onCommand(int id) {
                 player->save();
             }
             m_host->showUnlockPanel(s.unlockFlags);
-            m_host->playUiAnimation(74);
+            m_host->playUiAnimation(uiid::anim::kUnlockShown);
             break;
         }
-        m_host->playUiAnimation(43);
+        m_host->playUiAnimation(uiid::anim::kLevelResultsIn);
         m_host->fillResults(0, false);
         break;
-    case 217:
+    case uiid::command::kTakeReward:
         acceptReward();
         break;
-    case 218:
+    case uiid::command::kMoveOnFromUnlock:
         continueWithoutReward();
         break;
-    case 219:
-        m_host->playUiAnimation(43);
+    case uiid::command::kShowLevelResults:
+        m_host->playUiAnimation(uiid::anim::kLevelResultsIn);
         m_host->fillResults(0, false);
         break;
-    case 222:
+    case uiid::command::kNewGame:
         if (player && !player->isEditorProfile()) {
             player->setScore(0);
             player->setLives(4);
@@ -277,15 +281,15 @@ void PlayScreen::onCommand(int id) {
     case 225:
         if (s.introState != 0) {
             s.introState = 1;
-            m_host->playUiAnimation(82);
-            m_host->playUiAnimation(40);
+            m_host->playUiAnimation(uiid::anim::kHelpOut);
+            m_host->playUiAnimation(uiid::anim::kIntroIn);
             if (player) {
                 player->setInfoFlags(player->infoFlags() | 2u);
                 player->setDirty();
                 player->save();
             }
         } else {
-            m_host->playUiAnimation(53);
+            m_host->playUiAnimation(uiid::anim::kBackToPause);
         }
         break;
     case 226:
@@ -293,15 +297,15 @@ void PlayScreen::onCommand(int id) {
         m_host->helpPage(id == 226 ? 1 : -1);
         playGameSound(GameSound::Whoosh, 1.0f, 1.0f);
         break;
-    case 231:
-    case 233:
-        m_host->setElementText(1571, 235);
-        stepBatSpeed(id == 231 ? -64 : 64);
+    case uiid::command::kCarSlower:
+    case uiid::command::kCarFaster:
+        m_host->setElementText(uiid::element::kCarSpeedHint, uiid::text::kCarSpeedChanged);
+        stepBatSpeed(id == uiid::command::kCarSlower ? -64 : 64);
         break;
-    case 232:
-        m_host->setElementText(1571, 236);
+    case uiid::command::kCarSpeedHintShown:
+        m_host->setElementText(uiid::element::kCarSpeedHint, uiid::text::kCarSpeedHintText);
         break;
-    case 237:
+    case uiid::command::kHelpCardClosed:
         startResumeCountdown(1.3f, true);
         s.paused = true;
         s.helpDelay = -1.0f;

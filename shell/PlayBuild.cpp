@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "assets/ui/UiIds.h"
 #include "game/EffectDrawing.h"
 #include "game/Hud.h"
 #include "game/Particles.h"
@@ -29,11 +30,11 @@
 
 namespace {
 
-constexpr int kFirstPowerUpName = 154;
-constexpr int kHudIconSheet = 17;
-constexpr int kCountFont = 3;
-constexpr int kBannerFont = 1;
-constexpr int kPopupFont = 3;
+constexpr int kFirstPowerUpName = uiid::text::kPowerUpMultiBall;
+constexpr int kHudIconSheet = uiid::image::kPowerUpIcons;
+constexpr int kCountFont = uiid::font::kTooltip;
+constexpr int kBannerFont = uiid::font::kHighlight;
+constexpr int kPopupFont = uiid::font::kTooltip;
 
 // The play records: score, lives and statistics of shell/PlayStats.h; the level clock is the
 // level's play time, which the play screen counts while the level runs.

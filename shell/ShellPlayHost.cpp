@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "assets/ui/UiIds.h"
 #include "core/PixelImage.h"
 #include "game/EffectDrawing.h"
 #include "game/PlayState.h"
@@ -15,6 +16,7 @@
 #include "platform/GameLoop.h"
 #include "platform/InputState.h"
 #include "platform/Renderer.h"
+#include "render/D3D8Texture.h"
 #include "render/GLTexture.h"
 #include "render/Texture.h"
 #include "scene/Lights.h"
@@ -46,21 +48,21 @@
 namespace {
 
 // UI definition ids of play.
-constexpr int kScoreCounterElement = 1320;
-constexpr int kLivesCounterElement = 1335;
+constexpr int kScoreCounterElement = uiid::element::kScoreCounterHost;
+constexpr int kLivesCounterElement = uiid::element::kLivesCounterHost;
 constexpr int kScoreCounterValue = 8;
 constexpr int kLivesCounterValue = 1;
-constexpr int kCaptureHiddenElement = 16;
+constexpr int kCaptureHiddenElement = uiid::tree::kTestPlayHint;
 constexpr int kBatSpeedSliderElement = 1425;
 constexpr int kOptionsTree = 70;
 constexpr int kOptionsPlayPart = 1423;
-constexpr int kBankPictureElement = 1084;
-constexpr int kLevelNumberElement = 1085;
-constexpr int kLevelNameElement = 1086;
-constexpr int kBestScoreElement = 1098;
-constexpr int kScoreHolderElement = 1099;
-constexpr int kBestTimeElement = 1101;
-constexpr int kTimeHolderElement = 1102;
+constexpr int kBankPictureElement = uiid::element::kIntroWorldPicture;
+constexpr int kLevelNumberElement = uiid::element::kIntroLevelNumber;
+constexpr int kLevelNameElement = uiid::element::kIntroLevelName;
+constexpr int kBestScoreElement = uiid::element::kIntroBestScore;
+constexpr int kScoreHolderElement = uiid::element::kIntroScoreHolder;
+constexpr int kBestTimeElement = uiid::element::kIntroBestTime;
+constexpr int kTimeHolderElement = uiid::element::kIntroTimeHolder;
 constexpr int kRecordsResetAnimation = 60;
 // The environment mapping of the special helmet and uniform, and the bit drawing ignores that
 // environment-mapped materials carry.
@@ -440,11 +442,12 @@ void ShellPlayHost::detach(int id) {
 
 void ShellPlayHost::arrangePauseMenu(bool finished) {
     if (finished) {
-        for (const int id : {53, 51, 56}) {
+        for (const int id :
+             {uiid::tree::kPauseHelp, uiid::tree::kPauseRestart, uiid::tree::kPauseLeave}) {
             detach(id);
         }
     } else {
-        detach(55);
+        detach(uiid::tree::kPauseFinished);
     }
     if (UiElement* const options = element(kOptionsTree)) {
         if (UiElement* const part = options->findChild(std::int16_t(kOptionsPlayPart))) {
@@ -552,6 +555,8 @@ void ShellPlayHost::releaseTextures() {
     // The device copies are made again as the textures are drawn.
     if (Renderer::currentKind() == kRendererKindOpenGL) {
         releaseGLTextures();
+    } else if (Renderer::currentKind() == kRendererKindD3D8) {
+        releaseD3D8Textures(false);
     }
 }
 

@@ -7,7 +7,6 @@
 #include "core/Stream.h"
 #include "os/system/Clock.h"
 #include "platform/GameLoop.h"
-#include "render/GLRenderer.h"
 #include "render/Texture.h"
 #include "scene/Camera.h"
 #include "scene/Lights.h"
@@ -174,11 +173,11 @@ bool drawMorphDoor(int timeMs, std::string& error) {
 } // namespace
 
 bool renderModelProbe(const ModelProbeRequest& request, golden::Image& out, std::string& error) {
-    GLRenderer renderer(800, 600);
-    if (!renderer.init() || !renderer.createDevice()) {
-        error = "cannot create the OpenGL device";
+    std::unique_ptr<Renderer> made = makeProbeRenderer(request.backend, nullptr, error);
+    if (!made) {
         return false;
     }
+    Renderer& renderer = *made;
     bool ok = renderer.beginFrame(nullptr, 0xFF000000, kClearDepth);
     if (!ok) {
         error = "cannot begin a frame";

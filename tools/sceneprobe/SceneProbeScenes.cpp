@@ -6,7 +6,6 @@
 #include "core/PixelImage.h"
 #include "platform/GameLoop.h"
 #include "platform/Renderer.h"
-#include "render/GLRenderer.h"
 #include "render/Texture.h"
 #include "scene/Camera.h"
 #include "scene/Lights.h"
@@ -17,6 +16,7 @@
 #include "scene/VertexBuffer.h"
 #include "tests/golden_support/Golden.h"
 #include "tools/probe_support/FrameGrab.h"
+#include "tools/probe_support/ProbeRenderer.h"
 
 ProbeClock::ProbeClock() {
     os::setTimeSource(this);
@@ -278,13 +278,14 @@ void SceneProbeScenes::drawLitMaterials(Renderer& /*renderer*/) {
     return2DView();
 }
 
-bool renderProbeScene(const std::string& name, int steps, golden::Image& out, std::string& error) {
+bool renderProbeScene(const std::string& name, int steps, golden::Image& out, std::string& error,
+                      ProbeBackend backend) {
     ProbeClock clock;
-    GLRenderer renderer(800, 600);
-    if (!renderer.init() || !renderer.createDevice()) {
-        error = "cannot create the OpenGL device";
+    std::unique_ptr<Renderer> made = makeProbeRenderer(backend, nullptr, error);
+    if (!made) {
         return false;
     }
+    Renderer& renderer = *made;
     bool ok = true;
     {
         SceneProbeScenes scenes;
