@@ -212,6 +212,9 @@ bool startGame(GameApp& app, std::string& error) {
 // The gameplay stream starts afresh, so every run plays the same.
 bool startBusyLevel(Level& busy) {
     gPlayScreen->deactivate(0);
+    // What the screen's start put up (the help pages a first level opens with) goes, as it goes
+    // whenever a screen becomes current.
+    stopAllUiAnimations();
     setCurrentLevel(&busy);
     gRequestedScreenId = kFrontEndScreenId;
     resetRand15();
@@ -309,10 +312,10 @@ int runPlayBench(int argc, char** argv) {
         if (result == 0) {
             // The game switches to the play screen as it does for a level of the worlds; the
             // play screen then starts the busy level as the front end starts its demo.
+            gFrameElapsed = kStepMs;
             gPlayMode = PlayMode::WorldGame;
             switchScreen(kPlayScreenId);
-            gFrameElapsed = kStepMs;
-            for (int i = 0; i < 200 && gCurrentScreen != gPlayScreen; ++i)
+            for (int i = 0; i < 400 && gCurrentScreen != gPlayScreen; ++i)
                 app->game->update(kStepMs, true);
             if (!startBusyLevel(busy)) {
                 std::fprintf(stderr, "playbench: the busy level does not start\n");
