@@ -37,6 +37,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -148,6 +149,7 @@ struct Options {
     bool window = false;
     bool paced = true;
     long frames = 600;
+    int runs = 5;
     std::string programFolder;
     std::string shot;     // PNG of the last frame, when named
     unsigned leftOut = 0; // LeftOut bits
@@ -176,7 +178,7 @@ bool parseParts(const char* list, Options& options) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: playbench [--window] [--unpaced] [--frames N] [--program FOLDER] "
+    std::fprintf(stderr, "usage: playbench [--window] [--unpaced] [--frames N] [--runs R] [--program FOLDER] "
                          "[--shot PNG] [--leave-out sky,scenery,sea,shadows,solid,effects]\n");
     return 2;
 }
@@ -222,6 +224,129 @@ bool startBusyLevel(Level& busy) {
     return livenBusyLevel();
 }
 
+// What one run of the measure gives, each figure per frame measured.
+struct RunFigures {
+    long frames = 0;
+    long steps = 0;
+    long missed = 0;
+    long levelStarts = 1;
+    double cpuMs = 0.0;     // process CPU per frame, all threads
+    double workMs = 0.0;    // wall time of a frame's work
+    double longestMs = 0.0; // the longest frame's work
+    double seconds = 0.0;   // wall time of the run
+    int mostBalls = 0;
+    int mostCapsules = 0;
+};
+
+// One run: warm-up frames, then options.frames frames measured, the level started again (outside
+// the measure) whenever half its bricks are broken. False when the level does not start again.
+bool measureRun(GameApp& app, Level& busy, const Options& options, RunFigures& out) {
+    Game& game = *app.game;
+    RunFigures f;
+    const long total = options.frames + kWarmUpFrames;
+    Clock::time_point next = Clock::now();
+    Clock::time_point runStart = next;
+    double runCpu = processCpuMs();
+    for (long frame = 0; frame < total; ++frame) {
+        if (frame == kWarmUpFrames) {
+            runStart = Clock::now();
+            runCpu = processCpuMs();
+            next = runStart;
+        }
+        if (options.paced)
+            std::this_thread::sleep_until(next);
+        const Clock::time_point start = Clock::now();
+        // The steps due: one, and those a late frame left behind.
+        int due = 1;
+        if (options.paced) {
+            due = 0;
+            while (next <= start) {
+                next += std::chrono::milliseconds(kStepMs);
+                ++due;
+            }
+        }
+        for (int s = 0; s < due; ++s) {
+            gFrameElapsed = kStepMs;
+            game.update(kStepMs, s == 0);
+        }
+        app.drawFrame();
+        if (options.window)
+            os::pumpGLWindowEvents();
+        const double ms = msBetween(start, Clock::now());
+        if (frame >= kWarmUpFrames) {
+            ++f.frames;
+            f.steps += due;
+            f.missed += options.paced ? due - 1 : (ms > double(kStepMs) ? 1 : 0);
+            f.workMs += ms;
+            f.longestMs = std::max(f.longestMs, ms);
+            f.mostBalls = std::max(f.mostBalls, gPlayField ? gPlayField->ballCount : 0);
+            f.mostCapsules = std::max(f.mostCapsules, gPlayField ? gPlayField->capsules.count : 0);
+        }
+        if (gPlayField && gPlayField->breakableCount <= kBusyBricks / 2) {
+            // Outside the measure: the level's new start is no frame of play.
+            const Clock::time_point pause = Clock::now();
+            const double pauseCpu = processCpuMs();
+            if (!startBusyLevel(busy))
+                return false;
+            ++f.levelStarts;
+            const Clock::time_point resume = Clock::now();
+            runStart += resume - pause;
+            runCpu += processCpuMs() - pauseCpu;
+            next = resume;
+        }
+    }
+    f.cpuMs = (processCpuMs() - runCpu) / double(f.frames);
+    f.seconds = msBetween(runStart, Clock::now()) / 1000.0;
+    f.workMs /= double(f.frames);
+    out = f;
+    return true;
+}
+
+// The median and the range of one figure over the runs.
+struct Spread {
+    double median = 0.0, low = 0.0, high = 0.0;
+};
+
+template <class Field> Spread spreadOf(const std::vector<RunFigures>& runs, Field field) {
+    std::vector<double> values;
+    for (const RunFigures& r : runs)
+        values.push_back(double(field(r)));
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+void printRuns(const Options& options, const std::vector<RunFigures>& runs) {
+    const Spread cpu = spreadOf(runs, [](const RunFigures& r) { return r.cpuMs; });
+    const Spread work = spreadOf(runs, [](const RunFigures& r) { return r.workMs; });
+    const Spread longest = spreadOf(runs, [](const RunFigures& r) { return r.longestMs; });
+    const Spread missed = spreadOf(runs, [](const RunFigures& r) { return r.missed; });
+    const Spread steps = spreadOf(runs, [](const RunFigures& r) { return r.steps; });
+    const Spread seconds = spreadOf(runs, [](const RunFigures& r) { return r.seconds; });
+    long starts = 0;
+    int balls = 0;
+    int capsules = 0;
+    for (const RunFigures& r : runs) {
+        starts += r.levelStarts;
+        balls = std::max(balls, r.mostBalls);
+        capsules = std::max(capsules, r.mostCapsules);
+    }
+    std::printf("playbench %s %s, %zu runs of %ld frames, median (range):\n",
+                options.window ? "window 800x600" : "headless",
+                options.paced ? "paced at 60 steps/s" : "unpaced", runs.size(), options.frames);
+    std::printf("  CPU per frame (all threads)   %7.2f ms (%.2f..%.2f)\n", cpu.median, cpu.low,
+                cpu.high);
+    std::printf("  work per frame (wall)         %7.2f ms (%.2f..%.2f)\n", work.median, work.low,
+                work.high);
+    std::printf("  longest frame                 %7.2f ms (%.2f..%.2f)\n", longest.median,
+                longest.low, longest.high);
+    std::printf("  missed 16 ms steps            %7.0f    (%.0f..%.0f)\n", missed.median,
+                missed.low, missed.high);
+    std::printf("  steps run, in                 %7.0f    (%.0f..%.0f), %.2f s (%.2f..%.2f)\n",
+                steps.median, steps.low, steps.high, seconds.median, seconds.low, seconds.high);
+    std::printf("  %ld level starts; up to %d balls, %d capsules%s%s\n", starts, balls, capsules,
+                options.leftOut ? "; left out: " : "", options.leftOutNames.c_str());
+}
+
 } // namespace
 
 int runPlayBench(int argc, char** argv) {
@@ -237,6 +362,12 @@ int runPlayBench(int argc, char** argv) {
             options.frames = std::strtol(argv[++i], &end, 10);
             if (!end || *end != '\0' || options.frames <= 0)
                 return usage();
+        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long runs = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || runs <= 0 || runs > 100)
+                return usage();
+            options.runs = int(runs);
         } else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
             options.programFolder = argv[++i];
         } else if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
@@ -323,86 +454,18 @@ int runPlayBench(int argc, char** argv) {
             }
         }
         if (result == 0) {
-            Game& game = *app->game;
-            long measured = 0;
-            long steps = 0;
-            long missed = 0;
-            long restarts = 0;
-            double workMs = 0.0;
-            double longestMs = 0.0;
-            double cpuMs = 0.0;
-            double wallMs = 0.0;
-            int mostBalls = 0;
-            int mostCapsules = 0;
-            const long total = options.frames + kWarmUpFrames;
-            Clock::time_point next = Clock::now();
-            Clock::time_point runStart = next;
-            double runCpu = processCpuMs();
-            for (long frame = 0; frame < total; ++frame) {
-                if (frame == kWarmUpFrames) {
-                    runStart = Clock::now();
-                    runCpu = processCpuMs();
-                    next = runStart;
-                }
-                if (options.paced)
-                    std::this_thread::sleep_until(next);
-                const Clock::time_point start = Clock::now();
-                // The steps due: one, and those a late frame left behind.
-                int due = 1;
-                if (options.paced) {
-                    due = 0;
-                    while (next <= start) {
-                        next += std::chrono::milliseconds(kStepMs);
-                        ++due;
-                    }
-                }
-                for (int s = 0; s < due; ++s) {
-                    gFrameElapsed = kStepMs;
-                    game.update(kStepMs, s == 0);
-                }
-                app->drawFrame();
-                if (window)
-                    os::pumpGLWindowEvents();
-                const double ms = msBetween(start, Clock::now());
-                if (frame >= kWarmUpFrames) {
-                    ++measured;
-                    steps += due;
-                    missed += options.paced ? due - 1 : (ms > double(kStepMs) ? 1 : 0);
-                    workMs += ms;
-                    longestMs = std::max(longestMs, ms);
-                    mostBalls = std::max(mostBalls, gPlayField ? gPlayField->ballCount : 0);
-                    mostCapsules =
-                        std::max(mostCapsules, gPlayField ? gPlayField->capsules.count : 0);
-                }
-                if (gPlayField && gPlayField->breakableCount <= kBusyBricks / 2) {
-                    // Outside the measure: the level's new start is no frame of play.
-                    const Clock::time_point pause = Clock::now();
-                    const double pauseCpu = processCpuMs();
-                    if (!startBusyLevel(busy)) {
-                        std::fprintf(stderr, "playbench: the busy level does not start again\n");
-                        result = 1;
-                        break;
-                    }
-                    ++restarts;
-                    const Clock::time_point resume = Clock::now();
-                    runStart += resume - pause;
-                    runCpu += processCpuMs() - pauseCpu;
-                    next = resume;
+            std::vector<RunFigures> runs;
+            for (int run = 0; run < options.runs && result == 0; ++run) {
+                RunFigures figures;
+                if (!measureRun(*app, busy, options, figures)) {
+                    std::fprintf(stderr, "playbench: the busy level does not start again\n");
+                    result = 1;
+                } else {
+                    runs.push_back(figures);
                 }
             }
-            cpuMs = processCpuMs() - runCpu;
-            wallMs = msBetween(runStart, Clock::now());
-            if (result == 0 && measured > 0) {
-                std::printf(
-                    "playbench %s %s: %ld frames, %ld steps in %.2f s; per frame: CPU %.2f ms "
-                    "(all threads), work %.2f ms wall, longest %.2f ms; %ld missed 16 ms steps; "
-                    "%ld level starts; up to %d balls, %d capsules%s%s\n",
-                    options.window ? "window 800x600" : "headless",
-                    options.paced ? "paced at 60 steps/s" : "unpaced", measured, steps,
-                    wallMs / 1000.0, cpuMs / double(measured), workMs / double(measured), longestMs,
-                    missed, restarts + 1, mostBalls, mostCapsules,
-                    options.leftOut ? "; left out: " : "", options.leftOutNames.c_str());
-            }
+            if (result == 0)
+                printRuns(options, runs);
         }
         if (result == 0 && !options.shot.empty()) {
             // The last frame, taken as the game takes its shots: a capture request that the next
