@@ -19,26 +19,25 @@
 #include <string>
 #include <vector>
 
-int runBusySoak(int argc, char** argv) {
-    long steps = 20000;
-    bool linear = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--busy") == 0) {
-            continue;
-        } else if (std::strcmp(argv[i], "--linear") == 0) {
-            linear = true;
-        } else if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            steps = std::strtol(argv[++i], &end, 10);
-            if (!end || *end != '\0' || steps <= 0) {
-                std::fprintf(stderr, "playsoak: --steps needs a positive count\n");
-                return 2;
-            }
-        } else {
-            std::fprintf(stderr, "usage: playsoak --busy [--steps N] [--linear]\n");
-            return 2;
-        }
-    }
+namespace {
+
+constexpr int kRuns = 5;
+
+// One run's figures: the spread of a step's cost in microseconds, what the play held at most,
+// and the digest chained over every step.
+struct SoakRun {
+    double mean = 0, median = 0, p99 = 0, max = 0;
+    long over50 = 0;
+    long steps = 0;
+    long levelStarts = 1;
+    long broken = 0;
+    int mostBalls = 0, mostCapsules = 0, mostParticles = 0, mostEffects = 0;
+    std::uint64_t digest = 0;
+};
+
+// Plays the busy level for steps steps; 0 with out filled, or the exit status of a failure
+// (printed).
+int soakOnce(long steps, bool linear, SoakRun& out) {
     // Made first, so they outlive the play: the catalogue its blocks point into, the effects
     // that the play deletes when it ends.
     BusyCatalogue catalogue;
@@ -120,17 +119,90 @@ int runBusySoak(int argc, char** argv) {
     double total = 0.0;
     for (const double us : stepUs)
         total += us;
-    const long over50 =
+    out.over50 =
         long(std::count_if(stepUs.begin(), stepUs.end(), [](double us) { return us > 50.0; }));
     std::sort(stepUs.begin(), stepUs.end());
-    const double median = n % 2 ? stepUs[n / 2] : 0.5 * (stepUs[n / 2 - 1] + stepUs[n / 2]);
-    const double p99 = stepUs[std::min(n - 1, std::size_t(double(n) * 0.99))];
-    std::printf("playsoak busy%s: %ld steps, us per step: mean %.2f, median %.2f, p99 %.1f, "
-                "max %.1f; %ld steps over 50 us; %ld level starts, %ld blocks broken, up to %d "
-                "balls, %d capsules, %d particles, %d effects; digest %016" PRIx64
-                "; every invariant held\n",
-                linear ? " (linear sweep)" : "", long(n), total / double(n), median, p99,
-                stepUs.back(), over50, levelStarts, broken, mostBalls, mostCapsules, mostParticles,
-                mostEffects, digest);
+    out.mean = total / double(n);
+    out.median = n % 2 ? stepUs[n / 2] : 0.5 * (stepUs[n / 2 - 1] + stepUs[n / 2]);
+    out.p99 = stepUs[std::min(n - 1, std::size_t(double(n) * 0.99))];
+    out.max = stepUs.back();
+    out.steps = long(n);
+    out.levelStarts = levelStarts;
+    out.broken = broken;
+    out.mostBalls = mostBalls;
+    out.mostCapsules = mostCapsules;
+    out.mostParticles = mostParticles;
+    out.mostEffects = mostEffects;
+    out.digest = digest;
+    return 0;
+}
+
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+template <class Field> Spread spreadOf(const std::vector<SoakRun>& runs, Field field) {
+    std::vector<double> values;
+    for (const SoakRun& r : runs)
+        values.push_back(double(field(r)));
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+void printSpread(const char* what, const Spread& s, const char* unit) {
+    std::printf("  %-22s %8.2f%s (%.2f..%.2f)\n", what, s.median, unit, s.low, s.high);
+}
+
+} // namespace
+
+int runBusySoak(int argc, char** argv) {
+    long steps = 20000;
+    bool linear = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--busy") == 0) {
+            continue;
+        } else if (std::strcmp(argv[i], "--linear") == 0) {
+            linear = true;
+        } else if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            steps = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || steps <= 0) {
+                std::fprintf(stderr, "playsoak: --steps needs a positive count\n");
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "usage: playsoak --busy [--steps N] [--linear]\n");
+            return 2;
+        }
+    }
+    std::vector<SoakRun> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        SoakRun r;
+        if (const int failed = soakOnce(steps, linear, r); failed != 0)
+            return failed;
+        runs.push_back(r);
+    }
+    for (const SoakRun& r : runs) {
+        if (r.digest != runs.front().digest) {
+            std::fprintf(stderr,
+                         "playsoak: the runs played differently: digests %016" PRIx64
+                         " and %016" PRIx64 "\n",
+                         runs.front().digest, r.digest);
+            return 1;
+        }
+    }
+    const SoakRun& first = runs.front();
+    std::printf("playsoak busy%s: %d runs of %ld steps, us per step, median (range):\n",
+                linear ? " (linear sweep)" : "", kRuns, first.steps);
+    printSpread("mean", spreadOf(runs, [](const SoakRun& r) { return r.mean; }), " us");
+    printSpread("median", spreadOf(runs, [](const SoakRun& r) { return r.median; }), " us");
+    printSpread("p99", spreadOf(runs, [](const SoakRun& r) { return r.p99; }), " us");
+    printSpread("max", spreadOf(runs, [](const SoakRun& r) { return r.max; }), " us");
+    printSpread("steps over 50 us", spreadOf(runs, [](const SoakRun& r) { return r.over50; }), "   ");
+    std::printf("  each run: %ld level starts, %ld blocks broken, up to %d balls, %d capsules, %d "
+                "particles, %d effects; every invariant held\n",
+                first.levelStarts, first.broken, first.mostBalls, first.mostCapsules,
+                first.mostParticles, first.mostEffects);
+    std::printf("  digest %016" PRIx64 " (every run)\n", first.digest);
     return 0;
 }
