@@ -4,7 +4,7 @@
 //     game's, and a frame cleared and swapped 60 times a second until SIGTERM or SIGINT, or the
 //     window is closed. What it holds in memory is what any program drawing with OpenGL on the
 //     display holds: the figure the game's own memory is measured against
-//     (`/usr/bin/time -v baregl`, stopped after some seconds).
+//     (tools/baregl/menu_memory.sh measures both, five runs each).
 // Exit status 0 when stopped, 1 when the window or the context cannot be made, 2 for bad
 // arguments.
 
