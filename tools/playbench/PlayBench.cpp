@@ -20,8 +20,9 @@
 #include "shell/GameResources.h"
 #include "shell/LoaderTask.h"
 #include "tests/golden_support/Golden.h"
-#include "tools/benchfixture/data/BusyCatalogue.h"
 #include "tools/benchfixture/BusyLevel.h"
+#include "tools/benchfixture/data/BusyCatalogue.h"
+#include "tools/common/RunSpread.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"
 
@@ -178,8 +179,10 @@ bool parseParts(const char* list, Options& options) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: playbench [--window] [--unpaced] [--frames N] [--runs R] [--program FOLDER] "
-                         "[--shot PNG] [--leave-out sky,scenery,sea,shadows,solid,effects]\n");
+    std::fprintf(
+        stderr,
+        "usage: playbench [--window] [--unpaced] [--frames N] [--runs R] [--program FOLDER] "
+        "[--shot PNG] [--leave-out sky,scenery,sea,shadows,solid,effects]\n");
     return 2;
 }
 
@@ -302,26 +305,13 @@ bool measureRun(GameApp& app, Level& busy, const Options& options, RunFigures& o
     return true;
 }
 
-// The median and the range of one figure over the runs.
-struct Spread {
-    double median = 0.0, low = 0.0, high = 0.0;
-};
-
-template <class Field> Spread spreadOf(const std::vector<RunFigures>& runs, Field field) {
-    std::vector<double> values;
-    for (const RunFigures& r : runs)
-        values.push_back(double(field(r)));
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
 void printRuns(const Options& options, const std::vector<RunFigures>& runs) {
-    const Spread cpu = spreadOf(runs, [](const RunFigures& r) { return r.cpuMs; });
-    const Spread work = spreadOf(runs, [](const RunFigures& r) { return r.workMs; });
-    const Spread longest = spreadOf(runs, [](const RunFigures& r) { return r.longestMs; });
-    const Spread missed = spreadOf(runs, [](const RunFigures& r) { return r.missed; });
-    const Spread steps = spreadOf(runs, [](const RunFigures& r) { return r.steps; });
-    const Spread seconds = spreadOf(runs, [](const RunFigures& r) { return r.seconds; });
+    const RunSpread cpu = spreadOver(runs, [](const RunFigures& r) { return r.cpuMs; });
+    const RunSpread work = spreadOver(runs, [](const RunFigures& r) { return r.workMs; });
+    const RunSpread longest = spreadOver(runs, [](const RunFigures& r) { return r.longestMs; });
+    const RunSpread missed = spreadOver(runs, [](const RunFigures& r) { return r.missed; });
+    const RunSpread steps = spreadOver(runs, [](const RunFigures& r) { return r.steps; });
+    const RunSpread seconds = spreadOver(runs, [](const RunFigures& r) { return r.seconds; });
     long starts = 0;
     int balls = 0;
     int capsules = 0;

@@ -6,9 +6,10 @@
 #include "game/PowerUp.h"
 #include "render/GLRenderer.h"
 #include "tests/play_support/HeadlessPlay.h"
-#include "tools/benchfixture/data/BusyCatalogue.h"
 #include "tools/benchfixture/BusyDigest.h"
 #include "tools/benchfixture/BusyLevel.h"
+#include "tools/benchfixture/data/BusyCatalogue.h"
+#include "tools/common/RunSpread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -137,19 +138,7 @@ int soakOnce(long steps, bool linear, SoakRun& out) {
     return 0;
 }
 
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-
-template <class Field> Spread spreadOf(const std::vector<SoakRun>& runs, Field field) {
-    std::vector<double> values;
-    for (const SoakRun& r : runs)
-        values.push_back(double(field(r)));
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
-void printSpread(const char* what, const Spread& s, const char* unit) {
+void printSpread(const char* what, const RunSpread& s, const char* unit) {
     std::printf("  %-22s %8.2f%s (%.2f..%.2f)\n", what, s.median, unit, s.low, s.high);
 }
 
@@ -194,11 +183,12 @@ int runBusySoak(int argc, char** argv) {
     const SoakRun& first = runs.front();
     std::printf("playsoak busy%s: %d runs of %ld steps, us per step, median (range):\n",
                 linear ? " (linear sweep)" : "", kRuns, first.steps);
-    printSpread("mean", spreadOf(runs, [](const SoakRun& r) { return r.mean; }), " us");
-    printSpread("median", spreadOf(runs, [](const SoakRun& r) { return r.median; }), " us");
-    printSpread("p99", spreadOf(runs, [](const SoakRun& r) { return r.p99; }), " us");
-    printSpread("max", spreadOf(runs, [](const SoakRun& r) { return r.max; }), " us");
-    printSpread("steps over 50 us", spreadOf(runs, [](const SoakRun& r) { return r.over50; }), "   ");
+    printSpread("mean", spreadOver(runs, [](const SoakRun& r) { return r.mean; }), " us");
+    printSpread("median", spreadOver(runs, [](const SoakRun& r) { return r.median; }), " us");
+    printSpread("p99", spreadOver(runs, [](const SoakRun& r) { return r.p99; }), " us");
+    printSpread("max", spreadOver(runs, [](const SoakRun& r) { return r.max; }), " us");
+    printSpread("steps over 50 us", spreadOver(runs, [](const SoakRun& r) { return r.over50; }),
+                "   ");
     std::printf("  each run: %ld level starts, %ld blocks broken, up to %d balls, %d capsules, %d "
                 "particles, %d effects; every invariant held\n",
                 first.levelStarts, first.broken, first.mostBalls, first.mostCapsules,
