@@ -298,14 +298,8 @@ int Ball::step(float dt) {
         gHitRecord.reset();
         const Vec3 D = vec3Scaled(velocity, dt);
         Vec3 contactPoint;
-        for (BlockBody* block = field.blocks.head; block; block = block->next) {
-            if (laser && (!block->breakable || !block->blockType))
-                continue;
-            const Sphere local{radius, vec3Sub(position, block->position)};
-            const Vec3 move = vec3Sub(D, vec3Scaled(block->velocity, dt));
-            if (block->sweepSphere(local, move))
-                contactPoint = vec3Add(gHitRecord.contact, block->position);
-        }
+        if (field.sweepBlocks(Sphere{radius, position}, D, dt, laser))
+            contactPoint = gHitRecord.contact;
         for (BlockBody* body = field.bats.head; body; body = body->next) {
             Bat* bat = dynamic_cast<Bat*>(body);
             if (!bat)

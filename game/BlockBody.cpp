@@ -1,5 +1,6 @@
 #include "game/BlockBody.h"
 
+#include "game/BlockGrid.h"
 #include "game/PlayCatalogue.h"
 
 #include <cmath>
@@ -208,6 +209,18 @@ void BlockBody::setHeading(float degrees) {
     const float radians = degrees * 0.017453292f;
     headingCos = std::cos(radians);
     headingSin = std::sin(radians);
+}
+
+BlockBody::~BlockBody() {
+    if (gridSlot.grid)
+        gridSlot.grid->remove(*this);
+}
+
+void BlockBody::setCarriedPlace(float x, float z) {
+    position.x = x;
+    position.z = z;
+    if (gridSlot.grid)
+        gridSlot.grid->move(*this);
 }
 
 bool BlockBody::sweepSphere(const Sphere& sphere, const Vec3& move) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class Ball;
+class BlockGrid;
 class Hut;
 struct PlayBlockMaterial;
 struct PlayBlockType;
@@ -93,12 +94,27 @@ bool sweepSphereTriangle(const TriangleFace& face, const Sphere& sphere, const V
 // and benchmarks see that the bounding-sphere rejection ran before any face test.
 std::uint64_t sweepFaceTestCount();
 
+// Where the broad phase (game/BlockGrid.h) holds a live block, kept by the grid.
+struct BlockGridSlot {
+    BlockGrid* grid = nullptr; // null while the body is in no grid
+    bool unbounded = false;    // its place or size is not a number: every query meets it
+    std::int16_t x0 = 0, z0 = 0, x1 = -1, z1 = -1; // the cells it is entered in
+    float x = 0.0f, z = 0.0f;                      // centre as entered
+    float reach = 0.0f, footprint = 0.0f;          // as entered (see BlockGrid)
+    Vec3 faceMin, faceMax;  // box of the face vertices in the body's frame (empty: no face)
+    std::int32_t order = 0; // smaller keys come first
+    std::uint32_t mark = 0; // the last query that gathered it
+    // The other bounded bodies of the grid whose footprint circles come near this one's.
+    std::vector<BlockBody*> neighbours;
+};
+
 // The convex collision body of one placed block (and the base of the bat and of hut bodies):
 // planar faces around a base centre, with the flags and links that decide what a hit does.
 class BlockBody : public RailCarriedBody {
 public:
     BlockBody(int quadCount, int triangleCount);
-    ~BlockBody() override = default;
+    // Leaves the grid that holds it.
+    ~BlockBody() override;
     BlockBody(const BlockBody&) = delete;
     BlockBody& operator=(const BlockBody&) = delete;
 
@@ -159,16 +175,15 @@ public:
     std::int32_t hutLink = 0;         // Rail Target: 1-based number of its hut
     RailCarRunner* carrier = nullptr; // the rail car carrying the block, not owned
     Hut* doorwayHut = nullptr;        // hut of a doorway or hut body, not owned
+    BlockGridSlot gridSlot;
 
     float fallSpeed() const { return velocity.y; }
 
-    // A rail car moves the block in x and z and may turn it; the faces keep their turn.
+    // A rail car moves the block in x and z (and the block moves in its grid) and may turn it;
+    // the faces keep their turn.
     Vec3 carriedPosition() const override { return position; }
     float carriedHeading() const override { return heading; }
-    void setCarriedPlace(float x, float z) override {
-        position.x = x;
-        position.z = z;
-    }
+    void setCarriedPlace(float x, float z) override;
     void setCarriedHeading(float degrees) override { setHeading(degrees); }
     void setCarrier(RailCarRunner* runner) override { carrier = runner; }
 };

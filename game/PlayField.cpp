@@ -14,6 +14,7 @@
 #include "level/RailCarRunner.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 PlayField* gPlayField = nullptr;
@@ -76,6 +77,8 @@ void PlayField::addBat(std::unique_ptr<BlockBody> bat) {
 BlockBody* PlayField::addBlock(std::unique_ptr<BlockBody> block) {
     BlockBody* raw = block.release();
     blocks.pushFront(raw);
+    m_blockGrid.insert(*raw, --m_nextBlockOrder);
+    m_blockSpeedBound = std::max(m_blockSpeedBound, vec3Length(raw->velocity));
     if (raw->breakable)
         ++breakableCount;
     ++blockCount;
@@ -154,6 +157,7 @@ RailCarRunner* PlayField::findRailCarRunner(const Rail* rail, const RailCar* car
 }
 
 void PlayField::update(float dt) {
+    assert(broadPhaseHolds());
     // 1. Rail cars; a runner left with no block goes.
     for (std::size_t i = 0; i < railCarRunners.size();) {
         RailCarRunner& runner = *railCarRunners[i];
@@ -181,9 +185,13 @@ void PlayField::update(float dt) {
         }
         ball = following;
     }
-    // 4. Falling and settling.
-    for (BlockBody* block = blocks.head; block; block = block->next)
+    // 4. Falling and settling; the speeds the next sweeps will see.
+    float fastest = 0.0f;
+    for (BlockBody* block = blocks.head; block; block = block->next) {
         settleBlock(*block, dt);
+        fastest = std::max(fastest, vec3Dot(block->velocity, block->velocity));
+    }
+    m_blockSpeedBound = std::sqrt(fastest);
     // 5. Dying blocks.
     for (BlockBody* block = dyingBlocks.head; block;) {
         BlockBody* const following = block->next;
@@ -251,14 +259,27 @@ void PlayField::settleBlock(BlockBody& block, float dt) {
 
 float PlayField::supportHeight(BlockBody& block) {
     float top = 0.0f;
-    for (const BlockBody* other = blocks.head; other; other = other->next) {
+    const auto consider = [&](const BlockBody* other) {
         if (other == &block || !(other->position.y < block.position.y))
-            continue;
+            return;
         if (!block.overlaps(*other))
-            continue;
+            return;
         const float otherTop = other->restHeight + other->height;
         if (otherTop > top)
             top = otherTop;
+    };
+    // Footprints overlap both ways only when the two rectangles meet, so only when the centres
+    // are nearer than the two half diagonals: the block's neighbours in the grid. The highest
+    // top does not depend on the order.
+    const BlockGridSlot& slot = block.gridSlot;
+    if (useBroadPhase && slot.grid == &m_blockGrid && !slot.unbounded) {
+        for (const BlockBody* other : slot.neighbours)
+            consider(other);
+        for (const BlockBody* other : m_blockGrid.unbounded())
+            consider(other);
+    } else {
+        for (const BlockBody* other = blocks.head; other; other = other->next)
+            consider(other);
     }
     if (top > block.position.y && top - block.position.y < 0.01f)
         block.position.y = top;
@@ -297,6 +318,7 @@ void PlayField::destroyBlock(BlockBody* block, Ball* ball, bool withSound) {
                                           0.33f);
     }
     blocks.unlink(block);
+    m_blockGrid.remove(*block);
     dyingBlocks.pushFront(block);
     block->dyingTimer = kDyingTime;
     for (BlockBody*& entry : gBlockSupportTable)
@@ -382,17 +404,54 @@ void PlayField::radiusDamage(const Vec3& centre, float radius) {
     }
 }
 
-bool PlayField::sweepBlocks(const Sphere& sphere, const Vec3& move, float dt) {
+bool PlayField::sweepBlocks(const Sphere& sphere, const Vec3& move, float dt, bool breakableOnly) {
     bool any = false;
-    for (BlockBody* block = blocks.head; block; block = block->next) {
+    // Each body sees the sphere in its own frame; `gridded` bodies are first tested against
+    // the box of their faces, which the face tests can only record a hit near.
+    const auto sweep = [&](BlockBody* block, bool gridded) {
+        if (breakableOnly && (!block->breakable || !block->blockType))
+            return;
         const Sphere local{sphere.radius, vec3Sub(sphere.centre, block->position)};
         const Vec3 relative = vec3Sub(move, vec3Scaled(block->velocity, dt));
+        if (gridded && !BlockGrid::mayMeetFaces(block->gridSlot, local, relative))
+            return;
         if (block->sweepSphere(local, relative)) {
             gHitRecord.contact = vec3Add(gHitRecord.contact, block->position);
             any = true;
         }
+    };
+    // A body's bounding-sphere test passes only when its centre is within its bounding radius
+    // + the sphere's radius + the relative move of the sphere, which is at most the move plus
+    // the fastest block's motion over dt.
+    const float reach =
+        sphere.radius + vec3Length(move) + m_blockSpeedBound * std::fabs(dt) + BlockGrid::kMargin;
+    if (useBroadPhase && std::isfinite(reach) && std::isfinite(sphere.centre.x) &&
+        std::isfinite(sphere.centre.z)) {
+        m_blockGrid.gather(sphere.centre.x, sphere.centre.z, reach, BlockGrid::Extent::Reach, true,
+                           m_sweepBlocks);
+        for (BlockBody* block : m_sweepBlocks)
+            sweep(block, true);
+    } else {
+        for (BlockBody* block = blocks.head; block; block = block->next)
+            sweep(block, false);
     }
     return any;
+}
+
+bool PlayField::broadPhaseHolds() const {
+    if (m_blockGrid.size() != blocks.count)
+        return false;
+    for (const BlockBody* block = blocks.head; block; block = block->next) {
+        const BlockGridSlot& slot = block->gridSlot;
+        if (slot.grid != &m_blockGrid || !(slot.x == block->position.x) ||
+            !(slot.z == block->position.z) || slot.reach != BlockGrid::reachOf(*block) ||
+            slot.footprint != BlockGrid::footprintOf(*block) ||
+            vec3Length(block->velocity) > m_blockSpeedBound)
+            return false;
+        if (block->next && !(slot.order < block->next->gridSlot.order))
+            return false;
+    }
+    return true;
 }
 
 bool PlayField::sweepPlanes(const Sphere& sphere, const Vec3& move) {
@@ -433,6 +492,9 @@ void PlayField::clear() {
     while (Ball* ball = balls.head)
         removeBall(ball, true);
     deleteList(bats);
+    m_blockGrid.clear();
+    m_nextBlockOrder = 0;
+    m_blockSpeedBound = 0.0f;
     deleteList(blocks);
     deleteList(dyingBlocks);
     while (BoundaryPlane* plane = boundaryPlanes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/BlockBody.h"
+#include "game/BlockGrid.h"
 #include "game/Particles.h"
 #include "level/HutPlayField.h"
 
@@ -103,7 +104,8 @@ public:
     void radiusDamage(const Vec3& centre, float radius);
     // The highest top (restHeight + height) of the other live blocks whose base is below this
     // block's and whose footprint overlaps it both ways; 0 when none. A top less than 0.01 above
-    // the block's base raises the base to it.
+    // the block's base raises the base to it. With useBroadPhase only the block's footprint
+    // neighbours in the block grid are looked at, which gives the same height.
     float supportHeight(BlockBody& block);
     // Draw passes, through the drawing seam.
     void drawSolid() const;
@@ -115,17 +117,25 @@ public:
     // and gBat null.
     void clear();
 
-    // Sweeps a sphere (absolute centre) along move against every live block in list order,
-    // recording the nearest hit in gHitRecord (contact in absolute terms). Each body sees the
-    // move relative to its own motion over dt seconds (velocity x dt) and is first rejected by
-    // its bounding sphere; a later body wins only when strictly nearer. True when any block
-    // recorded a hit.
-    bool sweepBlocks(const Sphere& sphere, const Vec3& move, float dt);
+    // Sweeps a sphere (absolute centre) along move against every live block in list order
+    // (with breakableOnly, only the breakable blocks with a block type), recording the nearest
+    // hit in gHitRecord (contact in absolute terms). Each body sees the move relative to its own
+    // motion over dt seconds (velocity x dt) and is first rejected by its bounding sphere; a
+    // later body wins only when strictly nearer. True when any block recorded a hit.
+    //
+    // With useBroadPhase the blocks come from the block grid: only those whose bounding sphere
+    // the swept sphere can reach and whose faces it comes near, still in list order, which
+    // records exactly the hit of the whole list. Block velocities change only in this field's settling (update) and before a
+    // block is added; positions in x and z only through the rail cars (setCarriedPlace).
+    bool sweepBlocks(const Sphere& sphere, const Vec3& move, float dt, bool breakableOnly = false);
     // The same against the boundary planes.
     bool sweepPlanes(const Sphere& sphere, const Vec3& move);
     // Drops a broken block as homing target of every ball.
     void clearHomingTarget(const BlockBody* block);
 
+    // Block queries (sweeps, support heights) through the block grid; off, they scan every live
+    // block, with the same results.
+    bool useBroadPhase = true;
     std::int32_t breakableCount = 0;
     std::int32_t blockCount = 0;
     std::int32_t ballCount = 0;
@@ -156,10 +166,21 @@ public:
                   ColorRGBA colour) override;
 
 private:
+    // The grid holds every live block at its place, and the speed bound covers every live
+    // block's velocity (checked at each step in debug builds).
+    bool broadPhaseHolds() const;
     void settleBlock(BlockBody& block, float dt);
     void updateCapsules(float dt);
     void deleteCapsule(PowerUpCapsule* capsule);
     void deleteList(BodyList<BlockBody>& list);
+
+    // The broad phase over the live blocks: each block in the grid under an order key that
+    // falls with every block pushed at the front of the list (so keys ascend along the list),
+    // and the largest speed of any live block, which widens every sweep query.
+    BlockGrid m_blockGrid;
+    std::int32_t m_nextBlockOrder = 0;
+    float m_blockSpeedBound = 0.0f;
+    std::vector<BlockBody*> m_sweepBlocks; // a sweep's gathered blocks
 };
 
 extern PlayField* gPlayField;

@@ -27,11 +27,21 @@ struct GLContext {
     GLuint frameBuffer = 0;
     GLuint colorBuffer = 0;
     GLuint depthBuffer = 0;
+    // Mesa's software rasteriser draws the context: a frame reaches a window of its own size
+    // cheapest as a shared-memory image (see presentFrame).
+    bool softwareRasteriser = false;
+    std::vector<std::uint8_t> staging; // the frame's rows read for the window image
 };
 
 namespace {
 
 constexpr const char* kPixelFormatKey = "tw.pixelformat";
+// Window data: how the last frame reached the window (FramePresentation), and whether the GL
+// swap interval of the window has been set.
+constexpr const char* kShownByKey = "tw.shownby";
+constexpr const char* kSwapIntervalKey = "tw.swapinterval";
+// Window data: set once the window system has refused the window an image of its own.
+constexpr const char* kNoImageKey = "tw.noimage";
 
 // Entry points beyond OpenGL 1.1, loaded through SDL once a context exists.
 struct FrameBufferCalls {
@@ -55,6 +65,7 @@ SDL_Window* sCurrentWindow = nullptr;
 int sDisplayBitsOverride = 0;
 bool sFails[6] = {};
 std::string sDisplayFailure;
+FramePresentation sForcedPresentation = FramePresentation::None;
 
 // The window system's own words for the last failure, or what failed when it has none.
 std::string sdlReason(const char* what) {
@@ -75,6 +86,7 @@ bool ensureVideo() {
     static bool sLibraryHeld = false;
     // Signals end a tool at once; the window system must not catch them (os/window/StopSignal.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    keepWindowImagesInMemory();
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         noteDisplayFailure(sdlReason("the video system cannot start"));
         return false;
@@ -175,15 +187,10 @@ void freeFrame(GLContext* context) {
     context->frameBuffer = context->colorBuffer = context->depthBuffer = 0;
 }
 
-// Copies the bound frame into the default framebuffer of the current window, scaled to its
-// drawable size with black bars, leaving every renderer state as it was.
-void blitFrameToWindow(GLContext* context, SDL_Window* window) {
-    int drawableW = 0;
-    int drawableH = 0;
-    SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
-    if (drawableW <= 0 || drawableH <= 0) {
-        return;
-    }
+// Shows the frame through GL in the window, which must be current: scaled to the window's
+// drawable size and letterboxed (the bars cleared black) or, at the frame's own size, copied
+// as it is; then the swap. Every renderer state is left as it was.
+void blitFrameToWindow(GLContext* context, SDL_Window* window, int drawableW, int drawableH) {
     const float scaleX = static_cast<float>(drawableW) / kFrameWidth;
     const float scaleY = static_cast<float>(drawableH) / kFrameHeight;
     const float s = std::min(scaleX, scaleY);
@@ -191,27 +198,131 @@ void blitFrameToWindow(GLContext* context, SDL_Window* window) {
     const int h = static_cast<int>(kFrameHeight * s + 0.5f);
     const int x = (drawableW - w) / 2;
     const int y = (drawableH - h) / 2;
+    const bool exact = w == kFrameWidth && h == kFrameHeight;
+    const bool covers = x == 0 && y == 0 && w == drawableW && h == drawableH;
 
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    GLfloat clearColor[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
     glDisable(GL_SCISSOR_TEST);
-
     sFbo.bindFramebuffer(GL_READ_FRAMEBUFFER, context->frameBuffer);
     sFbo.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    const bool exact = w == kFrameWidth && h == kFrameHeight;
+    if (!covers) {
+        GLfloat clearColor[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    }
     sFbo.blitFramebuffer(0, 0, kFrameWidth, kFrameHeight, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
                          exact ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SetSwapInterval(0);
+    // The interval belongs to the window's drawable: set once, not every frame.
+    if (!SDL_GetWindowData(window, kSwapIntervalKey)) {
+        SDL_GL_SetSwapInterval(0);
+        SDL_SetWindowData(window, kSwapIntervalKey, window);
+    }
     SDL_GL_SwapWindow(window);
     sFbo.bindFramebuffer(GL_FRAMEBUFFER, context->frameBuffer);
-
-    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
     if (scissor) {
         glEnable(GL_SCISSOR_TEST);
     }
+}
+
+// The GL pixel transfer that reads the frame in the layout of a window image; false for a
+// layout we do not write.
+bool windowImageTransfer(const SDL_Surface& image, GLenum& format, GLenum& type) {
+    switch (image.format->format) {
+    case SDL_PIXELFORMAT_RGB888:
+    case SDL_PIXELFORMAT_ARGB8888:
+        format = GL_BGRA;
+        type = GL_UNSIGNED_INT_8_8_8_8_REV;
+        return true;
+    case SDL_PIXELFORMAT_RGB565:
+        format = GL_RGB;
+        type = GL_UNSIGNED_SHORT_5_6_5;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Shows the current context's frame in a window of the frame's own size as the window system's
+// own image of the window (shared memory with the X server): the frame is read once, its rows
+// turned top down, and the image is put. No GL drawing and no GL swap: on a software rasteriser
+// a blit into the window is a full-screen draw of its own, and the swap copies that again.
+// False (nothing shown) when the window has no such image or it has another size or layout.
+bool showAsWindowImage(GLContext* context, SDL_Window* window) {
+    if (SDL_GetWindowData(window, kNoImageKey)) {
+        return false;
+    }
+    SDL_Surface* const image = SDL_GetWindowSurface(window);
+    if (!image) {
+        SDL_SetWindowData(window, kNoImageKey, window);
+        return false;
+    }
+    GLenum format = 0;
+    GLenum type = 0;
+    if (image->w != kFrameWidth || image->h != kFrameHeight ||
+        !windowImageTransfer(*image, format, type)) {
+        return false;
+    }
+    const std::size_t bytesPerPixel = image->format->BytesPerPixel;
+    const std::size_t row = static_cast<std::size_t>(kFrameWidth) * bytesPerPixel;
+    context->staging.resize(row * kFrameHeight);
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    sFbo.bindFramebuffer(GL_READ_FRAMEBUFFER, context->frameBuffer);
+    glReadPixels(0, 0, kFrameWidth, kFrameHeight, format, type, context->staging.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    if (SDL_MUSTLOCK(image) && SDL_LockSurface(image) != 0) {
+        return false;
+    }
+    auto* const pixels = static_cast<std::uint8_t*>(image->pixels);
+    for (int y = 0; y < kFrameHeight; ++y) {
+        std::memcpy(pixels + static_cast<std::size_t>(image->pitch) * y,
+                    context->staging.data() + row * (kFrameHeight - 1 - y), row);
+    }
+    if (SDL_MUSTLOCK(image)) {
+        SDL_UnlockSurface(image);
+    }
+    return SDL_UpdateWindowSurface(window) == 0;
+}
+
+void noteShownBy(SDL_Window* window, FramePresentation how) {
+    SDL_SetWindowData(window, kShownByKey,
+                      reinterpret_cast<void*>(static_cast<std::intptr_t>(how)));
+}
+
+FramePresentation shownBy(SDL_Window* window) {
+    return static_cast<FramePresentation>(
+        reinterpret_cast<std::intptr_t>(SDL_GetWindowData(window, kShownByKey)));
+}
+
+// Shows the current context's frame in window (see swapBuffers).
+bool presentFrame(GLContext* context, SDL_Window* window) {
+    int drawableW = 0;
+    int drawableH = 0;
+    SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+    if (drawableW <= 0 || drawableH <= 0) {
+        return true;
+    }
+    const bool oneToOne = drawableW == kFrameWidth && drawableH == kFrameHeight;
+    const bool asImage = sForcedPresentation == FramePresentation::None
+                             ? context->softwareRasteriser
+                             : sForcedPresentation == FramePresentation::WindowImage;
+    if (oneToOne && asImage && showAsWindowImage(context, window)) {
+        noteShownBy(window, FramePresentation::WindowImage);
+        return true;
+    }
+    SDL_Window* const previousWindow = sCurrentWindow;
+    if (sCurrentWindow != window && SDL_GL_MakeCurrent(window, context->sdl) != 0) {
+        return false;
+    }
+    blitFrameToWindow(context, window, drawableW, drawableH);
+    if (previousWindow != window) {
+        restoreCurrent(previousWindow, context);
+    }
+    noteShownBy(window, FramePresentation::GLBlit);
+    return true;
 }
 
 } // namespace
@@ -318,6 +429,10 @@ GLContext* createContext(GLDeviceContext* dc) {
             freeFrame(context);
             noteDisplayFailure("the OpenGL driver cannot make the 800 x 600 frame");
         }
+        const auto* const renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        context->softwareRasteriser = renderer && (std::strstr(renderer, "llvmpipe") ||
+                                                   std::strstr(renderer, "softpipe") ||
+                                                   std::strstr(renderer, "Software Rasterizer"));
         drainErrors();
     }
     if (!ok) {
@@ -388,17 +503,7 @@ bool swapBuffers(GLDeviceContext* dc) {
         glFlush();
         return true;
     }
-    SDL_Window* const previousWindow = sCurrentWindow;
-    if (sCurrentWindow != dc->window) {
-        if (SDL_GL_MakeCurrent(dc->window, sCurrent->sdl) != 0) {
-            return false;
-        }
-    }
-    blitFrameToWindow(sCurrent, dc->window);
-    if (previousWindow != dc->window) {
-        restoreCurrent(previousWindow, sCurrent);
-    }
-    return true;
+    return presentFrame(sCurrent, dc->window);
 }
 
 GLContext* currentContext() {
@@ -464,6 +569,86 @@ void setDisplayBitsPerPixel(int bits) {
 
 void setCallFailsForTest(GLCall call, bool callFails) {
     sFails[static_cast<int>(call)] = callFails;
+}
+
+void setFramePresentationForTest(FramePresentation how) {
+    sForcedPresentation = how;
+}
+
+FramePresentation lastFramePresentation(NativeWindow* window) {
+    SDL_Window* const sdlWindow = toSdlWindow(window);
+    return sdlWindow ? shownBy(sdlWindow) : FramePresentation::None;
+}
+
+bool readWindowRGBA(NativeWindow* window, std::vector<std::uint8_t>& out, int& width,
+                    int& height) {
+    SDL_Window* const sdlWindow = toSdlWindow(window);
+    if (!sdlWindow) {
+        return false;
+    }
+    const FramePresentation how = shownBy(sdlWindow);
+    if (how == FramePresentation::WindowImage) {
+        SDL_Surface* const image = SDL_GetWindowSurface(sdlWindow);
+        if (!image) {
+            return false;
+        }
+        SDL_Surface* const rgba = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_RGBA32, 0);
+        if (!rgba) {
+            return false;
+        }
+        width = rgba->w;
+        height = rgba->h;
+        out.resize(static_cast<std::size_t>(width) * height * 4);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(out.data() + static_cast<std::size_t>(width) * 4 * y,
+                        static_cast<const std::uint8_t*>(rgba->pixels) +
+                            static_cast<std::size_t>(rgba->pitch) * y,
+                        static_cast<std::size_t>(width) * 4);
+        }
+        SDL_FreeSurface(rgba);
+    } else if (how == FramePresentation::GLBlit) {
+        if (!sCurrent) {
+            return false;
+        }
+        SDL_Window* const previousWindow = sCurrentWindow;
+        if (sCurrentWindow != sdlWindow && SDL_GL_MakeCurrent(sdlWindow, sCurrent->sdl) != 0) {
+            return false;
+        }
+        SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
+        std::vector<std::uint8_t> bottomUp(static_cast<std::size_t>(width) * height * 4);
+        GLint packAlignment = 4;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        sFbo.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+        const bool ok = glGetError() == GL_NO_ERROR;
+        sFbo.bindFramebuffer(GL_FRAMEBUFFER, sCurrent->frameBuffer);
+        if (previousWindow != sdlWindow) {
+            restoreCurrent(previousWindow, sCurrent);
+        }
+        if (!ok) {
+            return false;
+        }
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        out.resize(bottomUp.size());
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(out.data() + row * y, bottomUp.data() + row * (height - 1 - y), row);
+        }
+    } else {
+        return false;
+    }
+    for (std::size_t i = 3; i < out.size(); i += 4) {
+        out[i] = 255;
+    }
+    return true;
+}
+
+void keepWindowImagesInMemory() {
+    // Over any setting of the environment: an image drawn through a renderer of the window
+    // system's own would put a second GL context on a window that ours draws to.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
 }
 
 NativeWindow* createGLWindow(const char* title, int width, int height, bool shown) {

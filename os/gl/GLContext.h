@@ -78,9 +78,30 @@ bool makeCurrent(GLDeviceContext* dc, GLContext* context);
 // Frees the context and its frame; when it is current, no context is current afterwards. False
 // for null.
 bool deleteContext(GLContext* context);
-// Shows the current context's frame in dc's window (no swap interval) and keeps the frame. Without
-// a window nothing is shown and true is returned. False when no context is current.
+// Shows the current context's frame in dc's window and keeps the frame. Without a window nothing
+// is shown and true is returned. False when no context is current. A window of the frame's own
+// size shows it 1:1: on a software rasteriser as the window's shared-memory image (read once,
+// no GL drawing or swap), otherwise by an unscaled GL copy and a swap without waiting for the
+// display (the swap interval is set once per window); a window of any other size (full screen
+// on a larger display) gets the frame scaled and letterboxed through GL.
 bool swapBuffers(GLDeviceContext* dc);
+
+// How the last frame shown in a window reached it.
+enum class FramePresentation : std::uint8_t {
+    None,        // nothing shown yet
+    WindowImage, // the window's shared-memory image
+    GLBlit,      // a GL copy (scaled when the window is not the frame's size) and a swap
+};
+// Test hook: GLBlit or WindowImage decides how a 1:1 window is shown on any rasteriser (a
+// window without an image still falls back to GL); None goes back to the choice by rasteriser.
+void setFramePresentationForTest(FramePresentation how);
+// How the last frame reached window; None for null or before the first.
+FramePresentation lastFramePresentation(NativeWindow* window);
+// Test hook: what window shows, as width x height RGBA bytes, rows top to bottom, alpha 255: its
+// image, or after a GL swap the window's back buffer, which Mesa keeps across the swap (needs a
+// current context). False when nothing was shown in it or it cannot be read.
+bool readWindowRGBA(NativeWindow* window, std::vector<std::uint8_t>& out, int& width,
+                    int& height);
 
 // The current context, or null.
 GLContext* currentContext();

@@ -17,4 +17,9 @@ inline SDL_Window* toSdlWindow(NativeWindow* window) {
     return reinterpret_cast<SDL_Window*>(window);
 }
 
+// Window images (the pixels a window shows without GL, see swapBuffers) are plain memory the
+// window system puts on the screen, never a texture of a renderer made behind our back. Called
+// before the video system starts, by every part of os/ that can start it.
+void keepWindowImagesInMemory();
+
 } // namespace os

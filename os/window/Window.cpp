@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/gl/GLContext.h"
+#include "os/gl/NativeWindow.h"
 #include "os/window/DisplayMode.h"
 #include "os/window/StartWindow.h"
 #include "os/window/StopSignal.h"
@@ -538,6 +539,8 @@ bool initWindowSystem() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Signals are not the window system's: see os/window/StopSignal.h.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The start window's picture and the game window's frames go out as plain window images.
+    keepWindowImagesInMemory();
     // Unless the environment names a video driver (tests name the offscreen one), only a real
     // display will do: without one the window system would fall back to drawing into memory,
     // and the program would run where nobody can see it.

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/Math.h"
+
+#include <cstdint>
+#include <vector>
+
+class BlockBody;
+struct BlockGridSlot;
+struct Sphere;
+
+// The broad phase of the play field's block queries (the balls' sweeps, the footprint overlaps
+// of settling) over the live block bodies, which it does not own. Each body records its place
+// in its own gridSlot, so a body that moves in x or z enters itself again
+// (BlockBody::setCarriedPlace), and one deleted while entered leaves.
+//
+// A body is entered with its centre (x, z) and two radii about it: its reach, which holds every
+// face vertex and its whole footprint (the larger of its bounding radius and the half diagonal
+// of its footprint), and its footprint's half diagonal. It goes in every cell of a square grid
+// over the x-z plane that the square of side 2 x reach about its centre meets. It also keeps
+// the box of its face vertices in its own frame, and the list of its footprint neighbours: the
+// bodies whose centres are nearer than the two half diagonals and kMargin. A body whose centre
+// or radii are not numbers is unbounded instead: every query meets it.
+//
+// gather gives each body once that lies within a query's radius plus its reach (or half
+// diagonal), in the order of the play field's live list (ascending order keys). A scan of the
+// whole list whose test can only pass for such bodies meets the same bodies in the same order
+// when it visits the gathered ones: it finds the same nearest hit, ties to the same first body,
+// and every result stays what the scan gives.
+//
+// Main thread only. No allocation once the cells, neighbour lists and gather lists have grown
+// to the level's needs.
+class BlockGrid {
+public:
+    // Cells of 1 x 1 unit over x and z from -16 to 16; a body or query further out is held by
+    // the border cells, so nothing is missed there either.
+    static constexpr float kCellSize = 1.0f;
+    static constexpr int kCellsPerSide = 32;
+    static constexpr float kHalfSpan = 16.0f;
+    // Added to every query: rounding in the scan's own tests can let a body through that lies a
+    // few millionths of a unit beyond what the query is built from.
+    static constexpr float kMargin = 0.01f;
+
+    BlockGrid();
+    // clear().
+    ~BlockGrid();
+    BlockGrid(const BlockGrid&) = delete;
+    BlockGrid& operator=(const BlockGrid&) = delete;
+
+    // Enters a body that is in no grid, at its position, with its order key.
+    void insert(BlockBody& body, std::int32_t order);
+    // Takes a body out of this grid and out of its neighbours' lists; nothing for a body that
+    // is not in it.
+    void remove(BlockBody& body);
+    // Enters a body again after its centre moved in x or z, with the same order key.
+    void move(BlockBody& body);
+    // Takes every body out (every slot cleared).
+    void clear();
+    int size() const { return m_size; }
+
+    // What a query measures a body by.
+    enum class Extent : std::uint8_t { Reach, Footprint };
+    // The bodies whose centres lie within radius + their extent of (x, z), and every unbounded
+    // body, into out (emptied first): in ascending order keys, or in no particular order when
+    // `ordered` is false. The query itself must be finite.
+    void gather(float x, float z, float radius, Extent extent, bool ordered,
+                std::vector<BlockBody*>& out);
+    // The unbounded bodies, in no particular order.
+    const std::vector<BlockBody*>& unbounded() const { return m_unbounded; }
+
+    // False only when a sphere (centre in the body's frame) swept along move (in the body's
+    // frame) cannot come within its radius of any face of a body with that slot: the box of
+    // the centres it passes, over the fractions -0.00001 to 1.01 that a face test may record,
+    // grown by the radius and kMargin, misses the box of the face vertices. True whenever a
+    // value is not finite.
+    static bool mayMeetFaces(const BlockGridSlot& slot, const Sphere& sphere, const Vec3& move);
+
+    // The radii a body is entered with.
+    static float reachOf(const BlockBody& body);
+    static float footprintOf(const BlockBody& body);
+
+private:
+    struct Entry {
+        float x, z;
+        float extent[2]; // by Extent
+        std::int32_t order;
+        BlockBody* body;
+    };
+    static int cellOf(float coordinate);
+    std::vector<Entry>& cell(int cx, int cz) {
+        return m_cells[std::size_t(cz * kCellsPerSide + cx)];
+    }
+    void gatherCells(float x, float z, float radius, std::size_t measure,
+                     std::vector<BlockBody*>& out);
+
+    std::vector<std::vector<Entry>> m_cells;
+    std::vector<BlockBody*> m_unbounded;
+    std::vector<BlockBody*> m_found; // insert's neighbour search
+    std::uint32_t m_mark = 0;        // the query in progress, stamped on what it gathered
+    int m_size = 0;
+};
