@@ -17,9 +17,10 @@ class Texture;
 // model with its door animation and the hoop of the end kind, the shadow, and the editor's
 // guide lines and point crosses.
 
-// The shared hut resources, installed by the asset loader (every pointer may be null; what is
-// missing is not drawn). The models come from "models\bat.gd": the exports named "hut" and
-// "hoop", and the morph clip whose channel has the second name "hut" (door opening; the channel
+// The shared hut resources, installed by whoever draws huts from the hut models (the level
+// previews and levelview; the game's asset loader does not install them). Every pointer may be
+// null; what is missing is not drawn. The models come from "models\bat.gd": the exports named "hut"
+// and "hoop", and the morph clip whose channel has the second name "hut" (door opening; the channel
 // "hut_close" closes it). Each object is retained while installed.
 struct HutResources {
     SceneNode* hutModel = nullptr;  // one hut of unit size, door towards -z, base at height 0
