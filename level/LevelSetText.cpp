@@ -105,8 +105,11 @@ void appendGroup(std::string& out, const Level& level, const ElementGroup& g) {
         out += " size=" + vec3(g.brickSize);
     appendCommon(out, level, g);
     out += " members=";
-    for (std::size_t i = 0; i < g.children.size(); ++i)
-        out += (i ? "," : "") + memberLabel(level, g.children[i]);
+    for (std::size_t i = 0; i < g.children.size(); ++i) {
+        if (i)
+            out += ',';
+        out += memberLabel(level, g.children[i]);
+    }
     out += "\n";
 }
 
@@ -282,7 +285,9 @@ std::string levelSetText(const LevelSet& set) {
                        " dir=" + (car->direction ? "back" : "fwd") + " carries=";
                 bool first = true;
                 for (const CarriedElementRef* ref = car->carried; ref; ref = ref->next) {
-                    out += (first ? "" : ",") + memberLabel(*level, ref->element);
+                    if (!first)
+                        out += ',';
+                    out += memberLabel(*level, ref->element);
                     first = false;
                 }
                 out += "\n";

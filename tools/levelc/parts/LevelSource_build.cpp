@@ -19,6 +19,13 @@ std::int16_t defaultHeading(const std::vector<PointRecord>& points, std::size_t 
     return std::int16_t(h);
 }
 
+// The label a source gives the n-th hut or group when it names none: "h3", "g2".
+std::string numberedLabel(char kind, int n) {
+    std::string label(1, kind);
+    label += std::to_string(n);
+    return label;
+}
+
 bool Compiler::buildLevel(LevelRecord& record, Level& level) {
     const std::size_t errorsBefore = m_errors.size();
     level.setName(record.wideName.c_str());
@@ -57,7 +64,7 @@ bool Compiler::buildLevel(LevelRecord& record, Level& level) {
     for (const PathRecord& p : record.paths)
         if (p.hut) {
             ++hutNumber;
-            hutNumbers["h" + std::to_string(hutNumber)] = hutNumber;
+            hutNumbers[numberedLabel('h', hutNumber)] = hutNumber;
             if (!p.label.empty())
                 hutNumbers[p.label] = hutNumber;
         }
@@ -94,7 +101,7 @@ bool Compiler::buildLevel(LevelRecord& record, Level& level) {
     int groupNumber = 0;
     for (GroupRecord& g : record.groups) {
         ++groupNumber;
-        groupsByLabel["g" + std::to_string(groupNumber)] = g.group.get();
+        groupsByLabel[numberedLabel('g', groupNumber)] = g.group.get();
         if (!g.label.empty())
             groupsByLabel[g.label] = g.group.get();
     }
