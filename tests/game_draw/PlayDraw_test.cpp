@@ -15,6 +15,7 @@
 #include "game/Sky.h"
 #include "game/Water.h"
 #include "level/draw/ElementDrawing.h"
+#include "platform/ManualClock.h"
 #include "platform/Renderer.h"
 #include "render/GLRenderer.h"
 #include "render/Texture.h"
@@ -30,7 +31,6 @@
 #include "tools/effectassets/parts/PlayModels.h"
 #include "core/Stream.h"
 #include "scene/Model.h"
-#include "tools/sceneprobe/SceneProbeScenes.h"
 
 #include <gtest/gtest.h>
 
@@ -294,7 +294,7 @@ private:
 };
 
 bool renderPlayFrame(golden::Image& out, std::string& error) {
-    ProbeClock clock;
+    ManualClock clock;
     GLRenderer renderer(800, 600);
     if (!renderer.init() || !renderer.createDevice()) {
         error = "cannot create the OpenGL device";
@@ -304,7 +304,7 @@ bool renderPlayFrame(golden::Image& out, std::string& error) {
     {
         PlayFrame frame;
         for (int step = 0; step < 2 && ok; ++step) {
-            clock.advance(250);
+            clock.advanceMs(250);
             renderer.endFrame();
             if (!renderer.beginFrame(nullptr, 0xFF000000, kClearDepth)) {
                 error = "cannot begin a frame";

@@ -11,8 +11,7 @@
 #include "core/PixelImage.h"
 #include "core/Stream.h"
 #include "game/Sky.h"
-#include "os/system/Clock.h"
-#include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "platform/Renderer.h"
 #include "render/GLRenderer.h"
 #include "render/Texture.h"
@@ -34,20 +33,6 @@ constexpr int kPageHeight = 600;
 constexpr float kDegrees = kPi / 180.0f;
 constexpr ColorRGBA kPageColour = 0xFF1A2030u;
 constexpr ColorRGBA kCellColour = 0xFF2E3850u;
-
-// The clock stands still, so every run draws the same picture.
-class StillClock final : public os::TimeSource {
-public:
-    StillClock() {
-        os::setTimeSource(this);
-        initMsClock();
-    }
-    ~StillClock() override { os::setTimeSource(nullptr); }
-    StillClock(const StillClock&) = delete;
-    StillClock& operator=(const StillClock&) = delete;
-    std::uint64_t counter() override { return 1000000; }
-    void sleep(int) override {}
-};
 
 bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -530,7 +515,7 @@ void drawThemePage(Sheet& s) {
 } // namespace
 
 bool renderAssetSheet(const AssetSheetRequest& request, golden::Image& out, std::string& error) {
-    StillClock clock;
+    ManualClock clock; // standing still, so every run draws the same picture
     GLRenderer renderer(kPageWidth, kPageHeight);
     if (!renderer.init() || !renderer.createDevice()) {
         error = "cannot create the OpenGL device";

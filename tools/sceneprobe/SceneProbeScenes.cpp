@@ -5,6 +5,7 @@
 
 #include "core/PixelImage.h"
 #include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "platform/Renderer.h"
 #include "render/GLRenderer.h"
 #include "render/Texture.h"
@@ -17,15 +18,6 @@
 #include "scene/VertexBuffer.h"
 #include "tests/golden_support/Golden.h"
 #include "tools/probe_support/FrameGrab.h"
-
-ProbeClock::ProbeClock() {
-    os::setTimeSource(this);
-    initMsClock();
-}
-
-ProbeClock::~ProbeClock() {
-    os::setTimeSource(nullptr);
-}
 
 namespace {
 
@@ -279,7 +271,7 @@ void SceneProbeScenes::drawLitMaterials(Renderer& /*renderer*/) {
 }
 
 bool renderProbeScene(const std::string& name, int steps, golden::Image& out, std::string& error) {
-    ProbeClock clock;
+    ManualClock clock;
     GLRenderer renderer(800, 600);
     if (!renderer.init() || !renderer.createDevice()) {
         error = "cannot create the OpenGL device";
@@ -289,7 +281,7 @@ bool renderProbeScene(const std::string& name, int steps, golden::Image& out, st
     {
         SceneProbeScenes scenes;
         for (int step = 0; step < steps && ok; ++step) {
-            clock.advance(SceneProbeScenes::kStepMs);
+            clock.advanceMs(SceneProbeScenes::kStepMs);
             renderer.endFrame();
             if (!renderer.beginFrame(nullptr, 0xFF000000, kClearDepth)) {
                 error = "cannot begin a frame";

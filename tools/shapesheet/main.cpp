@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "level/draw/BlockCatalogue.h"
-#include "os/system/Clock.h"
-#include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "platform/Renderer.h"
 #include "render/GLRenderer.h"
 #include "scene/Camera.h"
@@ -119,18 +118,6 @@ void drawSheet(Sheet& sheet, Renderer& renderer) {
     return2DView();
 }
 
-// The clock stands still, so every run draws the same picture.
-class StillClock final : public os::TimeSource {
-public:
-    StillClock() {
-        os::setTimeSource(this);
-        initMsClock();
-    }
-    ~StillClock() override { os::setTimeSource(nullptr); }
-    std::uint64_t counter() override { return 1000000; }
-    void sleep(int) override {}
-};
-
 int usage() {
     std::fprintf(stderr, "usage: shapesheet [--data DIR] (--out FILE.png | --check GOLDEN.png)\n");
     return 2;
@@ -155,7 +142,7 @@ int main(int argc, char** argv) {
     }
     if (out.empty() == goldenPath.empty())
         return usage();
-    StillClock clock;
+    ManualClock clock; // standing still, so every run draws the same picture
     GLRenderer renderer(kWidth, kHeight);
     if (!renderer.init() || !renderer.createDevice()) {
         std::fprintf(stderr, "shapesheet: cannot create the OpenGL device\n");

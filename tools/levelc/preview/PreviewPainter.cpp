@@ -10,8 +10,7 @@
 #include "level/draw/BlockCatalogue.h"
 #include "level/draw/ElementDrawing.h"
 #include "level/draw/HutDrawing.h"
-#include "os/system/Clock.h"
-#include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "platform/Renderer.h"
 #include "render/GLRenderer.h"
 #include "render/Texture.h"
@@ -49,18 +48,6 @@ constexpr std::uint16_t kThemeGroundExports[kThemeCount] = {0x521, 0x522, 0x520,
 constexpr ColorRGBA kPlainGround[kThemeCount] = {
     0xFF4A6A34u, 0xFF606878u, 0xFF5A6070u, 0xFF3A3048u, 0xFF5A3A60u,
     0xFFB89A68u, 0xFFC8A870u, 0xFFD8DCE4u, 0xFF6A8A5Au, 0xFF3A7AA0u,
-};
-
-// The clock stands still, so objects that turn with it are drawn the same on every run.
-class StillClock final : public os::TimeSource {
-public:
-    StillClock() {
-        os::setTimeSource(this);
-        initMsClock();
-    }
-    ~StillClock() override { os::setTimeSource(nullptr); }
-    std::uint64_t counter() override { return 1000000; }
-    void sleep(int) override {}
 };
 
 bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
@@ -112,7 +99,7 @@ void saveFrame(Renderer& renderer, const std::string& path) {
 
 struct LevelPreviewPainter::State {
     std::string dataDir;
-    StillClock clock;
+    ManualClock clock; // standing still: what turns with it is drawn the same on every run
     GLRenderer renderer{kFrameWidth, kFrameHeight};
     bool device = false;
     Model themes;
