@@ -26,7 +26,7 @@
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
 #include "scene/VertexBuffer.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/effectassets/parts/EffectImages.h"
 #include "tools/effectassets/parts/PlayModels.h"
 #include "core/Stream.h"

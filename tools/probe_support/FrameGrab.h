@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/Math.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 
 class Renderer;
 

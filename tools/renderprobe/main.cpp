@@ -27,7 +27,7 @@
 #include "platform/Renderer.h"
 #include "render/GLRenderer.h"
 #include "render/Texture.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/modelprobe/ModelProbe.h"
 #include "tools/probe_support/FrameGrab.h"
 #include "tools/renderprobe/ProbeScenes.h"

@@ -16,7 +16,7 @@
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
 #include "scene/VertexBuffer.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/probe_support/FrameGrab.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/probe_support/DataBlockCatalogue.h"
 #include "tools/probe_support/FrameGrab.h"
 
