@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -24,7 +22,9 @@
 #include "tools/blockmodels/parts/ThemeGrounds.h"
 #include "tools/blockmodels/parts/WorldModels.h"
 #include "tools/meshlib/Mesh.h"
+#include "tools/probe_support/DataFiles.h"
 #include "tools/probe_support/FrameGrab.h"
+#include "tools/probe_support/GameLights.h"
 
 namespace {
 
@@ -33,31 +33,6 @@ constexpr int kPageHeight = 600;
 constexpr float kDegrees = kPi / 180.0f;
 constexpr ColorRGBA kPageColour = 0xFF1A2030u;
 constexpr ColorRGBA kCellColour = 0xFF2E3850u;
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !bytes.empty();
-}
-
-Ref<ModelTexture> loadTexture(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        std::fprintf(stderr, "assetsheet: %s is missing\n", path.c_str());
-        return {};
-    }
-    PixelImage image;
-    const bool read = image.loadPngFile(file);
-    std::fclose(file);
-    Ref<ModelTexture> texture(new ModelTexture);
-    if (!read || !texture->setImage(image)) {
-        std::fprintf(stderr, "assetsheet: %s does not load\n", path.c_str());
-        return {};
-    }
-    return texture;
-}
 
 SceneNode* childAt(SceneNode* node, int index) {
     SceneNode* child = node ? node->firstChild : nullptr;
@@ -82,28 +57,6 @@ Ref<TransformNode> placement(SceneNode* child, const Vec3& at, const Mat3& rotat
         node->appendChild(child);
     return node;
 }
-
-// The game's lights after loading: a key from above, a blue fill from below, dim ambient.
-struct GameLights {
-    DirectionalLight key;
-    DirectionalLight fill;
-    GameLights() {
-        key.red = key.green = key.blue = 0.9f;
-        key.specularFactor = 0.5f;
-        key.setDirection(2.0f, -3.0f, 1.0f);
-        fill.red = 0.1f;
-        fill.green = 0.3f;
-        fill.blue = 0.5f;
-        fill.setDirection(-2.0f, 3.0f, 1.0f);
-        clearLightSets();
-        setAmbientLight(0xFF202020);
-        addLight(&key, 0);
-        addLight(&fill, 0);
-    }
-    ~GameLights() { resetLights(); }
-    GameLights(const GameLights&) = delete;
-    GameLights& operator=(const GameLights&) = delete;
-};
 
 struct Cell {
     int x = 0;
@@ -136,6 +89,12 @@ void aimCamera(Camera& camera, const Vec3& eye, const Vec3& target) {
 }
 
 struct Sheet {
+    // The game's lights are installed while the sheet lives.
+    Sheet() { lights.install(); }
+    ~Sheet() { resetLights(); }
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
+
     std::unique_ptr<ModelSet> bat;
     Model themes;
     bool themesRead = false;
@@ -155,7 +114,7 @@ struct Sheet {
 
 bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
     std::vector<std::uint8_t> bytes;
-    if (!readFile(dir + "/models/bat.gd", bytes)) {
+    if (!readDataFile(dir + "/models/bat.gd", bytes)) {
         error = dir + "/models/bat.gd is missing";
         return false;
     }
@@ -165,7 +124,7 @@ bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
         error = "models/bat.gd does not read";
         return false;
     }
-    if (readFile(dir + "/models/themes.gd", bytes)) {
+    if (readDataFile(dir + "/models/themes.gd", bytes)) {
         MemoryStream themeStream(bytes.data(), 0, int(bytes.size()));
         sheet.themesRead = sheet.themes.read(themeStream);
     }
@@ -181,20 +140,21 @@ bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
     for (const char* name : {"_car_blue", "_car_green", "_car_red", "_car_yellow", "_car_flame1",
                              "car_western", "car_oriental", "car_space", "car_dino", "car_egypt",
                              "car_ghost", "car_medieval", "car_sea", "_car_tiger"})
-        sheet.skins.push_back(loadTexture(dir + "/cars/" + name + ".png"));
-    const Ref<ModelTexture> env1 = loadTexture(dir + "/images/env1.png");
+        sheet.skins.push_back(loadDataTexture(dir + "/cars/" + name + ".png", "assetsheet"));
+    const Ref<ModelTexture> env1 = loadDataTexture(dir + "/images/env1.png", "assetsheet");
     for (const char* name : {"_uniform_blue", "_uniform_green", "_uniform_red", "_uniform_yellow",
                              "uniform_western", "uniform_oriental", "uniform_space", "uniform_dino",
                              "uniform_egypt", "uniform_ghost", "", "uniform_sea"})
-        sheet.uniforms.push_back(*name ? loadTexture(dir + "/uniforms/" + name + ".png") : env1);
+        sheet.uniforms.push_back(
+            *name ? loadDataTexture(dir + "/uniforms/" + name + ".png", "assetsheet") : env1);
     for (const char* name : {"ball_sideshow", "ball_western", "ball_oriental", "ball_space",
                              "ball_dino", "ball_egypt", "", "", "ball_sea"})
-        sheet.balls.push_back(*name ? loadTexture(dir + "/Balls/" + name + ".png")
+        sheet.balls.push_back(*name ? loadDataTexture(dir + "/Balls/" + name + ".png", "assetsheet")
                                     : Ref<ModelTexture>{});
     if (RenderMaterial* own = itemMaterial(childAt(sheet.bat->findMesh("1"), 0), 0))
         sheet.balls[6] = Ref<ModelTexture>(own->texture);
     sheet.balls[7] = env1;
-    sheet.water = loadTexture(dir + "/images/water.png");
+    sheet.water = loadDataTexture(dir + "/images/water.png", "assetsheet");
     sheet.envMapper.reset(new TexCoordEnvMapper);
     sheet.camera.reset(new Camera);
 
@@ -517,8 +477,7 @@ void drawThemePage(Sheet& s) {
 bool renderAssetSheet(const AssetSheetRequest& request, golden::Image& out, std::string& error) {
     ManualClock clock; // standing still, so every run draws the same picture
     GLRenderer renderer(kPageWidth, kPageHeight);
-    if (!renderer.init() || !renderer.createDevice()) {
-        error = "cannot create the OpenGL device";
+    if (!startHeadlessRenderer(renderer, error)) {
         return false;
     }
     out.width = 2 * kPageWidth;
@@ -541,15 +500,10 @@ bool renderAssetSheet(const AssetSheetRequest& request, golden::Image& out, std:
         for (int page = 0; page < 4 && ok; ++page) {
             // Two passes: the first uploads every texture the page shows.
             for (int pass = 0; pass < 2 && ok; ++pass) {
-                if (pass > 0)
-                    renderer.endFrame();
-                if (!renderer.beginFrame(nullptr, kPageColour, kClearDepth)) {
-                    error = "cannot begin a frame";
+                if (!beginShownFrame(renderer, kPageColour, kClearColor | kClearDepth, error)) {
                     ok = false;
                     break;
                 }
-                renderer.clearFrame(nullptr, kPageColour, kClearColor | kClearDepth);
-                renderer.begin2D();
                 resetDrawState(ClipRect{});
                 pages[page](sheet);
             }

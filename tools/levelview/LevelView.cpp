@@ -25,6 +25,7 @@
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
 #include "tools/probe_support/DataBlockCatalogue.h"
+#include "tools/probe_support/DataFiles.h"
 #include "tools/probe_support/FrameGrab.h"
 
 namespace {
@@ -214,8 +215,7 @@ void drawFrame(View& view, Renderer& renderer) {
 bool renderLevelView(const LevelViewRequest& request, golden::Image& out, std::string& error) {
     ManualClock clock; // moved only by the frames below, so a picture is the same on every run
     GLRenderer renderer(800, 600);
-    if (!renderer.init() || !renderer.createDevice()) {
-        error = "cannot create the OpenGL device";
+    if (!startHeadlessRenderer(renderer, error)) {
         return false;
     }
     bool ok = true;
@@ -258,14 +258,10 @@ bool renderLevelView(const LevelViewRequest& request, golden::Image& out, std::s
         // A few frames, a step of clock apart, so that door animations settle as in play.
         for (int frame = 0; frame < 4 && ok; ++frame) {
             clock.advanceMs(250);
-            renderer.endFrame();
-            if (!renderer.beginFrame(nullptr, kSky, kClearDepth)) {
-                error = "cannot begin a frame";
+            if (!beginShownFrame(renderer, kSky, kClearDepth, error)) {
                 ok = false;
                 break;
             }
-            renderer.clearFrame(nullptr, kSky, kClearDepth);
-            renderer.begin2D();
             drawFrame(view, renderer);
         }
         if (ok) {

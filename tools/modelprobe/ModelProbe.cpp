@@ -157,17 +157,11 @@ bool drawMorphDoor(int timeMs, std::string& error) {
 
 bool renderModelProbe(const ModelProbeRequest& request, golden::Image& out, std::string& error) {
     GLRenderer renderer(800, 600);
-    if (!renderer.init() || !renderer.createDevice()) {
-        error = "cannot create the OpenGL device";
+    if (!startHeadlessRenderer(renderer, error)) {
         return false;
     }
-    bool ok = renderer.beginFrame(nullptr, 0xFF000000, kClearDepth);
-    if (!ok) {
-        error = "cannot begin a frame";
-    }
+    bool ok = beginShownFrame(renderer, 0xFF000000, kClearColor | kClearDepth, error);
     if (ok) {
-        renderer.clearFrame(nullptr, 0xFF000000, kClearColor | kClearDepth);
-        renderer.begin2D();
         if (request.scene == "wipe") {
             ok = drawWipe(renderer, request.factor, error);
         } else if (request.scene == "morph_door") {

@@ -273,8 +273,7 @@ void SceneProbeScenes::drawLitMaterials(Renderer& /*renderer*/) {
 bool renderProbeScene(const std::string& name, int steps, golden::Image& out, std::string& error) {
     ManualClock clock;
     GLRenderer renderer(800, 600);
-    if (!renderer.init() || !renderer.createDevice()) {
-        error = "cannot create the OpenGL device";
+    if (!startHeadlessRenderer(renderer, error)) {
         return false;
     }
     bool ok = true;
@@ -282,14 +281,10 @@ bool renderProbeScene(const std::string& name, int steps, golden::Image& out, st
         SceneProbeScenes scenes;
         for (int step = 0; step < steps && ok; ++step) {
             clock.advanceMs(SceneProbeScenes::kStepMs);
-            renderer.endFrame();
-            if (!renderer.beginFrame(nullptr, 0xFF000000, kClearDepth)) {
-                error = "cannot begin a frame";
+            if (!beginShownFrame(renderer, 0xFF000000, kClearDepth, error)) {
                 ok = false;
                 break;
             }
-            renderer.clearFrame(nullptr, 0xFF000000, kClearDepth);
-            renderer.begin2D();
             if (!scenes.drawScene(name, renderer)) {
                 error = "unknown scene " + name;
                 ok = false;

@@ -144,15 +144,15 @@ int main(int argc, char** argv) {
         return usage();
     ManualClock clock; // standing still, so every run draws the same picture
     GLRenderer renderer(kWidth, kHeight);
-    if (!renderer.init() || !renderer.createDevice()) {
-        std::fprintf(stderr, "shapesheet: cannot create the OpenGL device\n");
+    std::string error;
+    if (!startHeadlessRenderer(renderer, error)) {
+        std::fprintf(stderr, "shapesheet: %s\n", error.c_str());
         return 1;
     }
     bool ok = true;
     golden::Image image;
     {
         Sheet sheet;
-        std::string error;
         if (!sheet.blocks.load(dataDir, "shapesheet", error)) {
             std::fprintf(stderr, "shapesheet: %s\n", error.c_str());
             ok = false;
@@ -168,14 +168,11 @@ int main(int argc, char** argv) {
             sheet.fill.blue = 0.45f;
             sheet.fill.setDirection(-0.6f, -0.3f, 0.2f);
             for (int frame = 0; frame < 2 && ok; ++frame) {
-                renderer.endFrame();
-                if (!renderer.beginFrame(nullptr, kBackground, kClearDepth)) {
-                    std::fprintf(stderr, "shapesheet: cannot begin a frame\n");
+                if (!beginShownFrame(renderer, kBackground, kClearDepth, error)) {
+                    std::fprintf(stderr, "shapesheet: %s\n", error.c_str());
                     ok = false;
                     break;
                 }
-                renderer.clearFrame(nullptr, kBackground, kClearDepth);
-                renderer.begin2D();
                 drawSheet(sheet, renderer);
             }
             if (ok && !grabShownFrame(renderer, kBackground, image, error)) {
