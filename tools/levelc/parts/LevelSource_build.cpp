@@ -105,6 +105,14 @@ bool Compiler::buildLevel(LevelRecord& record, Level& level) {
         if (!g.label.empty())
             groupsByLabel[g.label] = g.group.get();
     }
+    // What a member or carried label names: a block, else a group; null for neither.
+    const auto labelled = [&](const std::string& label) -> LevelElement* {
+        if (const auto e = byLabel.find(label); e != byLabel.end())
+            return e->second;
+        if (const auto g = groupsByLabel.find(label); g != groupsByLabel.end())
+            return g->second;
+        return nullptr;
+    };
     std::uint32_t nextGroupId = nextId;
     for (GroupRecord& g : record.groups)
         if (g.explicitId)
@@ -114,13 +122,7 @@ bool Compiler::buildLevel(LevelRecord& record, Level& level) {
             g.group->id = nextGroupId++;
         ElementGroup* group = g.group.get();
         for (const std::string& m : g.members) {
-            LevelElement* member = nullptr;
-            const auto e = byLabel.find(m);
-            const auto sub = groupsByLabel.find(m);
-            if (e != byLabel.end())
-                member = e->second;
-            else if (sub != groupsByLabel.end())
-                member = sub->second;
+            LevelElement* const member = labelled(m);
             if (!member) {
                 error(g.where, "member " + m + " names no block or group");
                 continue;
@@ -214,13 +216,7 @@ bool Compiler::buildLevel(LevelRecord& record, Level& level) {
             car->position = c.position;
             car->direction = c.direction;
             for (const std::string& label : c.carries) {
-                LevelElement* carried = nullptr;
-                const auto e = byLabel.find(label);
-                const auto g = groupsByLabel.find(label);
-                if (e != byLabel.end())
-                    carried = e->second;
-                else if (g != groupsByLabel.end())
-                    carried = g->second;
+                LevelElement* const carried = labelled(label);
                 if (!carried)
                     error(c.where, "carries=" + label + " names no block or group");
                 else if (car->carries(carried))
