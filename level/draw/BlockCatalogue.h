@@ -134,10 +134,8 @@ struct UserTextureRules {
 UserTextureRules userTextureRules(std::string_view lowercasedFileName);
 
 // The triangles of a mesh as the collision-hull reader sees them: every primitive of every
-// geometry node under node, in tree order, read as a triangle strip (a vertex whose position
-// repeats the previous one restarts the strip there, the winding alternates from the third index
-// on, no degenerate triangle is made). Three vertices each, in the order the hull reader winds
-// them. Empty when an index lies outside its vertices.
+// geometry node under node, in tree order, each read as one strip by HullStrip. Three vertices
+// each, in the order the hull reader winds them. Empty when an index lies outside its vertices.
 std::vector<Vec3> meshHullTriangles(const SceneNode* node);
 
 // How gameplay makes one type's hull: shape code, the triangles of the type's own mesh and, for
