@@ -118,12 +118,7 @@ void discardList(QueueBucket*& head) {
     while (head) {
         QueueBucket* const bucket = head;
         head = bucket->next;
-        for (QueueEntry* entry = bucket->entries; entry;) {
-            QueueEntry* const following = entry->next;
-            freeEntry(entry);
-            entry = following;
-        }
-        bucket->entries = nullptr;
+        freeEntries(*bucket);
         freeBucket(bucket);
     }
 }
@@ -152,6 +147,15 @@ void freeEntry(QueueEntry* entry) {
     releaseRef(entry->primitive);
     entry->~QueueEntry();
     entryPool().give(entry);
+}
+
+void freeEntries(QueueBucket& bucket) {
+    for (QueueEntry* entry = bucket.entries; entry;) {
+        QueueEntry* const following = entry->next;
+        freeEntry(entry);
+        entry = following;
+    }
+    bucket.entries = nullptr;
 }
 
 void freeBucket(QueueBucket* bucket) {

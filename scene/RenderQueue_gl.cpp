@@ -90,12 +90,7 @@ void drawList(Renderer& renderer, QueueBucket*& head) {
             } else {
                 // A material that names itself as its second pass is drawn once; its entries
                 // still go back to their pool.
-                for (QueueEntry* entry = bucket->entries; entry;) {
-                    QueueEntry* const following = entry->next;
-                    freeEntry(entry);
-                    entry = following;
-                }
-                bucket->entries = nullptr;
+                freeEntries(*bucket);
             }
         }
         freeBucket(bucket);

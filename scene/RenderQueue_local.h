@@ -17,6 +17,8 @@ extern QueueBucket* gAdditiveList;
 
 // Releases the entry's primitive and returns the entry to its pool.
 void freeEntry(QueueEntry* entry);
+// freeEntry for each of the bucket's entries, which leaves it with none.
+void freeEntries(QueueBucket& bucket);
 // Clears the material's bucket field when it points here, releases the material and returns
 // the bucket to its pool (its entries must be freed already).
 void freeBucket(QueueBucket* bucket);

@@ -187,6 +187,9 @@ private:
     bool unlink(UiElement* child);
     // Whether child may be linked below this element at all (not null, no cycle).
     bool acceptable(const UiElement* child) const;
+    // hitTestCommand when needsCommand, else hitTest: the two differ only in whether an element
+    // without a command can be the answer.
+    UiElement* hitTestWhole(int px, int py, bool needsCommand);
 
     UiElement* m_parent = nullptr;     // null for a root or a detached element
     UiElement* m_firstChild = nullptr; // owned, with the whole list

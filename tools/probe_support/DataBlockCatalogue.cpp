@@ -1,21 +1,12 @@
 #include "tools/probe_support/DataBlockCatalogue.h"
 
-#include "core/Stream.h"
 #include "level/BlockTextureNames.h"
 #include "tools/probe_support/DataFiles.h"
 
 DataBlockCatalogue::~DataBlockCatalogue() { m_catalogue.free(); }
 
 bool DataBlockCatalogue::load(const std::string& dataDir, const char* tool, std::string& error) {
-    std::vector<std::uint8_t> bytes;
-    const std::string modelPath = dataDir + "/models/themes.gd";
-    if (!readDataFile(modelPath, bytes)) {
-        error = modelPath + " is missing";
-        return false;
-    }
-    MemoryStream stream(bytes.data(), 0, int(bytes.size()));
-    if (!m_model.read(stream)) {
-        error = modelPath + " does not read";
+    if (!readDataModel(dataDir + "/models/themes.gd", m_model, error)) {
         return false;
     }
     BlockCatalogueAssets assets;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/PixelImage.h"
+#include "core/Stream.h"
 
 bool readDataFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -12,6 +13,20 @@ bool readDataFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
         return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !bytes.empty();
+}
+
+bool readDataModel(const std::string& path, Model& model, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!readDataFile(path, bytes)) {
+        error = path + " is missing";
+        return false;
+    }
+    MemoryStream stream(bytes.data(), 0, int(bytes.size()));
+    if (!model.read(stream)) {
+        error = path + " does not read";
+        return false;
+    }
+    return true;
 }
 
 Ref<ModelTexture> loadDataTexture(const std::string& path, const char* tool) {

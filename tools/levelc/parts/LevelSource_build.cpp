@@ -19,6 +19,19 @@ std::int16_t defaultHeading(const std::vector<PointRecord>& points, std::size_t 
     return std::int16_t(h);
 }
 
+// Whether the level's bytes fit the largest body a level may have in a set file.
+bool fitsLevelBody(const Level& level) {
+    std::vector<std::uint8_t> buffer(std::size_t(kMaxLevelBody) + 8);
+    MemoryStream stream(buffer.data(), 0, int(buffer.size()), true);
+    stream.useBigEndian();
+    try {
+        level.write(stream);
+    } catch (const IOException&) {
+        return false;
+    }
+    return true;
+}
+
 // The label a source gives the n-th hut or group when it names none: "h3", "g2".
 std::string numberedLabel(char kind, int n) {
     std::string label(1, kind);
@@ -308,14 +321,8 @@ void Compiler::finishSet() {
             level->preview.pixels = std::make_unique<std::uint32_t[]>(
                 std::size_t(kPreviewSizeWidth) * std::size_t(kPreviewSizeHeight));
         }
-        std::vector<std::uint8_t> buffer(std::size_t(kMaxLevelBody) + 8);
-        MemoryStream stream(buffer.data(), 0, int(buffer.size()), true);
-        stream.useBigEndian();
-        try {
-            level->write(stream);
-        } catch (const IOException&) {
+        if (!fitsLevelBody(*level))
             error(m_slots[slot], "the level does not fit the 65535 bytes a level may take");
-        }
     }
     if (m_options.bank != -2)
         checkRules();
@@ -331,15 +338,9 @@ void Compiler::finishSet() {
             continue;
         }
         // The drawn picture may compress less well than the stand-in: measure again.
-        std::vector<std::uint8_t> buffer(std::size_t(kMaxLevelBody) + 8);
-        MemoryStream stream(buffer.data(), 0, int(buffer.size()), true);
-        stream.useBigEndian();
-        try {
-            level->write(stream);
-        } catch (const IOException&) {
+        if (!fitsLevelBody(*level))
             error(m_slots[slot], "with its preview the level does not fit the 65535 bytes a "
                                  "level may take");
-        }
     }
 }
 

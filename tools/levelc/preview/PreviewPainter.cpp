@@ -117,17 +117,8 @@ bool LevelPreviewPainter::State::load(std::string& error) {
         return false;
     }
     device = true;
-    std::vector<std::uint8_t> bytes;
-    const std::string themesPath = dataPath(dataDir, "models/themes.gd");
-    if (!readDataFile(themesPath, bytes)) {
-        error = themesPath + " is missing";
+    if (!readDataModel(dataPath(dataDir, "models/themes.gd"), themes, error))
         return false;
-    }
-    MemoryStream stream(bytes.data(), 0, int(bytes.size()));
-    if (!themes.read(stream)) {
-        error = themesPath + " does not read";
-        return false;
-    }
     BlockCatalogueAssets assets;
     assets.shapeMesh = [this](std::uint16_t id) { return themes.findExport(id, false); };
     for (const char* name : blockTextureNames()) {
@@ -159,6 +150,7 @@ bool LevelPreviewPainter::State::load(std::string& error) {
         grounds[theme] = themes.findExport(kThemeGroundExports[theme], false);
 
     const std::string batPath = dataPath(dataDir, "models/bat.gd");
+    std::vector<std::uint8_t> bytes;
     if (readDataFile(batPath, bytes)) {
         MemoryStream bat(bytes.data(), 0, int(bytes.size()));
         batModels = readModelSet(bat);
