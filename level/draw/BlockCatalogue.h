@@ -34,7 +34,6 @@ class TransformNode;
 // the catalogue has been built, and frees them with the catalogue.
 
 constexpr int kBlockTypeCount = 56;
-constexpr int kBlockTextureCount = 54;       // the loader's block textures, materials 1..54
 constexpr int kBuiltInMaterialCount = 60;    // 1..54 textures, 55..60 the special materials
 constexpr std::int32_t kFirstUserMaterialId = 61;
 constexpr int kMaxBlockMaterialName = 32;    // 16-bit units, without the terminator
