@@ -185,6 +185,11 @@ private:
     std::vector<GeometryItem> m_items;
 };
 
+// The index-th child of node (0 the first); null when node is null or has no such child.
+SceneNode* nthChild(SceneNode* node, int index);
+// The material of item item of node when node is a geometry node that has that item; else null.
+RenderMaterial* geometryItemMaterial(SceneNode* node, int item);
+
 // Sets the specular power of the material of every item of every geometry node in the tree
 // under node (node included).
 void setTreeSpecularPower(SceneNode* node, float power);

@@ -34,20 +34,6 @@ constexpr float kDegrees = kPi / 180.0f;
 constexpr ColorRGBA kPageColour = 0xFF1A2030u;
 constexpr ColorRGBA kCellColour = 0xFF2E3850u;
 
-SceneNode* childAt(SceneNode* node, int index) {
-    SceneNode* child = node ? node->firstChild : nullptr;
-    for (int i = 0; child && i < index; ++i)
-        child = child->nextSibling;
-    return child;
-}
-
-RenderMaterial* itemMaterial(SceneNode* node, int item) {
-    if (!node || node->typeId() != kNodeGeometry)
-        return nullptr;
-    auto* geometry = static_cast<GeometryNode*>(node);
-    return item < geometry->itemCount() ? geometry->item(item).material : nullptr;
-}
-
 Ref<TransformNode> placement(SceneNode* child, const Vec3& at, const Mat3& rotation, float scale) {
     Ref<TransformNode> node(new TransformNode);
     node->transform.translation = at;
@@ -151,7 +137,7 @@ bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
                              "ball_dino", "ball_egypt", "", "", "ball_sea"})
         sheet.balls.push_back(*name ? loadDataTexture(dir + "/Balls/" + name + ".png", "assetsheet")
                                     : Ref<ModelTexture>{});
-    if (RenderMaterial* own = itemMaterial(childAt(sheet.bat->findMesh("1"), 0), 0))
+    if (RenderMaterial* own = geometryItemMaterial(nthChild(sheet.bat->findMesh("1"), 0), 0))
         sheet.balls[6] = Ref<ModelTexture>(own->texture);
     sheet.balls[7] = env1;
     sheet.water = loadDataTexture(dir + "/images/water.png", "assetsheet");
@@ -177,7 +163,7 @@ bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
                              {"car_gun", {-0.2f, 0.0f, 0.0f}, 140.0f, 0.75f * 0.75f},
                              {"missile", {0.0f, 0.5f, -0.2f}, 0.0f, 0.5f * 0.65f}};
     for (const Mount& mount : mounts) {
-        SceneNode* const first = childAt(sheet.bat->findMesh(mount.mesh), 0);
+        SceneNode* const first = nthChild(sheet.bat->findMesh(mount.mesh), 0);
         if (!first)
             continue;
         Ref<LocalTransformNode> node(new LocalTransformNode);
@@ -217,7 +203,7 @@ void setEnvironment(RenderMaterial* material, TexCoordEnvMapper* mapper) {
 // --- Page 1: the car in every skin ---
 
 void drawCarPage(Sheet& s) {
-    RenderMaterial* const body = itemMaterial(childAt(s.car, 1), 0);
+    RenderMaterial* const body = geometryItemMaterial(nthChild(s.car, 1), 0);
     Camera& camera = *s.camera;
     for (int i = 0; i < 15; ++i) {
         const Cell cell = gridCell(i, 5, 3);
@@ -259,10 +245,10 @@ void drawCarPage(Sheet& s) {
 
 void drawDriverPage(Sheet& s) {
     Camera& camera = *s.camera;
-    SceneNode* const helmet = childAt(childAt(s.bloke, 0), 0);
-    SceneNode* const suit = childAt(s.bloke, 1);
-    RenderMaterial* const helmetMaterial = itemMaterial(helmet, 0);
-    RenderMaterial* const suitMaterial = itemMaterial(suit, 0);
+    SceneNode* const helmet = nthChild(nthChild(s.bloke, 0), 0);
+    SceneNode* const suit = nthChild(s.bloke, 1);
+    RenderMaterial* const helmetMaterial = geometryItemMaterial(helmet, 0);
+    RenderMaterial* const suitMaterial = geometryItemMaterial(suit, 0);
     const auto unlockView = [&camera] {
         camera.transform.translation = Vec3{0.0f, 1.9f, -4.0f};
         camera.transform.rotation = rotationX(22.0f * kDegrees);
