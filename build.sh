@@ -73,7 +73,7 @@ case "${1:-play}" in
         # them) are where threads meet.
         install_packages
         configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread
-        TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -L '^(platform|sound|loader|render)$' \
+        TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -L '^(platform|sound|loader|render|d3dlayer)$' \
             --output-on-failure -j "$jobs" --timeout 600
         ;;
     build)

@@ -1,13 +1,13 @@
 #include <memory>
 
+#include "editor/EditorScreen.h"
 #include "editor/UndoHistory.h"
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
 #include "render/GLRenderer.h"
+#include "shell/BuildAfterLoading.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
-#include "shell/GameResources.h"
-#include "shell/LoaderTask.h"
 #include "ui/UiElement.h"
 
 namespace {
@@ -45,13 +45,13 @@ int main(int argc, char** argv) {
     uiHooks.stop = stopUiRoot;
     setUiRootHooks(uiHooks);
 
-    GameParts parts;
-    parts.startLoader = startLoader;
-    parts.releaseWorld = unloadResources;
-    setGameParts(parts);
+    setGameParts(programGameParts());
     // Every level marked modified with a snapshot, and every level a level set writes, goes to
     // the editor's undo history.
     installUndoHistory();
+    // The shell makes the editor screen, and the front end opens levels in it, through the
+    // editor's hooks.
+    installEditorScreen();
 
     ProgramFactories factories;
     return runMain(factories, argc, argv);

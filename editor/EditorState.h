@@ -168,6 +168,9 @@ struct EditorState {
     // Lowest leaf bottom of the dragged tree: a working value of the height, repeat and stretch
     // tools.
     float lowestBottom = 0.0f;
+    // Seconds since the highlighted handle last changed, kept in 0..1: the handle under the mouse
+    // grows and shrinks with it once per second.
+    float handlePhase = 0.0f;
     std::int32_t savedTheme = 0; // theme and backdrop when the level-settings dialog opened
     std::int32_t savedBackdrop = 0;
 

@@ -3,11 +3,14 @@
 #include "core/Random.h"
 #include "game/Bat.h"
 #include "game/BlockBody.h"
+#include "game/EffectDrawing.h"
 #include "game/PlayField.h"
 #include "game/PlaySeams.h"
+#include "game/PlayState.h"
 #include "game/PowerUp.h"
 #include "level/Hut.h"
 #include "level/PathRider.h"
+#include "scene/RenderMaterial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,9 +57,8 @@ Vec3 unitOrZero(const Vec3& v) {
 int ballTextureSlot(int playerBank, int theme) {
     if (playerBank >= 0)
         return playerBank < kBallTextureCount ? playerBank : 0;
-    static constexpr int kByTheme[10] = {4, 3, 3, kBallModelTextureSlot, 0, 1, 5,
-                                         kEnvironmentTextureSlot, 2, 8};
-    return theme >= 0 && theme < 10 ? kByTheme[theme] : 0;
+    // The ghost world's ball is the model's own, the medieval world's the environment map.
+    return themeWorldBank(theme);
 }
 
 Vec3 turnedAboutY(const Vec3& v, float angle) {
@@ -66,10 +68,12 @@ Vec3 turnedAboutY(const Vec3& v, float angle) {
 }
 
 Ball::Ball(float ballRadius)
-    : radius(ballRadius), drawRadius(ballRadius), targetRadius(ballRadius) {}
+    : radius(ballRadius), drawRadius(ballRadius), targetRadius(ballRadius),
+      material(newBallMaterial()) {}
 
 Ball::~Ball() {
     delete rider;
+    releaseRef(material);
 }
 
 std::unique_ptr<Ball> Ball::clone() const {
@@ -393,8 +397,7 @@ int Ball::step(float dt) {
                     (odd ? field.explosionParticles : field.fireParticles).add(p);
                 }
             }
-            const bool goesOn =
-                breaking && mode == BallMode::Fire && (!body || body->blockType);
+            const bool goesOn = breaking && mode == BallMode::Fire && (!body || body->blockType);
             if (!goesOn) {
                 if (shot->kind == ProjectileKind::LaserBolt) {
                     if (!breaking)

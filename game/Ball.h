@@ -8,6 +8,7 @@
 
 class BlockBody;
 class PathRider;
+class RenderMaterial;
 
 // Ball modes.
 enum class BallMode : std::int32_t { Normal = 0, Fire = 1, MissileLauncher = 3, Homing = 4 };
@@ -30,9 +31,10 @@ constexpr int kTrailPoints = 16;
 // balls it holds. Main thread only.
 class Ball {
 public:
-    // radius, drawRadius and targetRadius = radius; base speed and speed 6; combo 50.
+    // radius, drawRadius and targetRadius = radius; base speed and speed 6; combo 50; its own
+    // material for the current player's world or the level's theme.
     explicit Ball(float ballRadius);
-    // Gives a rider back to its pool.
+    // Gives a rider back to its pool and releases the material.
     virtual ~Ball();
     Ball(const Ball&) = delete;
     Ball& operator=(const Ball&) = delete;
@@ -72,6 +74,9 @@ public:
     BlockBody* homingTarget = nullptr; // not owned
     std::int32_t combo = 50;           // points the next block broken by this ball scores
     float comboTimer = 0.0f;           // seconds until combo falls back to 50
+    // The ball's own look (newBallMaterial, EffectDrawing.h): one reference held; null while no
+    // ball material is installed (headless play).
+    RenderMaterial* material = nullptr;
 
 protected:
     // Ball::update after its step 1 (combo); isolated so a projectile reuses it.

@@ -242,9 +242,8 @@ int Bat::onHit(bool, Ball* ball) {
     if (!ball || playLeftButtonPressed() || !isCatching() || ball->isProjectile())
         return 0;
     ball->position = Vec3{contact.x, contact.y, contact.z - (ball->radius + 0.01f)};
-    ball->position.x = sweepHalfWidth > 0.0f
-                           ? std::clamp(contact.x / sweepHalfWidth, -1.0f, 1.0f)
-                           : 0.0f;
+    ball->position.x =
+        sweepHalfWidth > 0.0f ? std::clamp(contact.x / sweepHalfWidth, -1.0f, 1.0f) : 0.0f;
     if (gPlayField && gPlayField->balls.contains(ball))
         gPlayField->removeBall(ball, false);
     holdBall(ball);
@@ -333,4 +332,11 @@ void Bat::placeForFrame() {
         m_fanRunning = isCatching();
         m_catchFan->setRunning(m_fanRunning);
     }
+}
+
+void Bat::placeCatchFan(const Vec3& at, const Mat3& rotation) {
+    if (!m_catchFan)
+        return;
+    m_catchFan->moveTo(at);
+    m_catchFan->orient(rotation);
 }

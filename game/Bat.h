@@ -55,6 +55,8 @@ public:
     // The placement for this frame, before drawing (and in headless play after each step):
     // z = -7.5 + 0.3 (sizeFactor - 1); the catch fan runs while catching.
     void placeForFrame();
+    // The catch fan in front of the paddle: its place and the paddle's turn (world).
+    void placeCatchFan(const Vec3& at, const Mat3& rotation);
     // The world place at which a held ball leaves the bat.
     Vec3 launchPlace(const Ball& held) const;
     // Waiting for a new ball: the lost-ball sequence runs or balls are held (a held ball never
@@ -70,7 +72,7 @@ public:
     float sweepHalfDepth = 0.05f;
     float boxHalfHeight = 1.0f;
     float sizeFactor = 1.0f;
-    float targetSize = 1.0f; // 0.75..2
+    float targetSize = 1.0f;        // 0.75..2
     BatTrail leftTrail, rightTrail; // the wheels' exhaust flames, drifting down and outwards
     BodyList<Ball> heldBalls;
     std::int32_t heldCount = 0;

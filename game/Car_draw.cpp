@@ -13,7 +13,13 @@
 namespace {
 
 constexpr float kDegrees = kPi / 180.0f;
+// The missile mount's turn about its x axis as it comes out (200 degrees).
+constexpr float kMissileMountTurn = 3.4906585f;
+constexpr float kCarScale = 1.5f;
+// The paddle's place in the car's frame.
+constexpr float kPaddleZ = -0.6f;
 
+// Our nodes above the parts that are models of their own (not nodes of the car's tree).
 TransformNode* gCarPlacement = nullptr;
 TransformNode* gPaddlePlacement = nullptr;
 TransformNode* gDriverPlacement = nullptr;
@@ -24,6 +30,53 @@ RandomSource& flameFlicker() {
     return source;
 }
 
+bool insideCar(const SceneNode* part, const SceneNode* car) {
+    for (const SceneNode* p = part ? part->parent : nullptr; p; p = p->parent)
+        if (p == car)
+            return true;
+    return false;
+}
+
+// A mount of the car: hidden while its weapon is in, else scaled by how far it is out (and the
+// missile's turned about its x axis).
+void poseMount(LocalTransformNode* mount, float value, bool on, float scale, bool turned) {
+    if (!mount)
+        return;
+    const float extent = weaponMountExtent(value, on);
+    if (extent <= 0.0f) {
+        mount->flags |= kNodeHidden;
+        return;
+    }
+    mount->flags &= ~kNodeHidden;
+    Transform& t = mount->transform;
+    transformIdentity(t);
+    if (turned)
+        mat3RotationX(t.rotation, kMissileMountTurn);
+    const float s = extent * scale;
+    t.scale = Vec3{s, s, s};
+}
+
+// A part turned about its own vertical axis, keeping where it sits and its size.
+void turnPart(SceneNode* part, float degrees) {
+    if (part && part->typeId() == kNodeLocalTransform)
+        mat3RotationY(static_cast<LocalTransformNode*>(part)->transform.rotation,
+                      degrees * kDegrees);
+}
+
+Vec3 row(const Mat3& m, int i) {
+    return Vec3{m.m[3 * i], m.m[3 * i + 1], m.m[3 * i + 2]};
+}
+
+// The paddle in the car's frame, tilted by the folded tilt amount.
+Transform paddleTransform(const Bat& bat) {
+    const float folded = bat.tiltAmount > 0.5f ? 1.0f - bat.tiltAmount : bat.tiltAmount;
+    Transform paddle;
+    mat3RotationY(paddle.rotation, 0.2f * 2.0f * folded * bat.tiltDirection);
+    paddle.translation = Vec3{0.0f, 0.0f, kPaddleZ};
+    const float size = bat.sizeFactor * 0.7f;
+    paddle.scale = Vec3{size, size, size};
+    return paddle;
+}
 
 } // namespace
 
@@ -33,16 +86,21 @@ void detachBatModels() {
             placement->removeChild(placement->firstChild);
 }
 
-void drawBat(Bat& bat, bool active) {
-    bat.placeForFrame();
-    const PlayDrawResources& res = playDrawResources();
-    const float steer = bat.smoothedSpeed;
+float weaponMountExtent(float value, bool on) {
+    if (value <= 0.0f)
+        return 0.0f;
+    if (!on)
+        return value;
+    return value > 0.75f ? 2.0f - value : (value + 0.25f) * 1.3333f;
+}
 
-    // The car: shrinking and spinning while it burns.
-    float scale = 1.5f;
+Transform batCarTransform(const Bat& bat) {
+    const float steer = bat.smoothedSpeed;
+    float scale = kCarScale;
     float spin = 0.0f;
     if (bat.lostBall) {
-        scale = 1.5f * std::min(bat.burnTimer * 0.5f, 1.0f);
+        // Shrinking and spinning while it burns, gone once it has burnt out (the game over).
+        scale = kCarScale * std::clamp(bat.burnTimer * 0.5f, 0.0f, 1.0f);
         const float k = 1.0f - bat.burnTimer * 0.25f;
         spin = k * k * 1800.0f;
     }
@@ -51,29 +109,62 @@ void drawBat(Bat& bat, bool active) {
     car.scale = Vec3{scale, scale, scale};
     mat3RotationZ(car.rotation, -0.5f * steer * kDegrees);
     mat3RotateY(car.rotation, (spin + steer + 180.0f) * kDegrees);
-    drawPlaced(gCarPlacement, res.carModel, car);
+    return car;
+}
 
-    // The paddle in the car's frame, tilted by the folded tilt amount.
-    const float folded = bat.tiltAmount > 0.5f ? 1.0f - bat.tiltAmount : bat.tiltAmount;
-    Transform paddle;
-    mat3RotationY(paddle.rotation, 0.2f * 2.0f * folded * bat.tiltDirection);
-    paddle.translation = Vec3{0.0f, 0.0f, -0.6f};
-    const float size = bat.sizeFactor * 0.7f;
-    paddle.scale = Vec3{size, size, size};
+Vec3 heldBallPlace(const Bat& bat, const Ball& held, const Transform& car) {
+    // The car faces the player, so the field lies along its -z axis and the bat's right along
+    // its -x axis.
+    const Vec3 across = vec3Scaled(row(car.rotation, 0), -1.0f);
+    const Vec3 up = row(car.rotation, 1);
+    const Vec3 forward = vec3Scaled(row(car.rotation, 2), -1.0f);
+    const Vec3 paddle = vec3Add(car.translation, vec3Scaled(forward, -kPaddleZ * car.scale.z));
+    const float f = held.position.x;
+    const float r = held.radius;
+    Vec3 at = vec3Add(paddle, vec3Scaled(across, f * bat.halfWidth));
+    at = vec3Add(at, vec3Scaled(up, r + 0.1f - 0.25f));
+    return vec3Add(at, vec3Scaled(forward, (1.0f - f * f) * bat.halfDepth * 0.25f + r + 0.08f));
+}
+
+void drawBat(Bat& bat, bool active) {
+    bat.placeForFrame();
+    const PlayDrawResources& res = playDrawResources();
+    const Transform car = batCarTransform(bat);
+
+    poseMount(res.laserMount, bat.laserMount, bat.lasersOn, 0.75f, false);
+    poseMount(res.gunMount, bat.gunMount, bat.gunsOn, 0.75f, false);
+    poseMount(res.missileMount, bat.missileMount, bat.missilesOn, 0.65f, true);
+
+    const Transform paddle = paddleTransform(bat);
     Transform paddleWorld;
     transformCompose(paddleWorld, car, paddle);
-    drawPlaced(gPaddlePlacement, res.batModel, paddleWorld);
+    if (insideCar(res.batModel, res.carModel))
+        static_cast<LocalTransformNode*>(res.batModel)->transform = paddle;
 
-    // The driver leans into the steering.
-    const float s = std::clamp(steer, -10.0f, 10.0f);
-    Transform driver;
-    mat3RotationY(driver.rotation, -2.0f * s * kDegrees);
-    Transform driverWorld;
-    transformCompose(driverWorld, car, driver);
-    drawPlaced(gDriverPlacement, res.driverModel, driverWorld);
+    // The driver leans into the steering and looks a little further round.
+    const float s = std::clamp(bat.smoothedSpeed, -10.0f, 10.0f);
+    const bool driverInCar = insideCar(res.driverModel, res.carModel);
+    if (driverInCar)
+        turnPart(res.driverModel, -2.0f * s);
+    if (res.driverModel)
+        turnPart(res.driverModel->firstChild, -3.0f * s);
+
+    if (car.scale.x > 0.0f)
+        drawPlaced(gCarPlacement, res.carModel, car);
+    if (res.batModel && !insideCar(res.batModel, res.carModel))
+        drawPlaced(gPaddlePlacement, res.batModel, paddleWorld);
+    if (res.driverModel && !driverInCar) {
+        Transform driver;
+        mat3RotationY(driver.rotation, -2.0f * s * kDegrees);
+        Transform driverWorld;
+        transformCompose(driverWorld, car, driver);
+        drawPlaced(gDriverPlacement, res.driverModel, driverWorld);
+    }
 
     for (const Ball* held = bat.heldBalls.head; held; held = held->next)
-        drawBallModel(bat.launchPlace(*held), held->drawRadius, held->orientation);
+        drawBallModel(heldBallPlace(bat, *held, car), held->drawRadius, held->orientation,
+                      held->material);
+    bat.placeCatchFan(paddleWorld.translation, paddleWorld.rotation);
 
     Renderer* const r = Renderer::current();
     if (!r)

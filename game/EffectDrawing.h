@@ -5,12 +5,16 @@
 
 #include <memory>
 
+class Ball;
 class Bat;
 class BlockBody;
+class LocalTransformNode;
+class ModelTexture;
 class Projectile;
 class RandomSource;
 class RenderMaterial;
 class SceneNode;
+class TexCoordAnimator;
 class Texture;
 class TransformNode;
 
@@ -26,10 +30,24 @@ struct PlayDrawResources {
     Texture* shadowSquare = nullptr;   // "images\shadow_sq.png"
     Texture* shadowTriangle = nullptr; // "images\shadow_tri.png"
     SceneNode* ballModel = nullptr;    // a ball of radius 1 centred on its origin
-    RenderMaterial* ballMaterial = nullptr; // drawn as the ball model's override material
-    SceneNode* carModel = nullptr;    // the bat's car, at scale 1.5
-    SceneNode* batModel = nullptr;    // the paddle in front of the car, at sizeFactor x 0.7
-    SceneNode* driverModel = nullptr; // the driver, turning with the steering
+    // The model's own material: a ball's material copies its flags, colour and specular values
+    // (newBallMaterial), and a ball without one is drawn with it.
+    RenderMaterial* ballMaterial = nullptr;
+    // The ball textures by world bank (Ball.h, kBallTextureCount) and the environment mapping
+    // the shiny one (kEnvironmentTextureSlot) gets.
+    ModelTexture* ballTextures[9] = {};
+    TexCoordAnimator* envMapper = nullptr;
+    // The bat's car, drawn at scale 1.5. Parts of it, each a node of the car's tree or, when it
+    // has no parent, a model of its own drawn in the car's frame: the paddle in front of the car
+    // (sizeFactor x 0.7), the driver turning with the steering (its first child is the head),
+    // and the three weapon mounts, shown as their weapons come out.
+    SceneNode* carModel = nullptr;
+    SceneNode* batModel = nullptr;
+    SceneNode* driverModel = nullptr;
+    LocalTransformNode* laserMount = nullptr;
+    LocalTransformNode* gunMount = nullptr;
+    LocalTransformNode* missileMount = nullptr;
+    SceneNode* cartModel = nullptr;    // carries a ball along a hut path, at half size
     SceneNode* missileModel = nullptr; // drawn at 2 x the shot's radius, facing its motion
     SceneNode* bulletModel = nullptr;  // drawn at 4 x the shot's radius
     // The capsule model of each power-up type (centred on its origin); a missing entry uses
@@ -46,17 +64,38 @@ const PlayDrawResources& playDrawResources();
 void drawBlockBody(BlockBody& block, float scale = 1.0f, int clockMs = 0);
 // The floor shadow of a block (dying: shrinking with its timer).
 void drawBlockShadow(const BlockBody& block, bool dying);
-// The ball model at position scaled by radius, oriented by `orientation`.
-void drawBallModel(const Vec3& position, float radius, const Mat3& orientation);
+// A new ball's material (one reference for the caller), or null while no ball material is
+// installed: the flags, colour and specular values of the installed ball material with the
+// ball texture of ballTextureSlot for the current player's world (the shell seam's playerBank)
+// or the level's theme (the model's own texture where that entry is missing); the environment
+// texture gets the environment mapping and flags 0x240.
+RenderMaterial* newBallMaterial();
+// The ball model at position scaled by radius, oriented by `orientation`, in material (the
+// installed ball material when null).
+void drawBallModel(const Vec3& position, float radius, const Mat3& orientation,
+                   RenderMaterial* material = nullptr);
+// A ball riding a hut path: the cart under it at half size, along the rider's chord.
+void drawBallCart(const Ball& ball);
 // A shot of the bat's weapons: a missile or bullet model at its position facing along its last
 // move (world up as reference); a laser bolt draws nothing (its smoke is what shows).
 void drawProjectileModel(const Projectile& shot);
 // The bat for this frame (placed first, see Bat::placeForFrame): the car turned by its
-// steering (spinning and shrinking while it burns after a lost ball), the paddle tilted in front
-// of it, the driver, the held balls at their launch places, the two exhaust flames (their
-// flicker from the drawing's own generator) and the car's shadow. `active` is false while play
-// is paused or over: the flames are left out.
+// steering (spinning and shrinking while it burns after a lost ball) with its weapon mounts as
+// far out as they are, the paddle tilted in front of it, the driver and his head turning with
+// the steering, the held balls at their places on the paddle, the catch fan in front of the
+// paddle, the two exhaust flames (their flicker from the drawing's own generator) and the car's
+// shadow. `active` is false while play is paused or over: the flames are left out.
 void drawBat(Bat& bat, bool active);
+// The car's world transform for this frame.
+Transform batCarTransform(const Bat& bat);
+// How far a weapon mount shows for its extension (0..1) while its weapon is on or going back
+// in: 0 (hidden) at 0 or below; going out, a short overshoot (2 - v above 0.75, else
+// (v + 0.25) x 1.3333); going in, v itself.
+float weaponMountExtent(float value, bool on);
+// Where a held ball is drawn: on the front of the paddle in the car's frame (car the car's
+// transform): f x the half width across the car, raised by radius + 0.1 less 0.25 and moved
+// forward by (1 - f^2) x half depth x 0.25 + radius + 0.08 from the paddle (f the held place).
+Vec3 heldBallPlace(const Bat& bat, const Ball& held, const Transform& car);
 // A ball's blob shadow: only while z > -8 and the ball is at most 6 units up.
 void drawBallShadow(const Vec3& position, float drawRadius);
 
@@ -75,8 +114,8 @@ public:
     std::unique_ptr<PlayEffectHandle> startCapsuleGlow(const Vec3& centre, ColorRGBA colour,
                                                        float size) override;
     // Holds until its handle is deleted (the shield going off), then fades.
-    std::unique_ptr<PlayEffectHandle> startShield(const Vec3& centre, ColorRGBA colour,
-                                                  float size, float thickness) override;
+    std::unique_ptr<PlayEffectHandle> startShield(const Vec3& centre, ColorRGBA colour, float size,
+                                                  float thickness) override;
     // Idle until setRunning(true); deleting its handle deletes the fan at once.
     std::unique_ptr<PlayEffectHandle> startCatchFan() override;
     void startRepeatingRingFlash(const Vec3& centre, float size) override;

@@ -1,10 +1,10 @@
-#include "game/EffectDrawing.h"
 #include "game/Effect.h"
-#include "game/PlayField.h"
+#include "game/EffectDrawing.h"
 #include "game/Particles.h"
+#include "game/PlayField.h"
 #include "game/Water.h"
-#include "scene/SceneNode.h"
 #include "level/HutPlayField.h"
+#include "scene/SceneNode.h"
 
 namespace {
 
@@ -46,6 +46,10 @@ public:
         if (m_effect && m_effect->node)
             m_effect->node->transform.translation = at;
     }
+    void orient(const Mat3& rotation) override {
+        if (m_effect && m_effect->node)
+            m_effect->node->transform.rotation = rotation;
+    }
     void setRunning(bool running) override {
         if (!m_effect)
             return;
@@ -69,14 +73,12 @@ std::unique_ptr<PlayEffectHandle> handleFor(Effect* effect, bool deleteWithHandl
 } // namespace
 
 std::unique_ptr<PlayEffectHandle> GamePlayEffects::startCapsuleGlow(const Vec3& centre,
-                                                                    ColorRGBA colour,
-                                                                    float size) {
+                                                                    ColorRGBA colour, float size) {
     return handleFor(new CapsuleGlowEffect(centre, colour, size), false);
 }
 
-std::unique_ptr<PlayEffectHandle> GamePlayEffects::startShield(const Vec3& centre,
-                                                               ColorRGBA colour, float size,
-                                                               float thickness) {
+std::unique_ptr<PlayEffectHandle> GamePlayEffects::startShield(const Vec3& centre, ColorRGBA colour,
+                                                               float size, float thickness) {
     return handleFor(new ShieldEffect(centre, colour, size, thickness, nullptr), false);
 }
 

@@ -1,7 +1,6 @@
 #include "game/Ball.h"
 #include "game/BlockBody.h"
 #include "game/Capsule.h"
-#include "game/Trail.h"
 #include "game/Effect.h"
 #include "game/EffectDrawing.h"
 #include "game/Effect_local.h"
@@ -9,7 +8,9 @@
 #include "game/PlayCatalogue.h"
 #include "game/PlayField.h"
 #include "game/Sky.h"
+#include "game/Trail.h"
 #include "level/Hut.h"
+#include "level/PathRider.h"
 #include "level/draw/ElementDrawing.h"
 #include "level/draw/HutDrawing.h"
 #include "platform/Renderer.h"
@@ -23,12 +24,13 @@
 namespace {
 
 PlayDrawResources gResources;
-TransformNode* gBallPlacement = nullptr; // our node above the ball model, retained
+TransformNode* gBallPlacement = nullptr;    // our node above the ball model, retained
 TransformNode* gCapsulePlacement = nullptr; // our node above a capsule model, retained
 TransformNode* gShotPlacement = nullptr;    // our node above a missile or bullet model
-
+TransformNode* gCartPlacement = nullptr;    // our node above the hut-path cart
 
 constexpr std::uint16_t kSpinningObjectType = 0x8005;
+constexpr std::uint32_t kShinyMaterialFlags = 0x240u;
 constexpr std::uint16_t kSlowSpinningObjectType = 0x8007;
 
 void setHeadingRotation(Mat3& m, float degrees) {
@@ -56,11 +58,21 @@ void floorQuad(Renderer& r, Texture* texture, ColorRGBA colour, const float (&x)
 
 void drawBalls(const PlayField& field) {
     for (const Ball* b = field.balls.head; b; b = b->next) {
-        if (b->isProjectile())
+        if (b->isProjectile()) {
             drawProjectileModel(static_cast<const Projectile&>(*b));
-        else
-            drawBallModel(b->position, b->drawRadius, b->orientation);
+            continue;
+        }
+        drawBallModel(b->position, b->drawRadius, b->orientation, b->material);
+        if (b->rider)
+            drawBallCart(*b);
     }
+}
+
+// A bumper's pulse also swells the first node under its mesh (when it is one that can scale).
+void scaleFirstChild(TransformNode& mesh, float scale) {
+    SceneNode* const child = mesh.firstChild;
+    if (child && child->typeId() == kNodeLocalTransform)
+        static_cast<LocalTransformNode*>(child)->transform.scale = Vec3{scale, scale, scale};
 }
 
 // The ribbon behind every ball that is not a projectile, at width radius x 0.75.
@@ -90,7 +102,7 @@ void drawPlaced(TransformNode*& placement, SceneNode* model, const Transform& t)
 void setPlayDrawResources(const PlayDrawResources& resources) {
     gResources = resources;
     detachBatModels();
-    for (TransformNode* placement : {gCapsulePlacement, gShotPlacement}) {
+    for (TransformNode* placement : {gCapsulePlacement, gShotPlacement, gCartPlacement}) {
         while (placement && placement->firstChild)
             placement->removeChild(placement->firstChild);
     }
@@ -136,6 +148,8 @@ void drawBlockBody(BlockBody& block, float scale, int clockMs) {
         }
     }
     const float s = scale * (1.0f + 0.5f * pulse);
+    if (block.isBumper())
+        scaleFirstChild(*mesh, 1.0f + 0.4f * pulse);
     Transform& tr = mesh->transform;
     setHeadingRotation(tr.rotation, heading);
     tr.translation = block.position;
@@ -178,15 +192,61 @@ void drawBlockShadow(const BlockBody& block, bool dying) {
     floorQuad(*r, texture, ColorRGBA(std::min(alpha, 255)) << 24 | 0xFFFFFFu, x, z, 0.01f);
 }
 
-void drawBallModel(const Vec3& position, float radius, const Mat3& orientation) {
+RenderMaterial* newBallMaterial() {
+    const RenderMaterial* const model = gResources.ballMaterial;
+    if (!model)
+        return nullptr;
+    const PlayShell* shell = playSeams().shell;
+    const int slot = ballTextureSlot(shell ? shell->playerBank() : -1, playLevelTheme());
+    RenderMaterial* const material = retainRef(new RenderMaterial);
+    material->flags = model->flags;
+    material->colour = model->colour;
+    material->specularColour = model->specularColour;
+    material->specularPower = model->specularPower;
+    // A world without a ball texture of its own shows the model's.
+    ModelTexture* const texture = gResources.ballTextures[slot];
+    material->setTexture(texture ? texture : model->texture);
+    if (slot == kEnvironmentTextureSlot) {
+        material->setAnimator(gResources.envMapper);
+        // Environment mapping, with the 0x200 that environment-mapped materials carry.
+        material->flags |= kShinyMaterialFlags;
+    }
+    return material;
+}
+
+void drawBallModel(const Vec3& position, float radius, const Mat3& orientation,
+                   RenderMaterial* material) {
     if (!gBallPlacement || !gResources.ballModel)
         return;
     gBallPlacement->transform.translation = position;
     gBallPlacement->transform.rotation = orientation;
     gBallPlacement->transform.scale = Vec3{radius, radius, radius};
-    RenderMaterial* const previous = RenderQueue::setOverrideMaterial(gResources.ballMaterial);
+    RenderMaterial* const previous =
+        RenderQueue::setOverrideMaterial(material ? material : gResources.ballMaterial);
     gBallPlacement->draw(kDrawQueue);
     RenderQueue::setOverrideMaterial(previous);
+}
+
+void drawBallCart(const Ball& ball) {
+    const PathRider* rider = ball.rider;
+    if (!rider || !gResources.cartModel)
+        return;
+    const Vec3 forward = unitOrZero(vec3Sub(rider->chordEnd, rider->chordStart));
+    if (forward.x == 0.0f && forward.y == 0.0f && forward.z == 0.0f)
+        return;
+    // Rows: across the track, up (square to the track), along it.
+    Vec3 across = unitOrZero(vec3Cross(Vec3{0.0f, 1.0f, 0.0f}, forward));
+    if (across.x == 0.0f && across.y == 0.0f && across.z == 0.0f)
+        across = Vec3{1.0f, 0.0f, 0.0f};
+    const Vec3 up = vec3Cross(forward, across);
+    Transform t;
+    t.rotation.m[0] = across.x, t.rotation.m[1] = across.y, t.rotation.m[2] = across.z;
+    t.rotation.m[3] = up.x, t.rotation.m[4] = up.y, t.rotation.m[5] = up.z;
+    t.rotation.m[6] = forward.x, t.rotation.m[7] = forward.y, t.rotation.m[8] = forward.z;
+    t.translation = vec3Add(ball.position,
+                            vec3Add(vec3Scaled(up, ball.drawRadius), vec3Scaled(forward, 0.15f)));
+    t.scale = Vec3{0.5f, 0.5f, 0.5f};
+    drawPlaced(gCartPlacement, gResources.cartModel, t);
 }
 
 void drawBallShadow(const Vec3& position, float drawRadius) {
@@ -197,10 +257,8 @@ void drawBallShadow(const Vec3& position, float drawRadius) {
     if (a <= 0.0f)
         return;
     const float half = a * drawRadius * 2.0f;
-    const float x[4] = {position.x - half, position.x + half, position.x - half,
-                        position.x + half};
-    const float z[4] = {position.z + half, position.z + half, position.z - half,
-                        position.z - half};
+    const float x[4] = {position.x - half, position.x + half, position.x - half, position.x + half};
+    const float z[4] = {position.z + half, position.z + half, position.z - half, position.z - half};
     const int alpha = std::clamp(int(a * 128.0f), 0, 255);
     floorQuad(*r, gResources.shadowRound, ColorRGBA(alpha) << 24 | 0xFFFFFFu, x, z, 0.02f);
 }
@@ -248,10 +306,8 @@ void drawCapsuleShadow(const Vec3& position) {
     if (a <= 0.0f)
         return;
     const float half = a * 0.5f;
-    const float x[4] = {position.x - half, position.x + half, position.x - half,
-                        position.x + half};
-    const float z[4] = {position.z + half, position.z + half, position.z - half,
-                        position.z - half};
+    const float x[4] = {position.x - half, position.x + half, position.x - half, position.x + half};
+    const float z[4] = {position.z + half, position.z + half, position.z - half, position.z - half};
     const int alpha = std::clamp(int(a * 128.0f), 0, 255);
     floorQuad(*r, gResources.shadowRound, ColorRGBA(alpha) << 24 | 0xFFFFFFu, x, z, 0.02f);
 }

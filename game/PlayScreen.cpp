@@ -1,13 +1,16 @@
 #include "game/PlayScreen.h"
 
+#include "assets/ui/UiIds.h"
 #include "core/Random.h"
 #include "game/Ball.h"
 #include "game/Bat.h"
 #include "game/Capsule.h"
 #include "game/Effect.h"
 #include "game/Hud.h"
+#include "game/Particles.h"
 #include "game/PlayCamera.h"
 #include "game/PlayField.h"
+#include "game/PlayProfile.h"
 #include "game/PowerUp.h"
 #include "game/Sky.h"
 #include "game/Water.h"
@@ -70,6 +73,14 @@ public:
     Vec3 cameraForward() const override {
         const Mat3& m = m_screen.camera().transform.rotation;
         return Vec3{m.m[6], m.m[7], m.m[8]};
+    }
+    bool insertHighScore() override {
+        const PlayProfile* profile = m_screen.host().profile();
+        return profile && m_screen.host().insertHighScore(profile->name(), playScore());
+    }
+    int playerBank() const override {
+        const PlayProfile* profile = m_screen.host().profile();
+        return profile && !profile->isEditorProfile() ? profile->currentBank() : -1;
     }
 
 private:
@@ -171,11 +182,15 @@ void PlayScreen::onPause() {
 
 void PlayScreen::openPauseMenu() {
     PlayState& s = gPlayState;
-    m_host->playUiAnimation(42);
-    m_host->playUiAnimation(51);
+    m_host->playUiAnimation(uiid::anim::kClearPlayPanels);
+    m_host->playUiAnimation(uiid::anim::kPauseIn);
     m_host->setMouseCapture(false);
     s.paused = true;
     s.resumeDelay = -1.0f;
+}
+
+PlayProfile* PlayScreen::profile() const {
+    return m_host->profile();
 }
 
 void PlayScreen::startLevel() {
@@ -193,23 +208,23 @@ void PlayScreen::startLevel() {
     s.paused = false;
     gPlayCamera.followingPath = false;
     m_levelSteps = 0;
+    PlayProfile* const player = profile();
     if (!s.demoMode) {
+        if (player && !(player->continueMode() != 0 && player->allBanksComplete()))
+            player->enterCurrentLevel();
         m_host->setMouseCapture(true);
         if (testPlay()) {
-            m_host->playUiAnimation(37);
-            m_host->playUiAnimation(29);
+            m_host->playUiAnimation(uiid::anim::kPlayRuns);
+            m_host->playUiAnimation(uiid::anim::kTestPlayStarts);
             s.fadeColour = 0;
         } else {
-            // Without a player profile there is no records panel; the full intro panel opens.
             m_host->setMouseCapture(false);
             s.paused = true;
-            s.introState = 0;
-            m_host->playUiAnimation(83);
-            s.introState = 2;
+            showLevelIntro(player);
         }
     }
     m_level = gCurrentLevel;
-    m_host->dressBat(m_level ? int(m_level->theme) : -1);
+    setCarLooks();
     resetPowerUpHud();
     if (m_level)
         setBackdropMode(int(m_level->backdrop));
@@ -224,9 +239,9 @@ void PlayScreen::startLevel() {
         placed->resetPowerUps();
         placed->spawnHeldBall();
     }
-    setCameraPreset(0, true);
+    setCameraPreset(player ? player->camera() : 0, true);
     if (!s.demoMode)
-        m_host->requestThemeMusic(m_level ? int(m_level->theme) : 4);
+        requestLevelMusic();
     if (gBat) {
         gBat->position.x = 0.0f;
         gBat->velocity.x = 0.0f;
@@ -234,6 +249,67 @@ void PlayScreen::startLevel() {
     m_host->clearMouseMotion();
     if (PlayEffects* effects = playSeams().effects)
         effects->startBurst(Vec3{0.0f, -2.0f, 0.0f}, 0, 0.0f);
+}
+
+void PlayScreen::showLevelIntro(PlayProfile* player) {
+    PlayState& s = gPlayState;
+    if (player) {
+        if (gCurrentLevel)
+            m_host->fillRecordsPanel(*gCurrentLevel, *player);
+        if (player->isEditorProfile())
+            s.fadeColour = 0;
+    }
+    s.introState = 0;
+    if (player && player->continueMode() != 0 && player->allBanksComplete()) {
+        // Every world is done: the game's totals instead of an intro.
+        const bool placed = m_host->insertHighScore(player->name(), playScore());
+        m_host->fillResults(1, placed);
+        m_host->setElementString(uiid::element::kFinishedPlayer, player->name());
+        m_host->playUiAnimation(uiid::anim::kFinishedIn);
+    } else if (player && (player->infoFlags() & 2u) != 0) {
+        s.introState = 1;
+        m_host->playUiAnimation(uiid::anim::kIntroIn);
+    } else {
+        m_host->playUiAnimation(uiid::anim::kFullIntro);
+        s.introState = 2;
+    }
+}
+
+void PlayScreen::setCarLooks() {
+    m_host->dressBat(gCurrentLevel ? int(gCurrentLevel->theme) : -1);
+    if (PlayProfile* player = profile()) {
+        gPlayState.helpDelay = (player->infoFlags() & 1u) == 0 ? 30.0f : -1.0f;
+        m_host->setBatSpeedSlider(player->batSpeed());
+    } else {
+        m_host->setBatSpeedSlider(m_host->batSensitivity());
+    }
+}
+
+void PlayScreen::requestLevelMusic() {
+    const PlayProfile* player = profile();
+    if (player && !player->isEditorProfile()) {
+        if (player->continueMode() != 0 && player->allBanksComplete())
+            m_host->requestTitleSong();
+        else
+            m_host->requestWorldSong(player->currentBank());
+        return;
+    }
+    m_host->requestWorldSong(themeWorldBank(m_level ? int(m_level->theme) : -1));
+}
+
+bool PlayScreen::finishedSituation() const {
+    if (gPlayState.gameCompleted)
+        return true;
+    const PlayProfile* player = profile();
+    if (!player)
+        return false;
+    if (player->isEditorProfile())
+        return true;
+    if (!player->allBanksComplete())
+        return false;
+    const bool lastLevel =
+        player->currentLevelIndex() == 9 && player->currentBank() == kPlayWorldCount - 1;
+    return player->continueMode() != 0 || lastLevel;
 }
 
 void PlayScreen::stepAmbientLoops(float dt) {
@@ -325,7 +401,7 @@ void PlayScreen::handleKey(int key) {
     }
     if (key == kSpaceKey || key == kInputEscape || key == 'p') {
         if (s.introState == 1) {
-            m_host->runActionList(176);
+            m_host->runActionList(uiid::list::kStartPlayClicked);
             openPauseMenu();
         } else if (s.introState == 0 && !s.paused && !s.levelOver && playLives() >= 0) {
             openPauseMenu();
@@ -342,17 +418,35 @@ void PlayScreen::startFadeOut() {
     s.fadeOut = true;
 }
 
-void PlayScreen::stepFade(float dt) {
+bool PlayScreen::stepFade(float dt) {
     PlayState& s = gPlayState;
     if (s.fadeActive && s.fadeOut) {
         s.fadeAlpha += dt;
         if (s.fadeAlpha > 1.0f) {
             s.fadeAlpha = 1.0f;
             s.fadeOut = false;
-            // The level switch: the screen starts over on the current level.
+            // The level switch: the screen starts over on the player's (new) current level.
+            if (PlayProfile* player = profile()) {
+                player->enterCurrentLevel();
+                if (player->allBanksComplete() && player->playsUserLevelSet()) {
+                    // The last level of a user level set: back to where it was started.
+                    if (testPlay()) {
+                        requestSwitch(kScreenEditor);
+                    } else {
+                        m_host->setFrontEndReturnMode(1);
+                        requestSwitch(kScreenFrontEnd);
+                    }
+                    m_host->fadeOutMusic();
+                    return true;
+                }
+                const bool lastLevel = player->currentLevelIndex() == 9 &&
+                                       player->currentBank() == kPlayWorldCount - 1;
+                if (player->allBanksComplete() && (s.gameCompleted || lastLevel))
+                    m_host->enterFinalLevel();
+            }
             deactivate(0);
             if (!testPlay())
-                m_host->playUiAnimation(42);
+                m_host->playUiAnimation(uiid::anim::kClearPlayPanels);
             activate(0);
         }
     } else if (s.fadeActive) {
@@ -362,22 +456,27 @@ void PlayScreen::stepFade(float dt) {
             s.fadeActive = false;
         }
     }
+    return false;
 }
 
-float PlayScreen::autopilotSteering() const {
+float autopilotSteering(float previous) {
     const float batX = gBat ? gBat->position.x : 0.0f;
     if (const Ball* ball = lowestBall(true))
         return (ball->position.x - batX) * 0.01f;
     const PowerUpCapsule* lowest = nullptr;
-    for (const PowerUpCapsule* c = gPlayField ? gPlayField->capsules.head : nullptr; c;
-         c = c->next)
+    for (const PowerUpCapsule* c = gPlayField ? gPlayField->capsules.head : nullptr; c; c = c->next)
         if (!lowest || c->position.z < lowest->position.z)
             lowest = c;
     if (lowest)
         return (lowest->position.x - batX) * 0.01f;
     if (const Ball* ball = lowestBall(false))
         return (ball->position.x - batX) * 0.003f;
-    return gPlayState.steering * 0.9f;
+    return previous * 0.9f;
+}
+
+int themeWorldBank(int theme) {
+    constexpr int kBankOfTheme[kThemeCount] = {4, 3, 3, 6, 0, 1, 5, 7, 2, 8};
+    return theme >= 0 && theme < kThemeCount ? kBankOfTheme[theme] : 0;
 }
 
 void PlayScreen::stepPlay(float dt) {
@@ -398,15 +497,17 @@ void PlayScreen::stepPlay(float dt) {
         stopEffectScrolling();
         return;
     }
-    const float gain = 2.0f * m_host->batSensitivity();
+    const PlayProfile* player = profile();
+    const float gain =
+        player ? 2.0f * float(player->batSpeed() + 32) : 2.0f * float(m_host->batSensitivity());
     if (!batBurning())
         dropHelpPowerUp();
     if (playLives() >= 0 && s.helpDelay < 0.0f)
         m_host->addPlayTime(dt);
     if (s.demoMode)
-        s.steering = autopilotSteering();
+        s.steering = autopilotSteering(s.steering);
     else
-        s.steering = mouseSteering(m_host->batSensitivity(), m_host->mouseMotionX(),
+        s.steering = mouseSteering(float(m_host->batSensitivity()), m_host->mouseMotionX(),
                                    m_host->tickMs(), 16);
     if (gBat) {
         float v = gain * s.steering + 0.65f * gBat->velocity.x;
@@ -437,22 +538,80 @@ void PlayScreen::stepCompletion(float dt) {
     if (s.completeDelay >= 0.0f)
         return;
     if (m_level)
-        m_host->recordCompletion(*m_level, m_host->levelSeconds(), playScore());
-    m_host->playUiAnimation(42);
+        m_host->recordCompletion(*m_level, playLevelSeconds(), playScore());
+    m_host->playUiAnimation(uiid::anim::kClearPlayPanels);
     if (testPlay()) {
-        m_host->playUiAnimation(44);
-        m_host->playUiAnimation(30);
+        m_host->playUiAnimation(uiid::anim::kTestResultsIn);
+        m_host->playUiAnimation(uiid::anim::kTestDoneIn);
         m_host->countLevelCompleted();
         m_host->fillResults(0, false);
     } else {
-        m_host->playUiAnimation(59);
+        m_host->playUiAnimation(uiid::anim::kLevelDoneIn);
         m_host->countLevelCompleted();
     }
     m_host->requestTitleSong();
     m_host->setMouseCapture(false);
     s.levelOver = true;
     expireAllPowerUps();
-    m_host->setElementText(1197, s.gameCompleted ? 124 : 228);
+    PlayProfile* const player = profile();
+    if (!player)
+        return;
+    const bool wasComplete = player->allBanksComplete();
+    s.gameCompleted = false;
+    s.unlockFlags = player->completeLevel();
+    player->setScore(playScore());
+    player->setLives(playLives());
+    player->setDirty();
+    player->save();
+    if (!wasComplete && player->allBanksComplete())
+        s.gameCompleted = true;
+    player->save();
+    // The results panel's button: on to the final game, or on to the next level.
+    const bool complete = player->allBanksComplete();
+    const bool lastLevel =
+        player->currentLevelIndex() == 9 && player->currentBank() == kPlayWorldCount - 1;
+    const bool over =
+        (player->isEditorProfile() && complete) || s.gameCompleted ||
+        (!player->isEditorProfile() && (player->continueMode() != 0 || lastLevel) && complete);
+    m_host->setElementText(uiid::element::kNextLevelCaption,
+                           over ? uiid::text::kLevelButtonCarryOn : uiid::text::kLevelButtonNext);
+}
+
+void PlayScreen::stepFireworks(float dt) {
+    PlayState& s = gPlayState;
+    if (!gPlayField)
+        return;
+    s.fireworksDelay -= dt;
+    if (s.fireworksDelay < 0.0f) {
+        s.fireworksDelay = 0.125f;
+        constexpr ColorRGBA kColours[6] = {0xFFFF0000u, 0xFFFFFF00u, 0xFF00FF00u,
+                                           0xFF00FFFFu, 0xFF0000FFu, 0xFFFF00FFu};
+        const float x = randomFloat(12.0f) - 6.0f;
+        const float z = randomFloat(12.0f) - 6.0f;
+        const ColorRGBA colour = kColours[randomInt(6)];
+        for (int i = 0; i < 8; ++i) {
+            Particle spark;
+            spark.position = Vec3{x, 14.0f, z};
+            const float vx = randomFloat(4.0f) - 2.0f;
+            const float vz = randomFloat(4.0f) - 2.0f;
+            spark.velocity = Vec3{vx, 0.0f, vz};
+            spark.colour = colour;
+            spark.size = 0.1f + randomFloat(0.05f);
+            spark.life = 2.0f + randomFloat(1.0f);
+            gPlayField->debrisParticles.add(spark);
+        }
+    }
+    updateParticles(gPlayField->debrisParticles, ParticleKind::Debris, dt);
+}
+
+void PlayScreen::copyBatSpeedSlider() {
+    const int value = m_host->batSpeedSlider();
+    if (value < 0)
+        return;
+    if (PlayProfile* player = profile())
+        player->setBatSpeed(value);
+    else
+        m_host->setBatSensitivity(value);
 }
 
 void PlayScreen::update(int ms) {
@@ -474,8 +633,8 @@ void PlayScreen::update(int ms) {
         s.helpDelay -= dt;
         if (s.helpDelay <= 0.0f) {
             s.helpDelay = 0.0f;
-            m_host->playUiAnimation(42);
-            m_host->playUiAnimation(84);
+            m_host->playUiAnimation(uiid::anim::kClearPlayPanels);
+            m_host->playUiAnimation(uiid::anim::kHelpCardShown);
             m_host->setMouseCapture(false);
         }
     }
@@ -526,23 +685,28 @@ void PlayScreen::update(int ms) {
             step.pathFlight = (s.paused && s.resumeDelay < 0.0f) || s.levelOver;
             step.levelTheme = m_level ? int(m_level->theme) : -1;
             placePlayCamera(camera(), step);
-            stepFade(dt);
-            stepPlay(dt);
-            if (!s.paused)
-                tickPowerUpHud(dt);
-            if (gBat && !s.levelOver && !s.paused)
-                gBat->update(dt);
-            m_host->setCounterTargets(playScore(), std::max(0, playLives()));
+            if (!stepFade(dt)) {
+                stepPlay(dt);
+                if (!s.paused)
+                    tickPowerUpHud(dt);
+                if (gBat && !s.levelOver && !s.paused)
+                    gBat->update(dt);
+                m_host->setCounterTargets(playScore(), std::max(0, playLives()));
+            }
         }
     }
     stepWaterSurface(ms);
-    m_host->arrangePauseMenu(s.gameCompleted);
+    const bool finished = finishedSituation();
+    m_host->arrangePauseMenu(finished);
+    if (finished && m_host->isFinalLevel(m_level))
+        stepFireworks(dt);
+    copyBatSpeedSlider();
 }
 
 void PlayScreen::drawWorld() {
     const PlayState& s = gPlayState;
     if (s.flightWorld >= 0) {
-        m_host->drawWorldMap();
+        m_host->drawWorldMap(camera());
         return;
     }
     if (m_level)
@@ -553,7 +717,9 @@ void PlayScreen::drawWorld() {
         gPlayField->drawShadows();
         gPlayField->drawSolid();
     }
-    if (gBat)
+    const PlayProfile* player = profile();
+    const bool gameOver = player && player->continueMode() != 0 && player->allBanksComplete();
+    if (gBat && !gameOver)
         m_host->drawBat(*gBat, !s.paused && !s.levelOver && s.helpDelay != 0.0f);
     RenderQueue::flushFrame();
     drawWaterSurface();
@@ -586,134 +752,11 @@ void PlayScreen::drawOverlay(Renderer& renderer) {
 void PlayScreen::startResumeCountdown(float seconds, bool ringFlashes) {
     PlayState& s = gPlayState;
     forgetLeftButton();
-    m_host->playUiAnimation(37);
+    m_host->playUiAnimation(uiid::anim::kPlayRuns);
     if (ringFlashes && gPlayField)
         if (PlayEffects* effects = playSeams().effects)
             for (const Ball* b = gPlayField->balls.head; b; b = b->next)
                 effects->startRepeatingRingFlash(b->position, 0.5f);
     s.resumeDelay = seconds;
     m_host->setMouseCapture(true);
-}
-
-void PlayScreen::onCommand(int id) {
-    PlayState& s = gPlayState;
-    const bool editor = testPlay();
-    const int frontEndReturn = gPlayMode == PlayMode::UserLevel ? 1 : 3;
-    switch (id) {
-    case 40: m_host->answerMessage(1); break;
-    case 41: m_host->answerMessage(2); break;
-    case 42: m_host->answerMessage(4); break;
-    case 124: m_host->requestFullScreenToggle(); break;
-    case 125: m_host->toggleSoundMuted(); break;
-    case 126: m_host->resetTextScroll(); break;
-    case 172:
-        forgetLeftButton();
-        m_host->setMouseCapture(true);
-        deactivate(0);
-        activate(0);
-        break;
-    case 173:
-        m_host->setFrontEndReturnMode(1);
-        requestSwitch(kScreenFrontEnd);
-        break;
-    case 176:
-        m_host->playUiAnimation(37);
-        forgetLeftButton();
-        s.introState = 0;
-        m_host->setMouseCapture(true);
-        s.resumeDelay = 0.25f;
-        break;
-    case 178:
-        if (editor) {
-            requestSwitch(kScreenEditor);
-            break;
-        }
-        m_host->playUiAnimation(45);
-        startFadeOut();
-        if (s.pendingFlightWorld < 0)
-            m_host->fadeOutMusic();
-        break;
-    case 179:
-        m_host->fadeOutMusic();
-        m_host->setFrontEndReturnMode(frontEndReturn);
-        requestSwitch(kScreenFrontEnd);
-        break;
-    case 188: startResumeCountdown(1.3f, true); break;
-    case 190: m_host->setElementText(1371, editor ? 231 : 232); break;
-    case 193:
-    case 202:
-        if (editor) {
-            requestSwitch(kScreenEditor);
-        } else {
-            m_host->setFrontEndReturnMode(frontEndReturn);
-            requestSwitch(kScreenFrontEnd);
-        }
-        m_host->fadeOutMusic();
-        break;
-    case 194:
-        if (editor) {
-            m_host->playUiAnimation(48);
-            m_host->resetGameStats();
-            if (PlayRecords* records = playSeams().records)
-                records->setLives(4);
-        } else {
-            m_host->playUiAnimation(45);
-        }
-        m_host->fadeOutMusic();
-        startFadeOut();
-        break;
-    case 195:
-        if (editor) {
-            m_host->fadeOutMusic();
-            requestSwitch(kScreenEditor);
-        } else {
-            m_host->runActionList(179);
-        }
-        break;
-    case 200:
-        m_host->fadeOutMusic();
-        startFadeOut();
-        m_host->resetGameStats();
-        if (PlayRecords* records = playSeams().records)
-            records->setLives(4);
-        break;
-    case 205:
-    case 219:
-        m_host->playUiAnimation(43);
-        m_host->fillResults(0, false);
-        break;
-    case 222:
-        s.gameCompleted = false;
-        m_host->setFrontEndReturnMode(1);
-        requestSwitch(kScreenFrontEnd);
-        m_host->fadeOutMusic();
-        break;
-    case 224: m_host->helpPage(0); break;
-    case 225:
-        if (s.introState != 0) {
-            s.introState = 1;
-            m_host->playUiAnimation(82);
-            m_host->playUiAnimation(40);
-        } else {
-            m_host->playUiAnimation(53);
-        }
-        break;
-    case 226:
-    case 227:
-        m_host->helpPage(id == 226 ? 1 : -1);
-        playGameSound(GameSound::Whoosh, 1.0f, 1.0f);
-        break;
-    case 231:
-    case 233:
-        m_host->setElementText(1571, 235);
-        m_host->stepBatSpeedSlider(id == 231 ? -64 : 64);
-        break;
-    case 232: m_host->setElementText(1571, 236); break;
-    case 237:
-        startResumeCountdown(1.3f, true);
-        s.paused = true;
-        s.helpDelay = -1.0f;
-        break;
-    default: break;
-    }
 }

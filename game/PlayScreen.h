@@ -11,8 +11,18 @@
 class Ball;
 class Bat;
 class Level;
+class PlayProfile;
 class PlayScreenHost;
 class Renderer;
+
+// The number of world banks (worlds) of the game.
+constexpr int kPlayWorldCount = 9;
+
+// The attract demo's steering for this step (gPlayField, gBat): toward the lowest ball beyond
+// the bat line that comes at the bat, else the lowest falling capsule (both x 0.01 per unit of
+// sideways distance), else the lowest ball beyond the bat line (x 0.003); with none of them the
+// previous steering x 0.9.
+float autopilotSteering(float previous);
 
 // Screen 1 of the game: it plays one level at a time on the one play field. It starts a level
 // (play field built from the current level, the bat with one held ball, the camera, the
@@ -46,9 +56,13 @@ public:
     void drawAfterWorld() override {}
     void drawOverlay(Renderer& renderer) override;
 
-    // The level start: lights, camera path, statistics, the play field from gCurrentLevel, a
-    // new bat with a held ball, the camera preset, the music.
+    // The level start: lights, camera path, statistics, the player's level made current and its
+    // records shown, the play field from gCurrentLevel, a new bat with a held ball, the camera
+    // preset, the music.
     void startLevel();
+    // Dresses the bat for the level's theme or in the player's looks; with a player also the
+    // help countdown (30 s until the help panel was seen) and the bat-speed slider.
+    void setCarLooks();
 
     // The seam through which the ball and the bat reach the play screen (install it in the
     // play seams).
@@ -69,13 +83,26 @@ private:
     void fireWeapons();
     void handleKey(int key);
     void openPauseMenu();
-    void stepFade(float dt);
+    void showLevelIntro(PlayProfile* profile);
+    // The fade's step; true when the level switch left the screen (steps after it are skipped).
+    bool stepFade(float dt);
     void stepPlay(float dt);
     void stepCompletion(float dt);
-    float autopilotSteering() const;
+    void stepFireworks(float dt);
+    void copyBatSpeedSlider();
     void startResumeCountdown(float seconds, bool ringFlashes);
     void startFadeOut();
     bool testPlay() const;
+    PlayProfile* profile() const;
+    // The game is over for the player: every world done (and played on, or ended on the last
+    // level), or the editor's player.
+    bool finishedSituation() const;
+    void requestLevelMusic();
+    // The steps of commands: moving on after a level, the rewards of the unlock panel.
+    void moveOnAfterLevel();
+    void acceptReward();
+    void continueWithoutReward();
+    void stepBatSpeed(int delta);
 
     PlayScreenHost* m_host;
     std::unique_ptr<PlayShell> m_shell;

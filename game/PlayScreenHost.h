@@ -5,7 +5,9 @@
 #include <cstdint>
 
 class Bat;
+class Camera;
 class Level;
+class PlayProfile;
 class Renderer;
 
 // The five ambient loops of play, in voice order.
@@ -32,6 +34,8 @@ public:
     virtual void playUiAnimation(int) {}
     virtual void runActionList(int) {}
     virtual void setElementText(int, int) {}
+    // An element given an 8-bit text of the program (a player's name).
+    virtual void setElementString(int, const char*) {}
     virtual void drawUi(Renderer&) {}
     virtual void setCounterTargets(std::int32_t, std::int32_t) {}
     virtual void showRandomTip() {}
@@ -39,6 +43,17 @@ public:
     // The results panel: scope 0 the level, 1 the whole game; placed: the score entered the
     // high-score table.
     virtual void fillResults(int, bool) {}
+    // The records panel of the level about to start, for the current player: the level's best
+    // score and time with their holders, its place in its world and its name, the world's
+    // picture.
+    virtual void fillRecordsPanel(const Level&, const PlayProfile&) {}
+    // The unlock panel for what the last completion brought (flags of PlayProfile::completeLevel).
+    virtual void showUnlockPanel(std::uint32_t) {}
+    // The question whether every record and high score is to be reset (a message box whose
+    // answers do the rest).
+    virtual void askResetRecords() {}
+    // Enters a name with a score in the high-score table; true when it placed.
+    virtual bool insertHighScore(const char*, std::int32_t) { return false; }
     // The help panel's pages (first, next, previous) and the scrolling text panel.
     virtual void helpPage(int) {}
     virtual void resetTextScroll() {}
@@ -52,8 +67,8 @@ public:
     virtual void stopVoice(int) {}
     virtual bool soundMuted() const { return false; }
     virtual void toggleSoundMuted() {}
-    // Music: the song of a level theme, the theme song, or a fade to silence.
-    virtual void requestThemeMusic(int) {}
+    // Music: the song of a world bank (0..8), the theme song, or a fade to silence.
+    virtual void requestWorldSong(int) {}
     virtual void requestTitleSong() {}
     virtual void fadeOutMusic() {}
 
@@ -67,37 +82,46 @@ public:
     virtual float mouseMotionX() const { return 0.0f; }
     virtual void clearMouseMotion() {}
     virtual int tickMs() const { return 16; }
-    // The bat-speed slider (0..255) and the sensitivity it sets when no player is current.
-    virtual float batSensitivity() const { return 128.0f; }
-    virtual void stepBatSpeedSlider(int) {}
+    // The bat sensitivity that steers the bat while no player is current (0..255), and the
+    // editor player's bat speed (which the sensitivity follows) set from the slider.
+    virtual int batSensitivity() const { return 128; }
+    virtual void setBatSensitivity(int) {}
+    virtual void setEditorBatSpeed(int) {}
+    // The bat-speed slider of the options (0..255; -1 without one) and its value set.
+    virtual int batSpeedSlider() const { return -1; }
+    virtual void setBatSpeedSlider(int) {}
     virtual bool detailLevelAbove0() const { return true; }
+    // The current player, or null.
+    virtual PlayProfile* profile() { return nullptr; }
 
     // The shell: the front end's return mode and the renderer's textures released by kind.
     virtual void setFrontEndReturnMode(int) {}
     virtual void releaseTextures() {}
     // The two scene lights aimed for play.
     virtual void aimPlayLights() {}
-    // Dresses the bat model for the level's theme.
+    // Dresses the bat model for the level's theme, or in the current player's looks.
     virtual void dressBat(int) {}
+    // Level 0 of the final level set becomes the current level; whether a level is it.
+    virtual void enterFinalLevel() {}
+    virtual bool isFinalLevel(const Level*) const { return false; }
     // Drawing parts made by the asset side: the theme's scenery, the bat model.
     virtual void drawScenery(int) {}
-    virtual void drawBat(const Bat&, bool) {}
+    virtual void drawBat(Bat&, bool) {}
 
-    // Records: the level statistics reset, play time added (seconds), a shot and a completed
-    // level counted, the level's record updated, the game statistics reset.
+    // Records: the level statistics reset, play time added (seconds; the level clock of the
+    // play records), a shot and a completed level counted, the level's record updated, the game
+    // statistics reset.
     virtual void resetLevelStats() {}
     virtual void addPlayTime(float) {}
     virtual void countShot() {}
     virtual void countLevelCompleted() {}
     virtual void recordCompletion(Level&, float, std::int32_t) {}
     virtual void resetGameStats() {}
-    // The level clock of the records in seconds.
-    virtual float levelSeconds() const { return 0.0f; }
 
     // World-map flight before a level: centred, jumped to `from` and flying to `world`; each
     // step true once it has arrived (no world map: at once). Its drawing.
     virtual void startWorldFlight(int, int) {}
     virtual bool stepWorldFlight(float) { return true; }
-    virtual void drawWorldMap() {}
+    virtual void drawWorldMap(Camera&) {}
     virtual void drawWorldTitle(Renderer&) {}
 };

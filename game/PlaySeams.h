@@ -98,6 +98,8 @@ public:
     virtual ~PlayEffectHandle() = default;
     // Moves the effect's centre (world units).
     virtual void moveTo(const Vec3&) {}
+    // Turns the effect (rows: its axes in the world).
+    virtual void orient(const Mat3&) {}
     // Runs or pauses the effect (the catch fan runs only while catching).
     virtual void setRunning(bool) {}
 };
@@ -179,6 +181,9 @@ public:
     virtual void setupPlayCamera() {}
     // The third axis (forward row) of the play camera's orientation.
     virtual Vec3 cameraForward() const { return Vec3{0.0f, 0.0f, 1.0f}; }
+    // The world bank (0..8) of the current player, whose world's ball new balls take; -1
+    // without a player and for the editor's player.
+    virtual int playerBank() const { return -1; }
 };
 
 struct PlaySeams {

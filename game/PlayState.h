@@ -18,7 +18,7 @@ struct PlayState {
     bool demoMode = false; // the front end's attract demo
     std::int32_t pendingFlightWorld = -1;
     std::int32_t pendingFlightFrom = -1;
-    std::int32_t flightWorld = -1; // flight in progress toward this world; -1 none
+    std::int32_t flightWorld = -1;      // flight in progress toward this world; -1 none
     ColorRGBA fadeColour = 0x00C0C0FFu; // alpha rewritten from fadeAlpha when drawn
     bool fadeActive = false;
     bool fadeOut = false; // growing to opaque (true) or clearing
@@ -42,6 +42,12 @@ struct PlayState {
 extern PlayState gPlayState;
 // The mode the front end or the editor set before switching to the play screen.
 extern PlayMode gPlayMode;
+
+// The world bank of a level theme, whose song, ball and hut texture a level of the theme gets
+// when no player's world decides: 0 Dino, 1 and 2 Space, 3 Ghost, 5 Western, 6 Egypt,
+// 7 Medieval, 8 Oriental, 9 Sea, any other (4) Sideshow. Banks: 0 Sideshow, 1 Western,
+// 2 Oriental, 3 Space, 4 Dino, 5 Egypt, 6 Ghost, 7 Medieval, 8 Sea.
+int themeWorldBank(int theme);
 
 // World >= 0: fly to it (from fromWorld) before the next level, with the light blue fade;
 // world < 0: no flight and a black fade.

@@ -141,26 +141,30 @@ int GameLoop::tick() {
             gStepAccumulator -= tickMs;
         } while (gStepAccumulator >= tickMs);
 
-        // Ending the previous frame first lets it show (OpenGL) while this one is built.
-        renderer->endFrame();
-        renderer->beginFrame(gGameWindow, clearColor, clearFlags);
-        if (gPendingCapture) {
-            renderer->grabFrame(gPendingCapture->target);
-            gPendingCapture->status = FrameCaptureRequest::kDone;
-            gPendingCapture = nullptr;
-        }
-        renderer->clearFrame(gGameWindow, clearColor, clearFlags);
-        renderer->begin2D();
-        state->drawBackground(renderer);
-        state->drawScene();
-        renderer->begin2D();
-        state->drawOverlay(renderer);
-        state->postDraw(renderer);
+        drawFrame();
     }
 
     const int rest = clockDifference(now, msClock()) + tickMs;
     os::sleepMs(rest > 0 ? rest : 0);
     return 1;
+}
+
+void GameLoop::drawFrame() {
+    // Ending the previous frame first lets it show (OpenGL) while this one is built.
+    renderer->endFrame();
+    renderer->beginFrame(gGameWindow, clearColor, clearFlags);
+    if (gPendingCapture) {
+        renderer->grabFrame(gPendingCapture->target);
+        gPendingCapture->status = FrameCaptureRequest::kDone;
+        gPendingCapture = nullptr;
+    }
+    renderer->clearFrame(gGameWindow, clearColor, clearFlags);
+    renderer->begin2D();
+    state->drawBackground(renderer);
+    state->drawScene();
+    renderer->begin2D();
+    state->drawOverlay(renderer);
+    state->postDraw(renderer);
 }
 
 void GameLoop::shutdown() {

@@ -55,6 +55,10 @@ public:
     // One pass of the loop; always 1. A paused tick gives the state its paused update and ends
     // the renderer's frame, draws nothing and sleeps kPausedSleepMs.
     int tick();
+    // One frame as a tick that ran a step draws it: the previous frame ended (shown), a new one
+    // begun, the pending capture taken from the frame just shown, then the state's background,
+    // 3D and overlay passes.
+    void drawFrame();
     // Stops the state (after the message loop ends).
     void shutdown();
     // Pauses the loop: only paused updates run until resume. Takes and at once releases the

@@ -277,8 +277,16 @@ void drawLevelElements(const Level& level, float cutHeight) {
         drawElement(*e, cutHeight, 1);
 }
 
-void drawElementsForEditor(const Level& level, ColorRGBA colour) {
+void drawElementsForEditor(const Level& level, ColorRGBA colour, const LevelElement* skipped) {
+    const auto left = [skipped](const LevelElement* e) {
+        for (; skipped && e; e = e->parent)
+            if (e == skipped)
+                return true;
+        return false;
+    };
     for (const LevelElement* e = level.elements; e; e = e->next) {
+        if (left(e))
+            continue;
         if (!e->parent)
             drawElementOutline(*e, colour, 1.0f);
         if (e->link == 0)
@@ -292,7 +300,9 @@ void drawElementsForEditor(const Level& level, ColorRGBA colour) {
             drawElementOutline(*e, kLowLinkOutline, 3.0f);
     }
     for (const ElementGroup* g = level.groups; g; g = static_cast<const ElementGroup*>(g->next))
-        drawOrientedBoxOutline(g->position, g->extent, g->cosHeading, g->sinHeading, colour, 1.0f);
+        if (!left(g))
+            drawOrientedBoxOutline(g->position, g->extent, g->cosHeading, g->sinHeading, colour,
+                                   1.0f);
 }
 
 void drawHutLinks(const Level& level, const Hut* hut) {

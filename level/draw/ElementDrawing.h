@@ -68,7 +68,9 @@ void drawLevelElements(const Level& level, float cutHeight);
 // The editor's outline view: every element without a parent outlined in colour (width 1); an
 // element linked to one that lies higher and overlaps its footprint outlined again in red
 // (width 3); then every group outlined in colour (width 1).
-void drawElementsForEditor(const Level& level, ColorRGBA colour);
+// The skipped element (with what it holds), which the editor draws on its own, is left out.
+void drawElementsForEditor(const Level& level, ColorRGBA colour,
+                           const LevelElement* skipped = nullptr);
 // Every Rail Target of the level, drawn and outlined unlit: blue when it locks the given hut,
 // green otherwise.
 void drawHutLinks(const Level& level, const Hut* hut);

@@ -63,7 +63,7 @@ TEST(PlayScreen, LevelStartBuildsTheFieldAndPutsABallOnTheBat) {
     EXPECT_TRUE(contains(p.host.uiAnimations, 29));
     EXPECT_EQ(p.screen->camera().fov, 0.52358335f);
     EXPECT_EQ(p.screen->camera().nearClip, 8.0f);
-    EXPECT_EQ(p.host.musicRequests, (std::vector<int>{int(kDefaultTheme)}));
+    EXPECT_EQ(p.host.musicRequests, (std::vector<int>{themeWorldBank(int(kDefaultTheme))}));
 }
 
 TEST(PlayScreen, ALevelWithoutBreakableBlocksCompletesTwoSecondsAfterPlayStarts) {

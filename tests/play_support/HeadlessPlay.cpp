@@ -11,6 +11,7 @@
 #include "platform/GameLoop.h"
 #include "platform/InputState.h"
 #include "render/Texture.h"
+#include "tests/play_support/AutopilotMouse.h"
 
 #include <cmath>
 #include <cstdio>
@@ -160,6 +161,14 @@ void HeadlessPlay::step(bool autopilot) {
     if (gBat)
         gBat->placeForFrame();
     ++m_steps;
+}
+
+void HeadlessPlay::stepWithDemoAutopilot() {
+    host.mouseMotion =
+        autopilotMouseMotion(gPlayState.steering, float(host.batSensitivity()), host.tick);
+    if (gBat && gBat->heldCount > 0)
+        m_pressLeft = true;
+    step(false);
 }
 
 std::string HeadlessPlay::invariantFailure() {

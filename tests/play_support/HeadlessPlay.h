@@ -30,13 +30,14 @@ public:
     void setVoiceVolume(int voice, float volume) override;
     void stopVoice(int voice) override { stoppedVoices.push_back(voice); }
     bool soundMuted() const override { return muted; }
-    void requestThemeMusic(int theme) override { musicRequests.push_back(theme); }
+    void requestWorldSong(int bank) override { musicRequests.push_back(bank); }
     void requestTitleSong() override { musicRequests.push_back(-1); }
     void fadeOutMusic() override { musicRequests.push_back(-2); }
     void setMouseCapture(bool on) override { mouseCaptures.push_back(on); }
     float mouseMotionX() const override { return mouseMotion; }
     void clearMouseMotion() override { mouseMotion = 0.0f; }
     int tickMs() const override { return tick; }
+    PlayProfile* profile() override { return player; }
     void resetLevelStats() override;
     void addPlayTime(float dt) override { m_seams.levelClock += dt; }
     void countShot() override { ++shots; }
@@ -45,7 +46,6 @@ public:
         completions.emplace_back(seconds, score);
     }
     void resetGameStats() override { ++gameStatResets; }
-    float levelSeconds() const override { return m_seams.levelClock; }
     // Gives the pending request a frame of flat colour and marks it done; false when none waits.
     bool grabFrame(std::uint32_t colour);
 
@@ -64,10 +64,11 @@ public:
     std::vector<AmbientLoop> loopsStarted;
     std::vector<int> stoppedVoices;
     float voiceVolume[64] = {};
-    std::vector<int> musicRequests; // a theme, -1 the title song, -2 a fade to silence
+    std::vector<int> musicRequests; // a world's song, -1 the title song, -2 a fade to silence
     std::vector<bool> mouseCaptures;
     float mouseMotion = 0.0f;
     int tick = 16;
+    PlayProfile* player = nullptr; // not owned
     int levelStatResets = 0;
     int shots = 0;
     int levelsCompleted = 0;
@@ -101,6 +102,9 @@ public:
     // One step; `autopilot` first moves the mouse toward the lowest ball and clicks while a ball
     // waits on the bat.
     void step(bool autopilot = false);
+    // One step steered by the mouse as the attract demo's autopilot steers, clicking while a
+    // ball waits on the bat.
+    void stepWithDemoAutopilot();
     // The left button goes down for the next step; a key is queued.
     void pressLeft();
     void pushKey(int code);

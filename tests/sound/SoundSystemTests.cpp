@@ -150,7 +150,11 @@ TEST(SoundConcurrency, StartAndStopAgainstMixing) {
     });
     RandomSource random(7);
     int started = 0;
-    while (!finished.load()) {
+    // On a busy machine the audio thread may finish before this one is scheduled: a few hundred
+    // rounds always run, so something is always started.
+    int rounds = 0;
+    while (!finished.load() || rounds < 400) {
+        ++rounds;
         const int action = random.next() % 4;
         const int id = 1 + random.next() % SoundSystem::kVoiceCount;
         if (action == 0) {

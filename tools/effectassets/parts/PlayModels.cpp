@@ -110,17 +110,19 @@ void addSkyAndCapsuleModels(GdModel& model) {
                           skyRoot);
     model.addExport(kSkyExport, skyRoot);
 
-    // The capsules: a coloured pill with a white band around its middle.
-    Mesh pill = makeCylinder(0.22f, 0.76f, 16);
-    pill.transform(rotationZ(kPi / 2.0f), Vec3{});
+    // The capsules: a coloured pill with a white band around its middle. A capsule's position is
+    // the bottom of the pill (it comes to rest at height 0), so the pill lies one radius up.
+    constexpr float kPillRadius = 0.22f;
+    Mesh pill = makeCylinder(kPillRadius, 0.76f, 16);
+    pill.transform(rotationZ(kPi / 2.0f), Vec3{0.0f, kPillRadius, 0.0f});
     for (float end : {-0.38f, 0.38f}) {
-        Mesh cap = makeSphere(0.22f, 16, 8);
-        cap.transform(Mat3{}, Vec3{end, 0.0f, 0.0f});
+        Mesh cap = makeSphere(kPillRadius, 16, 8);
+        cap.transform(Mat3{}, Vec3{end, kPillRadius, 0.0f});
         pill.append(cap);
     }
     const std::uint16_t pillMesh = model.addMesh(pill);
     Mesh band = makeCylinder(0.235f, 0.16f, 16);
-    band.transform(rotationZ(kPi / 2.0f), Vec3{});
+    band.transform(rotationZ(kPi / 2.0f), Vec3{0.0f, kPillRadius, 0.0f});
     const std::uint16_t bandMesh = model.addMesh(band);
     const std::uint16_t bandMaterial = model.addMaterial(kLitColour, 0xFFF8F8F8);
     for (int type = 0; type < 20; ++type) {

@@ -1,0 +1,88 @@
+// The editor in three views over the built data: the level's blocks on the grid, the selection's
+// outline and handles, and the markers of the current choices, found in the frames the game
+// would show.
+#include "tests/golden_support/Golden.h"
+#include "tools/editorshot/shot/EditorShot.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb at(const golden::Image& image, int x, int y) {
+    const std::uint8_t* p = &image.rgba[std::size_t(4 * (y * image.width + x))];
+    return {p[0], p[1], p[2]};
+}
+
+// Pixels of the rectangle for which the test holds.
+int count(const golden::Image& image, int x0, int y0, int w, int h,
+          const std::function<bool(const Rgb&)>& test) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            n += test(at(image, x, y)) ? 1 : 0;
+    return n;
+}
+
+bool gold(const Rgb& c) {
+    return c.r > 240 && c.g > 200 && c.g < 240 && c.b > 90 && c.b < 140;
+}
+bool magenta(const Rgb& c) {
+    return c.r > 230 && c.g < 60 && c.b > 230;
+}
+bool white(const Rgb& c) {
+    return c.r > 250 && c.g > 250 && c.b > 250;
+}
+
+std::string readScript() {
+    std::ifstream in(std::string(TW_SOURCE_DIR) + "/tools/editorshot/scripts/three-views.txt");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(EditorShot, OneLevelInThreeViewsShowsGridBlocksHandlesAndMarkers) {
+    // The script's shots land in the working folder: the test's own build folder.
+    EditorShotOptions options;
+    options.programDir = TW_BINARY_DIR;
+    options.levelFile = std::string(TW_BINARY_DIR) + "/data/world_map/_Sideshow.plb";
+    options.slot = 0;
+    options.script = readScript();
+    ASSERT_FALSE(options.script.empty());
+    std::string error;
+    ASSERT_TRUE(renderEditorShots(options, error)) << error;
+
+    golden::Image front;
+    golden::Image backLeft;
+    golden::Image top;
+    ASSERT_TRUE(golden::loadPng("editor-front.png", front));
+    ASSERT_TRUE(golden::loadPng("editor-back-left.png", backLeft));
+    ASSERT_TRUE(golden::loadPng("editor-top.png", top));
+    for (const golden::Image* image : {&front, &backLeft, &top}) {
+        ASSERT_EQ(image->width, 800);
+        ASSERT_EQ(image->height, 600);
+        // The white grid lines over the floor and the selection's magenta outline.
+        EXPECT_GT(count(*image, 100, 80, 600, 440, white), 1000);
+        EXPECT_GT(count(*image, 100, 80, 600, 440, magenta), 100);
+    }
+    // The tool's marker rings its button: the stretch tool, then the move tool.
+    EXPECT_TRUE(gold(at(front, 31, 206)));
+    EXPECT_FALSE(gold(at(front, 31, 138)));
+    EXPECT_TRUE(gold(at(backLeft, 31, 138)));
+    // From above, the rotate handle lies on the middle of the blue row, and the open grid menu
+    // shows the markers of the half-unit grid and of the low edges.
+    EXPECT_GT(count(top, 390, 257, 20, 20, white), 20);
+    EXPECT_TRUE(gold(at(top, 211, 88)));
+    EXPECT_TRUE(gold(at(top, 175, 124)));
+    EXPECT_TRUE(gold(at(top, 175, 160)));
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+#include "tools/editorshot/shot/EditorShot.h"
+
+#include "editor/EditorScreen.h"
+#include "editor/EditorState.h"
+#include "editor/UndoHistory.h"
+#include "game/PlayField.h"
+#include "game/Sky.h"
+#include "level/Level.h"
+#include "level/LevelSet.h"
+#include "level/draw/HutDrawing.h"
+#include "os/files/Files.h"
+#include "platform/GameLoop.h"
+#include "platform/InputState.h"
+#include "platform/WorkerThread.h"
+#include "render/GLRenderer.h"
+#include "scene/Lights.h"
+#include "scene/RenderQueue.h"
+#include "shell/EditorEntry.h"
+#include "shell/Game.h"
+#include "shell/GameResources.h"
+#include "shell/LoaderTask.h"
+#include "shell/MessageBox.h"
+#include "shell/PlayBuild.h"
+#include "tools/editorshot/script/EditorScript.h"
+#include "tools/probe_support/FrameGrab.h"
+#include "ui/UiAnimation.h"
+#include "ui/UiContext.h"
+#include "ui/UiElement.h"
+#include "ui/UiResources.h"
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr ColorRGBA kClear = 0xFF000000u;
+// Steps after the editor was opened, so that its panels have come in.
+constexpr int kSettleSteps = 40;
+
+// The parts of the game's build after loading that the editor draws with.
+class EditorStage {
+public:
+    EditorStage(GLRenderer& glRenderer, const EditorShotOptions& options, std::string& error)
+        : m_renderer(glRenderer) {
+        os::setStartDirectory(options.programDir);
+        LoaderTask loader;
+        loader.run();
+        if (!gLoaderDone.load(std::memory_order_acquire)) {
+            error = "the assets did not load: " + loaderFailure();
+            return;
+        }
+        m_loaded = true;
+        startUiRoot(kWidth, kHeight);
+        gInput = std::make_unique<InputState>();
+        m_context.resources = gUiResources;
+        m_context.scheduler = &m_scheduler;
+        gUiContext = &m_context;
+        gUiAnimations = &m_scheduler;
+        // Everything play needs, as the build makes it: the play field, the backdrop, the huts'
+        // models, the catalogue's drawing.
+        buildPlay();
+
+        m_key.red = m_key.green = m_key.blue = 0.9f;
+        m_key.specularFactor = 0.5f;
+        m_key.setDirection(2.0f, -3.0f, 1.0f);
+        m_fill.red = 0.1f;
+        m_fill.green = 0.3f;
+        m_fill.blue = 0.5f;
+        m_fill.setDirection(-2.0f, 3.0f, 1.0f);
+        setAmbientLight(0x202020);
+        addLight(&m_key, 0);
+        addLight(&m_fill, 0);
+
+        clearUndoHistory();
+        installUndoHistory();
+        installEditorScreen();
+        m_screen.reset(createEditorScreen());
+        if (!m_screen) {
+            error = "no editor screen";
+            return;
+        }
+        m_context.setHandler(m_screen.get());
+
+        if (!m_set.loadFile(options.levelFile.c_str())) {
+            error = "cannot read the level set " + options.levelFile;
+            return;
+        }
+        Level* slotLevel = m_set.levelAt(options.slot);
+        m_level = slotLevel ? slotLevel->clone() : std::make_unique<Level>();
+        openEditor(m_level.get());
+        m_screen->activate(0);
+        m_ready = true;
+    }
+
+    ~EditorStage() {
+        if (m_screen)
+            m_screen->deactivate(0);
+        m_scheduler.clear();
+        freeMessageAnswer();
+        m_screen.reset();
+        setCurrentLevel(nullptr);
+        m_level.reset();
+        freeUndoHistory();
+        gUiAnimations = nullptr;
+        gUiContext = nullptr;
+        releasePlay();
+        stopUiRoot();
+        gInput.reset();
+        resetLights();
+        releaseBackdrop();
+        clearHutResources();
+        if (m_loaded)
+            unloadResources();
+    }
+
+    bool ready() const { return m_ready; }
+    EditorScreen& screen() { return static_cast<EditorScreen&>(*m_screen); }
+
+    // The game's frame: the screen's 3D pass, then its overlay and the cursor; written to path.
+    bool shoot(const std::string& path, std::string& error) {
+        // Two passes: the first uploads every texture the frame shows.
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass > 0)
+                m_renderer.endFrame();
+            if (!m_renderer.beginFrame(nullptr, kClear, kClearColor | kClearDepth)) {
+                error = "cannot begin a frame";
+                return false;
+            }
+            m_renderer.clearFrame(nullptr, kClear, kClearColor | kClearDepth);
+            m_renderer.begin2D();
+            resetDrawState(ClipRect{});
+            m_screen->draw();
+            m_renderer.begin2D();
+            m_renderer.reset(kWidth, kHeight);
+            m_renderer.setDepth(0.001f);
+            m_screen->drawOverlay(m_renderer);
+            drawCursor();
+        }
+        golden::Image image;
+        if (!grabShownFrame(m_renderer, kClear, image, error))
+            return false;
+        if (!golden::savePng(path, image)) {
+            error = "cannot write " + path;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void drawCursor() {
+        const RectF* rect = gUiResources->rects.get(gUiHasMouse ? uiid::rect::kCursorOverUi
+                                                                : uiid::rect::kCursorPointer);
+        Texture* image = gUiResources->images.get(uiid::image::kCursorSheet);
+        if (!rect || !image)
+            return;
+        m_renderer.setDepth(0.0f);
+        const float x = float(gInput->mouseX);
+        const float y = float(gInput->mouseY);
+        m_renderer.drawSprite(image, x, y, x + rect->w, y + rect->h, rect->x, rect->y,
+                              rect->x + rect->w, rect->y + rect->h);
+    }
+
+    GLRenderer& m_renderer;
+    UiContext m_context;
+    UiAnimationScheduler m_scheduler{&m_context};
+    DirectionalLight m_key;
+    DirectionalLight m_fill;
+    std::unique_ptr<Screen> m_screen;
+    LevelSet m_set;
+    std::unique_ptr<Level> m_level;
+    bool m_loaded = false;
+    bool m_ready = false;
+};
+
+} // namespace
+
+bool renderEditorShots(const EditorShotOptions& options, std::string& error) {
+    std::vector<ScriptStep> steps;
+    if (!parseEditorScript(options.script, steps, error))
+        return false;
+    GLRenderer renderer(kWidth, kHeight);
+    if (!renderer.init() || !renderer.createDevice()) {
+        error = "cannot create the OpenGL device";
+        return false;
+    }
+    bool ok = false;
+    {
+        EditorStage stage(renderer, options, error);
+        if (stage.ready()) {
+            ScriptRunner runner;
+            runner.shot = [&stage](const std::string& file, std::string& why) {
+                return stage.shoot(file, why);
+            };
+            std::string settle = "steps " + std::to_string(kSettleSteps);
+            std::vector<ScriptStep> settling;
+            parseEditorScript(settle, settling, error);
+            ok = runEditorScript(stage.screen(), settling, runner, error) &&
+                 runEditorScript(stage.screen(), steps, runner, error) &&
+                 (options.out.empty() || stage.shoot(options.out, error));
+        }
+    }
+    renderer.releaseDevice();
+    return ok;
+}
