@@ -1,7 +1,7 @@
 // The editor in three views over the built data: the level's blocks on the grid, the selection's
 // outline and handles, and the markers of the current choices, found in the frames the game
 // would show.
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/editorshot/shot/EditorShot.h"
 
 #include <gtest/gtest.h>

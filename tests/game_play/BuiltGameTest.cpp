@@ -30,7 +30,7 @@
 #include "shell/Profile.h"
 #include "shell/ProfileList.h"
 #include "tests/game_play/ScratchFolders.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tests/play_support/AutopilotMouse.h"
 #include "ui/UiElement.h"
 #include "ui/UiResources.h"

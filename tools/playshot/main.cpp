@@ -55,7 +55,7 @@
 #include "shell/ScreenFade.h"
 #include "shell/UnlockPanel.h"
 #include "shell/WorldBanks.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tests/play_support/AutopilotMouse.h"
 #include "ui/UiElement.h"
 #include "ui/UiResources.h"
