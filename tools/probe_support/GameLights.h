@@ -2,9 +2,10 @@
 
 #include "scene/Lights.h"
 
-// The two scene lights of the game's build step: a white key from above with highlights and a
-// blue fill from below, over a dim grey ambient. For the tools that draw a frame as the game
-// lights it (the asset sheet, the level previews, the shell's pictures).
+// The game's two scene lights at full detail, as the build after loading makes them
+// (shell/BuildAfterLoading.cpp): a white key from above with highlights and a blue fill from
+// below, over a dim grey ambient. For the tools that draw a frame lit as the game lights it (the
+// asset sheet, the level previews, the shell's pictures) without running the build.
 class GameLights {
 public:
     // The lights' colours and directions; nothing is installed yet.
