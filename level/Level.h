@@ -148,9 +148,9 @@ private:
                               const std::vector<std::vector<std::uint16_t>>& groupChildren);
 };
 
-// Services that the level model needs from higher layers. The editor's undo history installs
-// pushUndo at start; nothing in the program installs applyThemeHutTexture. Each may be null
-// (tools, tests, and that one): the call is then skipped.
+// Services that the level model needs from higher layers: the editor's undo history installs
+// pushUndo at start, the play build applyThemeHutTexture while a level is played. Each may be
+// null (tools, tests): the call is then skipped.
 struct LevelServices {
     // Stores a copy of the level as the newest undo snapshot.
     void (*pushUndo)(Level& level) = nullptr;
