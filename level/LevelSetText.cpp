@@ -96,7 +96,8 @@ void appendElement(std::string& out, const Level& level, const LevelElement& e) 
     if (!materialName.empty())
         out += " \"" + std::string(materialName) + "\"";
     out += " n=" + counts(e);
-    out += " size=" + textVec3(e.brickSize) + " extent=" + textVec3(e.extent) + " at=" + textVec3(e.position);
+    out += " size=" + textVec3(e.brickSize) + " extent=" + textVec3(e.extent) +
+           " at=" + textVec3(e.position);
     if (e.hutLink)
         out += " hut=h" + std::to_string(e.hutLink);
     appendCommon(out, level, e);
@@ -104,8 +105,8 @@ void appendElement(std::string& out, const Level& level, const LevelElement& e) 
 }
 
 void appendGroup(std::string& out, const Level& level, const ElementGroup& g) {
-    out += "  group " + groupLabel(level, &g) + " id=" + std::to_string(g.id) + " at=" +
-           textVec3(g.position) + " extent=" + textVec3(g.extent);
+    out += "  group " + groupLabel(level, &g) + " id=" + std::to_string(g.id) +
+           " at=" + textVec3(g.position) + " extent=" + textVec3(g.extent);
     if (g.nx != 1 || g.ny != 1 || g.nz != 1)
         out += " n=" + counts(g);
     if (!isUnit(g.brickSize))
@@ -217,9 +218,9 @@ void checkLevel(const Level& level, int slot, std::vector<std::string>& problems
                 blockCatalogueIds().blockTypeSizeClass(other->type) == kSizeClassTriangle;
             if (high - low > kSlack &&
                 e->overlapsBox(other->position, other->extent, other->heading, triangular))
-                problem("element e" + std::to_string(other->id) + " at (" + textVec3(other->position) +
-                        ") shares space with element e" + std::to_string(e->id) + " at (" +
-                        textVec3(e->position) + ")");
+                problem("element e" + std::to_string(other->id) + " at (" +
+                        textVec3(other->position) + ") shares space with element e" +
+                        std::to_string(e->id) + " at (" + textVec3(e->position) + ")");
         }
     }
     const auto checkPath = [&](const std::string& label, const Vec3& position,
@@ -276,15 +277,16 @@ std::string levelSetText(const LevelSet& set) {
             appendGroup(out, *level, static_cast<const ElementGroup&>(*g));
         int n = 1;
         for (const Hut* h = level->huts; h; h = h->next, ++n) {
-            out += "  hut h" + std::to_string(n) + " at=" + textVec3(h->position) + " colours=" +
-                   textHex(h->colourA, 8) + "," + textHex(h->colourB, 8) + " end=" +
-                   std::to_string(h->endKind) + "\n";
+            out += "  hut h" + std::to_string(n) + " at=" + textVec3(h->position) +
+                   " colours=" + textHex(h->colourA, 8) + "," + textHex(h->colourB, 8) +
+                   " end=" + std::to_string(h->endKind) + "\n";
             appendPoints(out, h->path, true);
         }
         n = 1;
         for (const Rail* r = level->rails; r; r = r->next, ++n) {
-            out += "  rail r" + std::to_string(n) + " at=" + textVec3(r->position) + " speed=" +
-                   std::to_string(r->speed) + " mode=" + (r->backAndForth ? "bounce" : "wrap") +
+            out += "  rail r" + std::to_string(n) + " at=" + textVec3(r->position) +
+                   " speed=" + std::to_string(r->speed) +
+                   " mode=" + (r->backAndForth ? "bounce" : "wrap") +
                    " carry=" + (r->fixedOrientation ? "fixed" : "turn") + "\n";
             appendPoints(out, r->path, false);
             for (const RailCar* car = r->cars; car; car = car->next) {
