@@ -47,6 +47,10 @@ public:
     // Loads viewport, scissor rectangle (scissor test on), projection and view into OpenGL;
     // the view matrix is kept in viewMatrix. Needs the current renderer's context.
     void applyGL();
+    // Loads the clipped viewport (depth range 0 to 1) and the corrected projection of
+    // d3d8Setup for the current renderer's surface, the view of transform and an identity world
+    // into the Direct3D 8 device.
+    void applyD3D8();
 
     // The device set-up of a Direct3D 8 camera for a surface of surfaceWidth x surfaceHeight:
     // the viewport clipped to the surface and the projection corrected so that the clipped

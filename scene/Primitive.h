@@ -24,6 +24,10 @@ public:
     // vertexBuffer(). Draws nothing for a strip of fewer than 3 indices or one whose indices
     // reach past the vertex buffer.
     virtual void drawGL() = 0;
+    // Draws the strip with Direct3D 8 from vertexBuffer()'s slot: the vertex range from the
+    // smallest to the largest index, index count - 2 triangles. The same cases as drawGL draw
+    // nothing, and so does a buffer of another backend.
+    virtual void drawD3D8() = 0;
     // The buffer whose vertices are drawn now (see MorphTriangleList); may be null.
     virtual VertexBuffer* vertexBuffer() const = 0;
 
@@ -41,6 +45,7 @@ public:
 
     int typeId() const override { return kPrimitiveTriangleList; }
     void drawGL() override;
+    void drawD3D8() override;
     // Its own buffer.
     VertexBuffer* vertexBuffer() const override { return m_vertices; }
 

@@ -170,4 +170,8 @@ public:
     void bindGL();
     void prepareDrawGL(Primitive& primitive);
     void unbindGL();
+    // Direct3D 8 set-up, called only by the render queue's flush: once per bucket (bindD3D8) and
+    // once per drawn primitive (prepareDrawD3D8).
+    void bindD3D8();
+    void prepareDrawD3D8(Primitive& primitive);
 };

@@ -257,9 +257,10 @@ void RenderQueue::flushFrame() {
     lightsOff();
     if (Renderer::currentKind() == kRendererKindOpenGL) {
         flushGL();
+    } else if (Renderer::currentKind() == kRendererKindD3D8) {
+        flushD3D8();
     }
-    // The Direct3D 8 flush joins here with its device layer; until then, and for renderers
-    // without a 3D backend, whatever was queued is dropped undrawn.
+    // Renderers without a 3D backend drop whatever was queued undrawn.
     discardList(gOpaqueList);
     discardList(gSortedList);
     discardList(gAdditiveList);
@@ -318,6 +319,9 @@ void pushCamera(Camera* camera) {
     gCameraStack = camera;
     if (Renderer::currentKind() == kRendererKindOpenGL) {
         camera->applyGL();
+    } else if (Renderer::currentKind() == kRendererKindD3D8) {
+        camera->applyD3D8();
+        Renderer::current()->resetAndClear(0, 0);
     }
 }
 

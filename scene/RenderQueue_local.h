@@ -1,7 +1,7 @@
 #pragma once
 
 // Private to scene/: the render queue's lists and pools, shared by the queue's front end
-// (RenderQueue.cpp) and its backend flushes (RenderQueue_gl.cpp).
+// (RenderQueue.cpp) and its backend flushes (RenderQueue_gl.cpp, RenderQueue_d3d8.cpp).
 
 #include "scene/RenderQueue.h"
 
@@ -25,6 +25,8 @@ void freeBucket(QueueBucket* bucket);
 
 // The OpenGL flush of the three lists; empties them.
 void flushGL();
+// The Direct3D 8 flush of the three lists; empties them.
+void flushD3D8();
 // The OpenGL part of begin3DView: viewport and scissor over the whole surface, scissor on.
 void beginViewGL(const Renderer& renderer);
 

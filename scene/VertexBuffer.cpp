@@ -194,10 +194,13 @@ bool VertexArray::read(Stream& stream) {
 }
 
 VertexBuffer* VertexArray::toBackendBuffer() const {
-    if (Renderer::currentKind() != kRendererKindOpenGL) {
+    const int kind = Renderer::currentKind();
+    if (kind != kRendererKindOpenGL && kind != kRendererKindD3D8) {
         return nullptr;
     }
-    GLVertexBuffer* const buffer = new GLVertexBuffer;
+    const bool gl = kind == kRendererKindOpenGL;
+    VertexBuffer* const buffer = gl ? static_cast<VertexBuffer*>(new GLVertexBuffer)
+                                    : static_cast<VertexBuffer*>(new D3D8VertexBuffer);
     const int type = positionType() == 0 ? kVertexPosition3 : positionType();
     buffer->allocate(count, type, colourType(), hasNormals(), hasTexCoords());
     for (int i = 0; i < count; ++i) {
@@ -208,14 +211,18 @@ VertexBuffer* VertexArray::toBackendBuffer() const {
         }
         if (hasNormals()) {
             const Vec3 n = normal(i);
-            // OpenGL lights and environment-maps with the normals turned around.
-            buffer->setNormal(i, Vec3{-n.x, -n.y, -n.z});
+            // OpenGL lights and environment-maps with the normals turned around; Direct3D 8
+            // takes them as stored.
+            buffer->setNormal(i, gl ? Vec3{-n.x, -n.y, -n.z} : n);
         }
         if (hasTexCoords()) {
             float u = 0.0f, v = 0.0f;
             texCoord(i, u, v);
             buffer->setTexCoord(i, u, v);
         }
+    }
+    if (!gl) {
+        static_cast<D3D8VertexBuffer*>(buffer)->upload(0, 0);
     }
     return buffer;
 }
@@ -311,6 +318,9 @@ bool IndexBuffer::read(Stream& stream) {
     indices = std::move(values);
     smallest = n == 0 ? 0 : low;
     largest = high;
+    if (Renderer::currentKind() == kRendererKindD3D8) {
+        upload();
+    }
     return true;
 }
 

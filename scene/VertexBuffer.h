@@ -6,6 +6,8 @@
 #include "core/Math.h"
 #include "scene/RefCounted.h"
 
+class D3D8IndexBufferPool;
+class D3D8VertexBufferPool;
 class Stream;
 
 // Vertex format flags (one byte):
@@ -118,8 +120,8 @@ public:
     bool read(Stream& stream);
     // A new buffer of the current renderer's class holding these vertices (count 0, the caller
     // retains it): under OpenGL a GLVertexBuffer with the normals negated and the colour word
-    // turned into the buffer's colour form. Null for any other renderer kind (the Direct3D 8
-    // buffer is made by its backend once that device layer exists).
+    // turned into the buffer's colour form; under Direct3D 8 a D3D8VertexBuffer with the normals
+    // as stored, placed in a static vertex pool at once. Null for any other renderer kind.
     VertexBuffer* toBackendBuffer() const;
 };
 
@@ -150,6 +152,38 @@ public:
     // True when glInterleavedArrays with interleavedFormat reads every field at its own offset;
     // otherwise the arrays must be set with setPointersGL.
     bool interleavedMatchesLayout() const;
+};
+
+// Direct3D 8 vertices: position (three floats), normal, colour (the packed word unchanged),
+// texture coordinates, which is the device's vertex layout of vertexFormat. The vertices live in
+// memory and in a slot of a static vertex pool of the Direct3D 8 backend, taken at the first
+// upload and kept; a buffer that finds no room is placed again at its next draw.
+class D3D8VertexBuffer final : public VertexBuffer {
+public:
+    D3D8VertexBuffer() = default;
+
+    // Fields in this order.
+    D3D8VertexBufferPool* pool = nullptr; // the pool holding the slot, or null; not owned
+    std::int32_t firstVertex = -1;         // the slot's first vertex in the pool, -1: not placed
+    std::uint32_t vertexFormat = 0;        // 0x2 | 0x10 normal | 0x40 colour | 0x100 texture
+    std::uint32_t poolGeneration = 0;      // the pools' generation the slot belongs to
+
+    // A copy that is not placed.
+    VertexBuffer* clone() const override;
+    void allocate(int n, int positionType, int colourType, bool hasNormal,
+                  bool hasTexCoord) override;
+    void setColour(int i, ColorRGBA colour) override;
+    // Uploads vertices first to end - 1 (all when first equals end).
+    void commit(int first, int end) override;
+
+    // Copies vertices into the slot: all of them when the buffer is not placed yet (taking a
+    // slot) or when first equals end, else vertices first to end - 1. Nothing without data,
+    // without a device or when no slot can be locked.
+    void upload(int first, int end);
+    // Sets stream 0 to the slot's buffer with this stride and the vertex format, uploading all
+    // vertices first when the buffer has no slot or the slot's buffer is gone. False when there
+    // is still nothing to draw from.
+    bool bindStream();
 };
 
 // The OpenGL interleaved-array format (GL_V2F ... GL_T2F_C4F_N3F_V3F) for format flags, 0 when
@@ -191,12 +225,22 @@ public:
     std::uint16_t count() const { return std::uint16_t(indices.size()); }
 
     std::vector<std::uint16_t> indices;
+    D3D8IndexBufferPool* pool = nullptr; // Direct3D 8: the index pool holding them, or null
+    std::uint32_t firstIndex = 0;        // their first index in the pool
     std::uint16_t smallest = 0;
     std::uint16_t largest = 0;
+    std::uint32_t poolGeneration = 0; // the pools' generation the slot belongs to
 
     // Little-endian: u16 count, then count u16 indices, tracking the smallest and largest. False
-    // on a short read (the buffer is then empty).
+    // on a short read (the buffer is then empty). Under Direct3D 8 the indices are uploaded at
+    // once.
     bool read(Stream& stream);
+    // Direct3D 8: copies the indices into a slot of an index pool with room, once; computes the
+    // smallest and largest first for indices built in code. Nothing without a device.
+    void upload();
+    // Direct3D 8: sets the device's indices to the slot (uploading first when there is none)
+    // with baseVertex; false when there is no slot.
+    bool bindIndices(std::uint32_t baseVertex);
     // Recomputes smallest and largest from the indices (for buffers built in code); both 0 when
     // empty.
     void computeRange();

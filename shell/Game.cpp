@@ -11,6 +11,7 @@
 #include "platform/InputState.h"
 #include "platform/Renderer.h"
 #include "platform/WorkerThread.h"
+#include "render/D3D8Texture.h"
 #include "render/GLTexture.h"
 #include "render/Texture.h"
 #include "scene/Lights.h"
@@ -288,6 +289,8 @@ bool switchWhenWipeEnds() {
         // The new screen's textures are uploaded afresh as it draws them.
         if (Renderer::currentKind() == kRendererKindOpenGL) {
             releaseGLTextures();
+        } else if (Renderer::currentKind() == kRendererKindD3D8) {
+            releaseD3D8Textures(false);
         }
         gCurrentScreen->activate(0);
         startScreenFade(gCurrentScreen->transitionShape(), true);

@@ -16,6 +16,7 @@
 #include "platform/GameLoop.h"
 #include "platform/InputState.h"
 #include "platform/Renderer.h"
+#include "render/D3D8Texture.h"
 #include "render/GLTexture.h"
 #include "render/Texture.h"
 #include "scene/Lights.h"
@@ -554,6 +555,8 @@ void ShellPlayHost::releaseTextures() {
     // The device copies are made again as the textures are drawn.
     if (Renderer::currentKind() == kRendererKindOpenGL) {
         releaseGLTextures();
+    } else if (Renderer::currentKind() == kRendererKindD3D8) {
+        releaseD3D8Textures(false);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/GameLoop.h"
 #include "platform/GameState.h"
 #include "platform/Window.h"
+#include "render/D3D8Renderer.h"
 #include "render/GLRenderer.h"
 
 namespace {
@@ -71,14 +72,23 @@ public:
 
 class ProbeFactories : public ShellFactories {
 public:
-    // This build has no Direct3D 8 backend.
-    std::unique_ptr<Renderer> createD3D8Renderer(int, int) override { return nullptr; }
+    // The program's two renderers.
+    std::unique_ptr<Renderer> createD3D8Renderer(int width, int height) override {
+        return std::make_unique<D3D8Renderer>(std::uint32_t(width), std::uint32_t(height));
+    }
     std::unique_ptr<Renderer> createGLRenderer(int width, int height) override {
         return std::make_unique<GLRenderer>(std::uint32_t(width), std::uint32_t(height));
     }
     void setDeviceWindow(Renderer& renderer, os::NativeWindow* window) override {
-        static_cast<GLRenderer&>(renderer).setDeviceWindow(window);
+        if (renderer.kind() == kRendererKindOpenGL) {
+            static_cast<GLRenderer&>(renderer).setDeviceWindow(window);
+        } else {
+            auto& d3d = static_cast<D3D8Renderer&>(renderer);
+            d3d.setDeviceWindow(window);
+            d3d.setFullScreen(gFullScreen);
+        }
     }
+    int direct3DDetailLevel() override { return gD3DCapabilityLevel; }
     std::unique_ptr<GameLoop> createGameApp(Renderer& renderer) override {
         return std::make_unique<ProbeApp>(&renderer, &state);
     }

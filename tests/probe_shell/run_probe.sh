@@ -2,8 +2,9 @@
 # run_probe.sh MODE PROBE OUTDIR: runs the shell probe under an X server of its own and checks
 # what it did. MODE is default (1280x1024 desktop, no stored settings: the default full screen
 # covers the desktop), windowed (the same desktop with a window stored in the settings),
-# fullscreen (800x600 desktop: full screen is forced) or dx ("-dx" on the command line: no
-# Direct3D 8 here, so the run ends with the box).
+# fullscreen (800x600 desktop: full screen is forced), all on Direct3D 8, dx ("-dx" on the command
+# line: Direct3D 8 without the OpenGL fallback) or forcegl ("-forcegl": OpenGL without trying
+# Direct3D 8), both on the default desktop.
 # A screenshot of the display taken while the probe runs is left in OUTDIR/shot.png.
 # MODE nodisplay (no display named) and refused (a display where no X server answers) run PROBE,
 # the probe or the game itself, without any X server: it must say why no window can be opened and
@@ -64,6 +65,7 @@ windowed)
     ;;
 fullscreen) screen=800x600x24; args= ;;
 dx) screen=1280x1024x24; args=-dx ;;
+forcegl) screen=1280x1024x24; args=-forcegl ;;
 *) fail "unknown mode" ;;
 esac
 
@@ -81,7 +83,7 @@ status=$(cat status.txt 2>/dev/null || echo missing)
 [ -s shot.xwd ] && convert shot.xwd shot.png 2>/dev/null && rm -f shot.xwd
 
 case $mode in
-default | windowed | fullscreen)
+default | windowed | fullscreen | dx | forcegl)
     [ "$status" = 0 ] || fail "exit status $status, wanted 0"
     # The quit is raised at step 120 and served after the batch of steps it came in.
     steps=$(sed -n 's/.* steps=\([0-9]*\) .*/\1/p' probe.out)
@@ -99,29 +101,25 @@ default | windowed | fullscreen)
 esac
 
 case $mode in
-default)
-    grep -q 'fullScreen=1 windowedAllowed=1 openGL=1 window=1' probe.out ||
-        fail "the default setting did not open full screen"
+default | dx)
+    grep -q 'fullScreen=1 windowedAllowed=1 openGL=0 window=1' probe.out ||
+        fail "the default setting did not open full screen over Direct3D 8"
     grep '"Tumble Wisp"' windows.txt | grep -q ' 1280x1024+0+0' ||
         fail "the window does not cover the desktop"
     ;;
+forcegl)
+    grep -q 'fullScreen=1 windowedAllowed=1 openGL=1 window=1' probe.out ||
+        fail "-forcegl did not run full screen over OpenGL"
+    ;;
 windowed)
-    grep -q 'fullScreen=0 windowedAllowed=1 openGL=1 window=1' probe.out ||
-        fail "not windowed over OpenGL"
+    grep -q 'fullScreen=0 windowedAllowed=1 openGL=0 window=1' probe.out ||
+        fail "not windowed over Direct3D 8"
     grep '"Tumble Wisp"' windows.txt | grep -q ' 800x600+' || fail "the window is not 800x600"
     ;;
 fullscreen)
-    grep -q 'fullScreen=1 windowedAllowed=0 openGL=1 window=1' probe.out ||
+    grep -q 'fullScreen=1 windowedAllowed=0 openGL=0 window=1' probe.out ||
         fail "full screen was not forced"
     grep '"Tumble Wisp"' windows.txt | grep -q ' 800x600+0+0' || fail "the window does not cover the screen"
-    ;;
-dx)
-    [ "$status" = 1 ] || fail "exit status $status, wanted 1"
-    grep -q 'steps=0 ' probe.out || fail "the game ran"
-    grep -q '^Video Error: Failed to initialise display!$' probe.err || fail "no Video Error box"
-    grep -q '^TumbleWisp requires at least a 16-bit desktop to$' probe.err ||
-        fail "not the Direct3D-only text"
-    grep -q 'DirectX (R) 8.1.$' probe.err || fail "not the Direct3D-only text"
     ;;
 esac
 echo "ok ($mode)"

@@ -41,7 +41,12 @@ public:
     ProbePrimitive(std::string name, std::vector<ProbeDraw>& log, const GLSpyRenderer* spy)
         : m_name(std::move(name)), m_log(log), m_spy(spy) {}
     int typeId() const override { return kPrimitiveTriangleList; }
-    void drawGL() override {
+    void drawGL() override { record(); }
+    void drawD3D8() override { record(); }
+    VertexBuffer* vertexBuffer() const override { return nullptr; }
+
+private:
+    void record() {
         ProbeDraw d;
         d.name = m_name;
         d.pass = m_spy ? m_spy->depthModeCalls() : 0;
@@ -52,9 +57,7 @@ public:
         }
         m_log.push_back(d);
     }
-    VertexBuffer* vertexBuffer() const override { return nullptr; }
 
-private:
     std::string m_name;
     std::vector<ProbeDraw>& m_log;
     const GLSpyRenderer* m_spy;

@@ -6,7 +6,6 @@
 
 #include "core/Stream.h"
 #include "platform/ManualClock.h"
-#include "render/GLRenderer.h"
 #include "render/Texture.h"
 #include "scene/Camera.h"
 #include "scene/Lights.h"
@@ -156,10 +155,11 @@ bool drawMorphDoor(int timeMs, std::string& error) {
 } // namespace
 
 bool renderModelProbe(const ModelProbeRequest& request, golden::Image& out, std::string& error) {
-    GLRenderer renderer(800, 600);
-    if (!startHeadlessRenderer(renderer, error)) {
+    std::unique_ptr<Renderer> made = makeProbeRenderer(request.backend, nullptr, error);
+    if (!made) {
         return false;
     }
+    Renderer& renderer = *made;
     bool ok = beginShownFrame(renderer, 0xFF000000, kClearColor | kClearDepth, error);
     if (ok) {
         if (request.scene == "wipe") {

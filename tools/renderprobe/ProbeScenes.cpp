@@ -25,6 +25,8 @@ Texture* makeChecker() {
             texture->pixels[y * 64 + x] = odd ? texel(240, 140, 20, 255) : texel(30, 60, 200, 255);
         }
     }
+    // Written after the texture was made (a Direct3D 8 texture then already has its copy).
+    texture->dirty = 1;
     return texture;
 }
 

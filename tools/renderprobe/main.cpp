@@ -1,18 +1,19 @@
-// renderprobe --scene NAME --out FILE.png [--window] [--frames N] [--bits 16|24]
+// renderprobe --scene NAME --out FILE.png [--window] [--frames N] [--bits 16|24] [--backend B]
 // renderprobe --scene lit_materials [--steps N] (--out FILE.png | --check GOLDEN.png)
 // renderprobe --scene wipe --factor F | --scene morph_door --time MS | --scene model [--model FILE]
 //             (--out FILE.png | --check GOLDEN.png)
 //
-// Draws a named test scene through the OpenGL renderer and writes the frame as a PNG, taken the
-// way the game takes a frame grab (end the frame, begin the next, grab into an 800 x 600
-// texture). The 2D scenes are headless by default (no window: the frame is drawn but not shown);
-// --window opens a real window and shows each frame in it (for N frames, 16 ms apart; default
-// 120) before the grab. --bits 16 draws as on a 16-bit display (an RGB565 frame). The 3D scenes
-// of the scene library (lit_materials: N steps of 250 ms on an injected clock) and of the model
-// formats (the wipe shape at an opening factor, the morphing door at a time, the test model or a
-// ".gd" file) are always headless; --check compares the frame with a golden instead of writing it
-// (UPDATE_GOLDENS=1 rewrites the golden). Exit status 0 on success, 1 on a failure or mismatch,
-// 2 on bad usage.
+// Draws a named test scene through the renderer of --backend (gl, the default, or d3d8) and
+// writes the frame as a PNG, taken the way the game takes a frame grab (end the frame, begin the
+// next, grab into an 800 x 600 texture). The 2D scenes are headless by default (no window: the
+// frame is drawn but not shown); --window opens a real window and shows each frame in it (for N
+// frames, 16 ms apart; default 120) before the grab. --bits 16 draws as on a 16-bit display (an
+// RGB565 frame). The 3D scenes of the scene library (lit_materials: N steps of 250 ms on an
+// injected clock) and of the model formats (the wipe shape at an opening factor, the morphing
+// door at a time, the test model or a ".gd" file) are always headless. --check compares the
+// frame with a golden instead of writing it (UPDATE_GOLDENS=1 rewrites an OpenGL golden); a
+// Direct3D 8 frame is checked against the OpenGL golden with the scene's known divergences left
+// out and named. Exit status 0 on success, 1 on a failure or mismatch, 2 on bad usage.
 
 #include <chrono>
 #include <cstdio>
@@ -25,11 +26,12 @@
 #include "core/PixelImage.h"
 #include "os/gl/GLContext.h"
 #include "platform/Renderer.h"
-#include "render/GLRenderer.h"
 #include "render/Texture.h"
 #include "tools/golden_support/Golden.h"
 #include "tools/modelprobe/ModelProbe.h"
+#include "tools/probe_support/Divergence.h"
 #include "tools/probe_support/FrameGrab.h"
+#include "tools/probe_support/ProbeRenderer.h"
 #include "tools/renderprobe/ProbeScenes.h"
 #include "tools/sceneprobe/SceneProbeScenes.h"
 
@@ -38,7 +40,7 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: renderprobe --scene NAME (--out FILE.png | --check GOLDEN.png) "
                          "[--window] [--frames N] [--bits 16|24] [--steps N] [--factor F] "
-                         "[--time MS] [--model FILE]\nscenes:");
+                         "[--time MS] [--model FILE] [--backend gl|d3d8]\nscenes:");
     for (const std::string& name : ProbeScenes::names()) {
         std::fprintf(stderr, " %s", name.c_str());
     }
@@ -62,9 +64,20 @@ bool isSceneLibraryScene(const std::string& name) {
     return false;
 }
 
-// Writes or checks the frame of a 3D scene.
+// The golden's file name without its folder and ".png".
+std::string goldenName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
+        name.resize(name.size() - 4);
+    }
+    return name;
+}
+
+// Writes or checks the frame. Under Direct3D 8 the check is against the OpenGL golden with the
+// scene's known divergences left out (and named).
 int finishImage(const golden::Image& image, const std::string& outPath,
-                const std::string& goldenPath) {
+                const std::string& goldenPath, ProbeBackend backend) {
     if (!outPath.empty()) {
         if (!golden::savePng(outPath, image)) {
             std::fprintf(stderr, "renderprobe: cannot write %s\n", outPath.c_str());
@@ -73,7 +86,11 @@ int finishImage(const golden::Image& image, const std::string& outPath,
         return 0;
     }
     std::string message;
-    if (!golden::checkGolden(goldenPath, image, ".", message)) {
+    const bool matches =
+        backend == ProbeBackend::OpenGL
+            ? golden::checkGolden(goldenPath, image, ".", message)
+            : checkDirect3D8AgainstGolden(goldenName(goldenPath), goldenPath, image, ".", message);
+    if (!matches) {
         std::fprintf(stderr, "renderprobe: %s\n", message.c_str());
         return 1;
     }
@@ -116,6 +133,7 @@ int main(int argc, char** argv) {
     int bits = 0;
     int steps = SceneProbeScenes::kDefaultSteps;
     ModelProbeRequest model;
+    ProbeBackend backend = ProbeBackend::OpenGL;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         float number = 0.0f;
@@ -138,6 +156,10 @@ int main(int argc, char** argv) {
             ++i;
         } else if (arg == "--model" && i + 1 < argc) {
             model.modelPath = argv[++i];
+        } else if (arg == "--backend" && i + 1 < argc) {
+            if (!parseProbeBackend(argv[++i], backend)) {
+                return usage();
+            }
         } else if (arg == "--window") {
             withWindow = true;
         } else if (arg == "--frames" && i + 1 < argc) {
@@ -161,18 +183,16 @@ int main(int argc, char** argv) {
         bool drawn = false;
         if (isModelScene(scene)) {
             model.scene = scene;
+            model.backend = backend;
             drawn = renderModelProbe(model, image, error);
         } else {
-            drawn = renderProbeScene(scene, steps, image, error);
+            drawn = renderProbeScene(scene, steps, image, error, backend);
         }
         if (!drawn) {
             std::fprintf(stderr, "renderprobe: %s\n", error.c_str());
             return 1;
         }
-        return finishImage(image, outPath, goldenPath);
-    }
-    if (outPath.empty()) {
-        return usage(); // the 2D scenes are checked with imgcmp
+        return finishImage(image, outPath, goldenPath, backend);
     }
     if (frames < 0) {
         frames = withWindow ? 120 : 1;
@@ -190,10 +210,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    auto renderer = std::make_unique<GLRenderer>(800, 600);
-    renderer->setDeviceWindow(holder.window);
-    if (!renderer->init() || !renderer->createDevice()) {
-        std::fprintf(stderr, "renderprobe: cannot create the OpenGL device\n");
+    std::string deviceError;
+    std::unique_ptr<Renderer> renderer = makeProbeRenderer(backend, holder.window, deviceError);
+    if (!renderer) {
+        std::fprintf(stderr, "renderprobe: %s\n", deviceError.c_str());
         return 1;
     }
 
@@ -227,9 +247,8 @@ int main(int argc, char** argv) {
             if (!grabShownFrame(*renderer, 0xFF000000, image, error)) {
                 std::fprintf(stderr, "renderprobe: %s\n", error.c_str());
                 result = 1;
-            } else if (!golden::savePng(outPath, image)) {
-                std::fprintf(stderr, "renderprobe: cannot write %s\n", outPath.c_str());
-                result = 1;
+            } else {
+                result = finishImage(image, outPath, goldenPath, backend);
             }
         }
     }

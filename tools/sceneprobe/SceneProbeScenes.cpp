@@ -7,7 +7,6 @@
 #include "platform/GameLoop.h"
 #include "platform/ManualClock.h"
 #include "platform/Renderer.h"
-#include "render/GLRenderer.h"
 #include "render/Texture.h"
 #include "scene/Camera.h"
 #include "scene/Lights.h"
@@ -18,6 +17,7 @@
 #include "scene/VertexBuffer.h"
 #include "tools/golden_support/Golden.h"
 #include "tools/probe_support/FrameGrab.h"
+#include "tools/probe_support/ProbeRenderer.h"
 
 namespace {
 
@@ -270,12 +270,14 @@ void SceneProbeScenes::drawLitMaterials(Renderer& /*renderer*/) {
     return2DView();
 }
 
-bool renderProbeScene(const std::string& name, int steps, golden::Image& out, std::string& error) {
+bool renderProbeScene(const std::string& name, int steps, golden::Image& out, std::string& error,
+                      ProbeBackend backend) {
     ManualClock clock;
-    GLRenderer renderer(800, 600);
-    if (!startHeadlessRenderer(renderer, error)) {
+    std::unique_ptr<Renderer> made = makeProbeRenderer(backend, nullptr, error);
+    if (!made) {
         return false;
     }
+    Renderer& renderer = *made;
     bool ok = true;
     {
         SceneProbeScenes scenes;

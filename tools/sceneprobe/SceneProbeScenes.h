@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scene/RefCounted.h"
+#include "tools/probe_support/ProbeRenderer.h"
 
 namespace golden {
 struct Image;
@@ -53,8 +54,8 @@ private:
     std::unique_ptr<DirectionalLight> m_fill;
 };
 
-// Renders scene name headless with a new OpenGL renderer: steps frames, the clock moved kStepMs
-// before each, then grabs the last one as the game grabs a frame (800 x 600). False, with error
-// set, when the device, the frame or the grab fails or the name is unknown.
-bool renderProbeScene(const std::string& name, int steps, golden::Image& out,
-                      std::string& error);
+// Renders scene name headless with a new renderer of backend: steps frames, the clock moved
+// kStepMs before each, then grabs the last one as the game grabs a frame (800 x 600). False,
+// with error set, when the device, the frame or the grab fails or the name is unknown.
+bool renderProbeScene(const std::string& name, int steps, golden::Image& out, std::string& error,
+                      ProbeBackend backend = ProbeBackend::OpenGL);
