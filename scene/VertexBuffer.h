@@ -162,7 +162,7 @@ class D3D8VertexBuffer final : public VertexBuffer {
 public:
     D3D8VertexBuffer() = default;
 
-    // Fields in this order.
+    // Where the vertices live on the device.
     D3D8VertexBufferPool* pool = nullptr; // the pool holding the slot, or null; not owned
     std::int32_t firstVertex = -1;         // the slot's first vertex in the pool, -1: not placed
     std::uint32_t vertexFormat = 0;        // 0x2 | 0x10 normal | 0x40 colour | 0x100 texture
