@@ -15,7 +15,7 @@ PACKAGES=(
     libfluidsynth-dev timgm6mb-soundfont
     libfreetype-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-    xvfb xauth sox x11-apps imagemagick
+    xvfb xauth sox x11-apps imagemagick xdotool
 )
 
 install_packages() {

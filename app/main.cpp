@@ -41,6 +41,7 @@ public:
     bool loaderFailed() override { return ::loaderFailed(); }
 };
 
+
 } // namespace
 
 int main(int argc, char** argv) {

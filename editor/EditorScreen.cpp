@@ -1,5 +1,6 @@
 #include "editor/EditorScreen.h"
 
+#include "editor/BlockEditorPanel.h"
 #include "editor/CursorBlock.h"
 #include "editor/EditorEdits.h"
 #include "editor/EditorHandles.h"
@@ -582,6 +583,7 @@ namespace {
 Screen* makeEditorScreen() {
     auto* screen = new EditorScreen();
     bindEditorWidgets(screen->ui());
+    buildBlockEditorPanel();
     return screen;
 }
 

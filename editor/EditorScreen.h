@@ -137,6 +137,6 @@ int editorViewForKey(int key);
 // shows UI text 230 while there is no selection group.
 const char16_t* editorCommandTooltip(const EditorUi& ui, int commandId);
 
-// Installs the editor into the shell: the hooks of shell/EditorEntry.h (the screen factory binds
-// the editor's UI widgets and makes the screen).
+// Installs the editor into the shell: the hooks of shell/EditorEntry.h (the screen factory makes
+// the screen, binds the editor's UI widgets and makes the block panel, buildBlockEditorPanel).
 void installEditorScreen();

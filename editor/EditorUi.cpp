@@ -17,7 +17,6 @@ namespace {
 constexpr int kPieceNameLength = 32;
 constexpr int kLevelNameLength = 30;
 // Only Escape passes a focused entry by, so the dialogs' other keys stay with the entry.
-constexpr char kEntryPassThroughKeys[] = {char(16), 0};
 constexpr float kPopupListScale = 0.75f;
 constexpr float kPopupListSpacing = 8.0f;
 
@@ -48,21 +47,7 @@ void makeMenuButton(UiElement* host, UiElement* popup, float dx, float dy) {
 }
 
 UiTextEntry* makeEntry(UiElement* host, int length, const char* allowed) {
-    if (!host || !gUiResources)
-        return nullptr;
-    auto* entry = new UiTextEntry(0.0f, 0.0f, host->w, host->h,
-                                  gUiResources->fonts.get(uiid::font::kHighlight), length);
-    entry->allowedChars = allowed;
-    entry->passThroughKeys = kEntryPassThroughKeys;
-    entry->onBeforeEdit = [](UiTextEntry&) { playRandomClick(); };
-    host->addChild(entry);
-    return entry;
-}
-
-const char* levelNameCharacters() {
-    // The name characters and the apostrophe ("Sheriff's Office").
-    static const std::string characters = std::string(kNameCharacters) + "'";
-    return characters.c_str();
+    return host ? makeNameEntry(*host, length, allowed) : nullptr;
 }
 
 } // namespace
@@ -148,7 +133,7 @@ void bindEditorWidgets(EditorUi& ui) {
     }
     ui.pieceNameEntry = makeEntry(ui.element(kPieceNameEntry), kPieceNameLength, kNameCharacters);
     ui.levelNameEntry =
-        makeEntry(ui.element(kLevelNameEntry), kLevelNameLength, levelNameCharacters());
+        makeEntry(ui.element(kLevelNameEntry), kLevelNameLength, kLevelNameCharacters);
     if (UiElement* dialog = ui.element(uiid::tree::kHutSettings)) {
         auto* group = new UiOptionGroup(dialog, setToggleLook, 1);
         group->clickToSelect = true;

@@ -86,6 +86,7 @@ struct CommandButton {
     int button;
 };
 inline constexpr CommandButton kCommandButtons[] = {
+    {uiid::command::kDeletePiece, uiid::element::kDeletePieceButton},
     {uiid::command::kUndo, uiid::element::kUndoButton},
     {uiid::command::kRedo, uiid::element::kRedoButton},
     {uiid::command::kLeaveEditor, uiid::element::kLeaveButton},

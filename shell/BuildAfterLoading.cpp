@@ -6,11 +6,11 @@
 #include "game/PowerUp.h"
 #include "game/Sky.h"
 #include "level/draw/HutDrawing.h"
+#include "os/files/Files.h"
 #include "platform/AppMain.h"
 #include "platform/GameLoop.h"
 #include "scene/Lights.h"
 #include "scene/RenderQueue.h"
-#include "shell/EditorEntry.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
 #include "shell/GameResources.h"
@@ -99,6 +99,7 @@ void releaseTables() {
 }
 
 void releaseWorld() {
+    releaseMenus();
     releasePlay();
     unloadResources();
 }
@@ -111,6 +112,8 @@ void releaseEffects() {
 } // namespace
 
 void buildAfterLoading() {
+    makeUserFolders(os::startDirectory());
+    buildTitleAndLogos();
     const int width = gGameLoop != nullptr ? gGameLoop->width : 800;
     const int height = gGameLoop != nullptr ? gGameLoop->height : 600;
     resetDrawState(ClipRect{0, 0, width, height});
@@ -118,11 +121,11 @@ void buildAfterLoading() {
     gProfileList.loadSelectedName();
     gProfileList.rescan();
     makeSoundAndUi();
-    loadLevelRecords();
+    loadLevelRecordsAtStart();
     buildPlay();
-    gEditorScreen = createEditorScreen();
-    gPendingScreen = gFrontEndScreen;
+    buildMenus();
     gSettleDelay = kSettleDelayMs;
+    finishMenus();
     makeLights();
 }
 

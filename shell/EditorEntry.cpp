@@ -10,8 +10,6 @@ EditorHooks& installedHooks() {
     return hooks;
 }
 
-int sFrontEndReturnMode = 0;
-
 } // namespace
 
 void setEditorHooks(const EditorHooks& hooks) {
@@ -45,12 +43,4 @@ Level* editorEditedLevel() {
 void setEditorEditedLevel(Level* level) {
     if (installedHooks().setEditedLevel)
         installedHooks().setEditedLevel(level);
-}
-
-void setFrontEndReturnMode(int mode) {
-    sFrontEndReturnMode = mode;
-}
-
-int frontEndReturnMode() {
-    return sFrontEndReturnMode;
 }

@@ -38,6 +38,6 @@ void setEditorEditedLevel(Level* level);
 
 // How the editor was left, for the front end when it becomes current again: 1 the edited level
 // is dropped, 2 it replaces the level it was opened from; 0 before any leave. The editor sets it
-// as it leaves.
+// as it leaves (the play screen too); the front end keeps it (shell/FrontEndScreen.h).
 void setFrontEndReturnMode(int mode);
 int frontEndReturnMode();

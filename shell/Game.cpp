@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "assets/ui/UiIds.h"
 #include "core/Random.h"
 #include "core/Stream.h"
 #include "os/files/Files.h"
@@ -16,9 +17,12 @@
 #include "render/Texture.h"
 #include "scene/Lights.h"
 #include "scene/Screen.h"
+#include "shell/BuildAfterLoading.h"
+#include "shell/EditorProfile.h"
 #include "shell/GameHost.h"
 #include "shell/GameParts.h"
 #include "shell/GameResources.h"
+#include "shell/GameSettings.h"
 #include "shell/GameSound.h"
 #include "shell/LevelRecords.h"
 #include "shell/ScreenFade.h"
@@ -30,6 +34,7 @@
 #include "ui/UiElement.h"
 #include "ui/UiElements.h"
 #include "ui/UiResources.h"
+#include "ui/UiWidgets.h"
 
 GameLoop* gGameLoop = nullptr;
 int gStartupState = kStartupSplash;
@@ -68,17 +73,17 @@ constexpr int kSkipWindowLowMs = 1000;
 bool sLoaderStarted = false;
 
 // UI definition ids used by the game object.
-constexpr int kOptionsTree = 70;
-constexpr int kSoundSwitchName = 1422;
-constexpr int kFullScreenSwitchName = 1413;
-constexpr int kSwitchRectOff = 159;
-constexpr int kSwitchRectOn = 160;
-constexpr int kSwitchRectOffUnavailable = 161;
-constexpr int kSwitchRectOnUnavailable = 162;
-constexpr int kCursorImage = 0;
-constexpr int kCursorRectPointer = 1; // the cursor over the game
-constexpr int kCursorRectUi = 2;      // the cursor while the UI has the mouse
-constexpr int kFpsFont = 2;
+constexpr int kOptionsTree = uiid::tree::kOptionsPage;
+constexpr int kSoundSwitchName = uiid::element::kSoundSwitch;
+constexpr int kFullScreenSwitchName = uiid::element::kFullScreenSwitch;
+constexpr int kSwitchRectOff = uiid::rect::kSwitchOff;
+constexpr int kSwitchRectOn = uiid::rect::kSwitchOn;
+constexpr int kSwitchRectOffUnavailable = uiid::rect::kSwitchOffUnavailable;
+constexpr int kSwitchRectOnUnavailable = uiid::rect::kSwitchOnUnavailable;
+constexpr int kCursorImage = uiid::image::kCursorSheet;
+constexpr int kCursorRectPointer = uiid::rect::kCursorPointer; // the cursor over the game
+constexpr int kCursorRectUi = uiid::rect::kCursorOverUi;       // while the UI has the mouse
+constexpr int kFpsFont = uiid::font::kSmall;
 
 bool hostCall(bool (*call)()) {
     return call != nullptr && call();
@@ -469,6 +474,13 @@ void Game::update(int stepMs, bool firstStep) {
         return;
     }
     updateOptionSwitches();
+    // The volumes follow the options' sliders.
+    if (gEffectsVolumeSlider != nullptr) {
+        gSfxVolume = gEffectsVolumeSlider->value;
+    }
+    if (gMusicVolumeSlider != nullptr) {
+        gMusVolume = gMusicVolumeSlider->value;
+    }
     gMuteAll = sound.muted() ? 1 : 0;
 
     const int fullScreen = hostCall(gameHost().isFullScreen) ? 1 : 0;
@@ -491,6 +503,8 @@ void Game::update(int stepMs, bool firstStep) {
         gGamePaused = false;
     }
 
+    // Bat steering without a player follows the editor's player (the options set its speed).
+    gBatSensitivity = gEditorProfile.batSpeed;
     sound.update(stepMs);
     rand15();
 

@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstdio>
 
+#include "assets/ui/UiIds.h"
 #include "core/Random.h"
+#include "platform/InputState.h"
 #include "shell/GameResources.h"
 #include "shell/GameSound.h"
 #include "ui/BitmapFont.h"
@@ -125,4 +127,19 @@ void fitTextWidth(int a, int b, bool alignRight) {
 
 int tipIndex() {
     return sTipIndex;
+}
+
+UiTextEntry* makeNameEntry(UiElement& host, int maxLength, const char* allowed) {
+    // The screens close their dialogs on Escape.
+    static constexpr char kPassThroughKeys[] = {char(kInputEscape), '\0'};
+    if (gUiResources == nullptr) {
+        return nullptr;
+    }
+    auto* const entry = new UiTextEntry(0.0f, 0.0f, host.w, host.h,
+                                        gUiResources->fonts.get(uiid::font::kHighlight), maxLength);
+    entry->allowedChars = allowed;
+    entry->passThroughKeys = kPassThroughKeys;
+    entry->onBeforeEdit = [](UiTextEntry&) { playRandomClick(); };
+    host.addChild(entry);
+    return entry;
 }

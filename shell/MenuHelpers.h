@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <span>
 
+class UiElement;
+class UiTextEntry;
+
 // Small helpers of the menu panels: number formatting into 16-bit text, the random tip and the
 // key-press click. Main thread only.
 
@@ -34,3 +37,7 @@ void showRandomTip();
 void fitTextWidth(int a, int b, bool alignRight);
 // The tip index now (0..8): the tip showRandomTip shows next.
 int tipIndex();
+// A name entry over host (not null), appended to it: the host's size, UI font 1, at most
+// maxLength of the allowed characters (borrowed, zero-terminated), Escape left in the key queue
+// for the screen, a key-press click before every edit. Null without the UI definition.
+UiTextEntry* makeNameEntry(UiElement& host, int maxLength, const char* allowed);

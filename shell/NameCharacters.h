@@ -7,6 +7,8 @@
 // No path separator, control character or quote is among them, so a name made only of them is a
 // plain file-name stem.
 extern const char kNameCharacters[];
+// The characters of a level's name: the same followed by the apostrophe (116 characters).
+extern const char kLevelNameCharacters[];
 
 // True when c is one of kNameCharacters.
 bool isNameCharacter(char c);

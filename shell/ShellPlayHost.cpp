@@ -25,17 +25,22 @@
 #include "scene/SceneNode.h"
 #include "shell/BuildAfterLoading.h"
 #include "shell/EditorProfile.h"
+#include "shell/FrontEndScreen.h"
 #include "shell/Game.h"
 #include "shell/GameHost.h"
 #include "shell/GameResources.h"
 #include "shell/GameSettings.h"
 #include "shell/GameSound.h"
+#include "shell/HelpPanel.h"
 #include "shell/HighScoreTable.h"
 #include "shell/LevelRecords.h"
 #include "shell/MenuHelpers.h"
 #include "shell/MessageBox.h"
 #include "shell/PlayStats.h"
 #include "shell/ProfileList.h"
+#include "shell/ResultsPanel.h"
+#include "shell/TextScrollPanel.h"
+#include "shell/UnlockPanel.h"
 #include "shell/WorldMapView.h"
 #include "sound/SoundSystem.h"
 #include "ui/UiAnimation.h"
@@ -416,6 +421,42 @@ void ShellPlayHost::fillRecordsPanel(const Level& level, const PlayProfile& play
     image->w = float(texture->width);
     image->h = float(texture->height);
     image->sourceRect = RectF{0.0f, 0.0f, float(texture->width), float(texture->height)};
+}
+
+void ShellPlayHost::setFrontEndReturnMode(int mode) {
+    m_frontEndReturnMode = mode;
+    ::setFrontEndReturnMode(mode);
+}
+
+void ShellPlayHost::fillResults(int scope, bool placed) {
+    if (gResultsPanel != nullptr) {
+        gResultsPanel->fill(scope == 1, placed);
+    }
+}
+
+void ShellPlayHost::showUnlockPanel(std::uint32_t flags) {
+    if (gUnlockPanel != nullptr) {
+        gUnlockPanel->show(flags);
+    }
+}
+
+void ShellPlayHost::helpPage(int step) {
+    if (gHelpPanel == nullptr) {
+        return;
+    }
+    if (step == 0) {
+        gHelpPanel->firstPage();
+    } else if (step > 0) {
+        gHelpPanel->nextPage();
+    } else {
+        gHelpPanel->previousPage();
+    }
+}
+
+void ShellPlayHost::resetTextScroll() {
+    if (gTextScrollPanel != nullptr) {
+        gTextScrollPanel->reset();
+    }
 }
 
 void ShellPlayHost::askResetRecords() {

@@ -84,6 +84,12 @@ public:
     void fillRecordsPanel(const Level& level, const PlayProfile& player) override;
     // The message box of the reset-records questions.
     void askResetRecords() override;
+    // The panels the build made: the results (scope 1: the whole game), the unlock page, the
+    // help pages (0 the first, 1 the next, -1 the previous) and the credits' scroll.
+    void fillResults(int scope, bool placed) override;
+    void showUnlockPanel(std::uint32_t flags) override;
+    void helpPage(int step) override;
+    void resetTextScroll() override;
     bool insertHighScore(const char* name, std::int32_t score) override;
     // Finished: the buttons 51, 53 and 56 leave the pause menu; otherwise 55 does. The options'
     // part 1423 shows.
@@ -115,7 +121,8 @@ public:
     // gProfileList's current player, or null.
     PlayProfile* profile() override;
 
-    void setFrontEndReturnMode(int mode) override { m_frontEndReturnMode = mode; }
+    // Also the front end's return mode (shell/FrontEndScreen.h).
+    void setFrontEndReturnMode(int mode) override;
     void releaseTextures() override;
     void aimPlayLights() override;
     // The theme's default car skin and uniform, or the player's looks (not the editor's).

@@ -261,7 +261,21 @@ UiResources::~UiResources() {
     freeTable(fonts, [](BitmapFont* font) { delete font; });
     freeTable(rects, [](RectF* rect) { delete rect; });
     freeTable(images, [](Texture* image) { delete image; });
+    for (Texture* const image : m_retiredImages) {
+        delete image;
+    }
     freeTable(strings, [](char16_t* text) { delete[] text; });
+}
+
+void UiResources::replaceImage(int n, Texture* texture) {
+    if (n < 0 || n >= images.count()) {
+        m_retiredImages.push_back(texture);
+        return;
+    }
+    if (Texture* const old = images.get(n)) {
+        m_retiredImages.push_back(old);
+    }
+    images.set(n, texture);
 }
 
 bool UiResources::read(Stream& stream) {

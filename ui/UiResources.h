@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Renderer.h"
 #include "ui/ResourceTable.h"
@@ -60,6 +61,11 @@ public:
     bool readAnimations(Stream& stream);
     bool readActionLists(Stream& stream);
 
+    // Puts texture (owned from now on) in place of UI image n. The image it replaces is kept, not
+    // freed, until the object is: elements, actions and state panels may still point at it. An
+    // n outside the table only takes ownership.
+    void replaceImage(int n, Texture* texture);
+
     // The element-tree table's lookup (ResourceTable::findElement). While the animations and
     // action lists are read it answers from an index made once, so that resolving their many
     // element ids costs no walk of every tree each.
@@ -85,6 +91,9 @@ private:
     void indexElements();
     void clearIndex();
 
+    // Images replaced by replaceImage, freed with the object after every table that may point at
+    // them.
+    std::vector<Texture*> m_retiredImages;
     // First element of each name id, in the order findElement searches; valid while m_indexed.
     std::unordered_map<int, UiElement*> m_elementIndex;
     bool m_indexed = false;

@@ -1,6 +1,8 @@
 // The editor in three views over the built data: the level's blocks on the grid, the selection's
 // outline and handles, and the markers of the current choices, found in the frames the game
 // would show.
+#include "tests/editor_shot/ShotScripts.h"
+#include "tests/game_play/ScratchFolders.h"
 #include "tools/golden_support/Golden.h"
 #include "tools/editorshot/shot/EditorShot.h"
 
@@ -42,20 +44,15 @@ bool white(const Rgb& c) {
     return c.r > 250 && c.g > 250 && c.b > 250;
 }
 
-std::string readScript() {
-    std::ifstream in(std::string(TW_SOURCE_DIR) + "/tools/editorshot/scripts/three-views.txt");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(EditorShot, OneLevelInThreeViewsShowsGridBlocksHandlesAndMarkers) {
-    // The script's shots land in the working folder: the test's own build folder.
+    // The shots go to a scratch folder, where no other run of this case writes.
+    ScratchFolders folders;
+    const std::string shots = folders.startDirectory();
     EditorShotOptions options;
     options.programDir = TW_BINARY_DIR;
     options.levelFile = std::string(TW_BINARY_DIR) + "/data/world_map/_Sideshow.plb";
     options.slot = 0;
-    options.script = readScript();
+    options.script = shotScriptInFolder("three-views.txt", shots);
     ASSERT_FALSE(options.script.empty());
     std::string error;
     ASSERT_TRUE(renderEditorShots(options, error)) << error;
@@ -63,9 +60,9 @@ TEST(EditorShot, OneLevelInThreeViewsShowsGridBlocksHandlesAndMarkers) {
     golden::Image front;
     golden::Image backLeft;
     golden::Image top;
-    ASSERT_TRUE(golden::loadPng("editor-front.png", front));
-    ASSERT_TRUE(golden::loadPng("editor-back-left.png", backLeft));
-    ASSERT_TRUE(golden::loadPng("editor-top.png", top));
+    ASSERT_TRUE(golden::loadPng(shots + "/editor-front.png", front));
+    ASSERT_TRUE(golden::loadPng(shots + "/editor-back-left.png", backLeft));
+    ASSERT_TRUE(golden::loadPng(shots + "/editor-top.png", top));
     for (const golden::Image* image : {&front, &backLeft, &top}) {
         ASSERT_EQ(image->width, 800);
         ASSERT_EQ(image->height, 600);
