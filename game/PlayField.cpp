@@ -154,7 +154,8 @@ RailCarRunner* PlayField::findRailCarRunner(const Rail* rail, const RailCar* car
 }
 
 void PlayField::update(float dt) {
-    // 1. Rail cars; a runner left with no block goes.
+    // Rail cars move their blocks first, so that the balls meet the blocks where they now stand;
+    // a runner left with no block goes.
     for (std::size_t i = 0; i < railCarRunners.size();) {
         RailCarRunner& runner = *railCarRunners[i];
         runner.update(dt);
@@ -165,10 +166,10 @@ void PlayField::update(float dt) {
             ++i;
         }
     }
-    // 2. Huts.
+    // Huts mark their paths' end kinds before the balls ride them, pulse and throw sparks.
     for (const auto& hut : huts)
         hut->update(dt, *this);
-    // 3. Balls, the next one taken first. A ball that its update handed to someone else (a
+    // Balls, the next one taken first. A ball that its update handed to someone else (a
     // catching bat) is no longer on the list and is left alone.
     for (Ball* ball = balls.head; ball;) {
         Ball* const following = ball->next;
@@ -181,10 +182,10 @@ void PlayField::update(float dt) {
         }
         ball = following;
     }
-    // 4. Falling and settling.
+    // Blocks whose support the balls broke fall and settle.
     for (BlockBody* block = blocks.head; block; block = block->next)
         settleBlock(*block, dt);
-    // 5. Dying blocks.
+    // Broken blocks play out their dying and go.
     for (BlockBody* block = dyingBlocks.head; block;) {
         BlockBody* const following = block->next;
         if (!block->tickDying(dt)) {
@@ -193,9 +194,9 @@ void PlayField::update(float dt) {
         }
         block = following;
     }
-    // 6. Capsules.
+    // Falling power-up capsules, caught or lost.
     updateCapsules(dt);
-    // 7, 8. Particles, pop-ups and effects.
+    // Particles, pop-ups and effects last, from where this step left everything.
     if (PlayEffects* effects = playSeams().effects) {
         effects->updateParticles(*this, dt);
         effects->updateAllEffects(dt);
