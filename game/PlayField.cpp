@@ -154,8 +154,7 @@ RailCarRunner* PlayField::findRailCarRunner(const Rail* rail, const RailCar* car
 }
 
 void PlayField::update(float dt) {
-    // Rail cars move their blocks first, so that the balls meet the blocks where they now stand;
-    // a runner left with no block goes.
+    // 1. Rail cars; a runner left with no block goes.
     for (std::size_t i = 0; i < railCarRunners.size();) {
         RailCarRunner& runner = *railCarRunners[i];
         runner.update(dt);
@@ -182,10 +181,10 @@ void PlayField::update(float dt) {
         }
         ball = following;
     }
-    // Blocks whose support the balls broke fall and settle.
+    // 4. Falling and settling.
     for (BlockBody* block = blocks.head; block; block = block->next)
         settleBlock(*block, dt);
-    // Broken blocks play out their dying and go.
+    // 5. Dying blocks.
     for (BlockBody* block = dyingBlocks.head; block;) {
         BlockBody* const following = block->next;
         if (!block->tickDying(dt)) {
