@@ -331,7 +331,7 @@ int Ball::step(float dt) {
             if (length > 0.0f && !projectile) {
                 const float L = remaining * length;
                 if (PlayRecords* r = records())
-                    r->addStatDistance6(L);
+                    r->addFreeBallDistance(L);
                 const Vec3 d = vec3Scaled(D, 1.0f / length);
                 const Vec3 axis = unitOrZero(Vec3{-d.z, 0.0f, d.x});
                 if (axis.x != 0.0f || axis.z != 0.0f) {

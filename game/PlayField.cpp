@@ -130,7 +130,7 @@ void PlayField::updateCapsules(float dt) {
             const Vec3& at = capsule->position;
             showPopup(*this, 500, 0xFF00FF00u, Vec3{at.x + ox, at.y + oy, at.z}, 0.03f);
             if (PlayRecords* records = playSeams().records)
-                records->addStatCounter3(1);
+                records->countCapsulesCaught(1);
             collectPowerUp(*capsule);
             playGameSound(GameSound::PowerUpPickup, 1.0f, 1.0f);
             deleteCapsule(capsule);

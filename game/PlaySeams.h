@@ -50,15 +50,14 @@ public:
     virtual std::int32_t score() const = 0;
     virtual std::int32_t lives() const = 0;
     virtual void setLives(std::int32_t lives) = 0;
-    // Blocks broken (statistics counter of broken blocks).
+    // Statistics: blocks broken, power-up capsules the bat caught, balls brought into play.
     virtual void countBlockDestroyed(std::int32_t n) = 0;
-    // Capsules caught (statistics counter 3).
-    virtual void addStatCounter3(std::int32_t n) = 0;
+    virtual void countCapsulesCaught(std::int32_t n) = 0;
     virtual void countNewBall() = 0;
-    // Distance statistics in units: a ball riding a hut path, a ball rolling freely (counter 6),
-    // the bat's sideways travel.
+    // Distance statistics in units: a ball riding a hut path, a ball rolling freely, the bat's
+    // sideways travel.
     virtual void addBallDistance(float) {}
-    virtual void addStatDistance6(float) {}
+    virtual void addFreeBallDistance(float) {}
     virtual void addBatDistance(float) {}
     // The level's play time in seconds, counted while a ball is in play (0 without records).
     virtual float levelSeconds() const { return 0.0f; }

@@ -60,7 +60,7 @@ void addPlayTime(float seconds) {
     }
 }
 
-void addStatCounter3(std::int32_t n) {
+void countCapsulesCaught(std::int32_t n) {
     addToBoth(&PlayCounters::capsulesCaught, n);
 }
 
@@ -80,7 +80,7 @@ void addBatDistance(float d) {
     addToBoth(&PlayCounters::batDistance, d);
 }
 
-void addStatDistance6(float d) {
+void addFreeBallDistance(float d) {
     addToBoth(&PlayCounters::freeBallDistance, d);
 }
 

@@ -38,12 +38,12 @@ TEST_F(PlayStatsTest, ScoresNeverGoBelowZero) {
 }
 
 TEST_F(PlayStatsTest, CountersFeedBothHalves) {
-    addStatCounter3(2);
+    countCapsulesCaught(2);
     countNewBall(3);
     countBlockDestroyed(4);
     addStatCounter9(5);
     addBatDistance(1.5f);
-    addStatDistance6(2.5f);
+    addFreeBallDistance(2.5f);
     addBallDistance(3.5f);
     addStatCounter10(1);
     for (const PlayCounters* half : {&gPlayStats.game, &gPlayStats.level}) {
