@@ -71,7 +71,7 @@ TEST_F(EditorTest, TwlToolRoundTripsThePiecesTheEditorSaves) {
     LibraryPiece field(u"Field", std::move(big));
     ASSERT_TRUE(saveLibraryPiece(field, "Field.twl"));
 
-    const std::string folder = "'" + libraryFile("") + "'";
+    const std::string folder = std::string("'").append(libraryFile("")).append("'");
     const ToolRun trip = runTool("roundtrip " + folder);
     EXPECT_EQ(trip.status, 0) << trip.output;
     for (const char* line :
