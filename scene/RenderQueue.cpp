@@ -174,6 +174,33 @@ void freeBucket(QueueBucket* bucket) {
     bucketPool().give(tag);
 }
 
+namespace {
+
+// Depth modes of the passes: test and writes on; writes off.
+constexpr std::uint32_t kDepthSolid = 16;
+constexpr std::uint32_t kDepthNoWrite = 8;
+
+void setDepthMode(Renderer& renderer, std::uint32_t mode) {
+    if (!gKeepDepthMode) {
+        renderer.setDepthMode(mode);
+    }
+}
+
+} // namespace
+
+void drawLists(Renderer& renderer, void (*loadCamera)(),
+               void (*drawList)(Renderer& renderer, QueueBucket*& head)) {
+    setDepthMode(renderer, kDepthSolid);
+    loadCamera();
+    drawList(renderer, gOpaqueList);
+    setDepthMode(renderer, kDepthNoWrite);
+    drawList(renderer, gSortedList);
+    setDepthMode(renderer, kDepthNoWrite);
+    drawList(renderer, gAdditiveList);
+    loadCamera();
+    setDepthMode(renderer, kDepthSolid);
+}
+
 } // namespace renderqueue
 
 // ---- states -------------------------------------------------------------------------------

@@ -12,10 +12,6 @@ namespace renderqueue {
 
 namespace {
 
-// Depth modes of the passes: test and writes on; writes off.
-constexpr std::uint32_t kDepthSolid = 16;
-constexpr std::uint32_t kDepthNoWrite = 8;
-
 void loadCamera() {
     gCurrentRenderState = nullptr;
     if (gCameraStack) {
@@ -107,23 +103,7 @@ void flushGL() {
     if (!renderer) {
         return;
     }
-    if (!gKeepDepthMode) {
-        renderer->setDepthMode(kDepthSolid);
-    }
-    loadCamera();
-    drawList(*renderer, gOpaqueList);
-    if (!gKeepDepthMode) {
-        renderer->setDepthMode(kDepthNoWrite);
-    }
-    drawList(*renderer, gSortedList);
-    if (!gKeepDepthMode) {
-        renderer->setDepthMode(kDepthNoWrite);
-    }
-    drawList(*renderer, gAdditiveList);
-    loadCamera();
-    if (!gKeepDepthMode) {
-        renderer->setDepthMode(kDepthSolid);
-    }
+    drawLists(*renderer, loadCamera, drawList);
 }
 
 void beginViewGL(const Renderer& renderer) {

@@ -23,6 +23,12 @@ void freeEntries(QueueBucket& bucket);
 // the bucket to its pool (its entries must be freed already).
 void freeBucket(QueueBucket* bucket);
 
+// The order of a flush, which both backends share: the camera is loaded, the opaque list drawn
+// with depth test and writes on, then the sorted and the additive lists with writes off (the
+// blended surfaces must not hide each other), and the camera loaded again with the solid depth
+// mode back. No depth mode is set while gKeepDepthMode holds. drawList empties its list.
+void drawLists(Renderer& renderer, void (*loadCamera)(),
+               void (*drawList)(Renderer& renderer, QueueBucket*& head));
 // The OpenGL flush of the three lists; empties them.
 void flushGL();
 // The Direct3D 8 flush of the three lists; empties them.
