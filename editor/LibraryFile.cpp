@@ -11,7 +11,6 @@
 #include "shell/NameCharacters.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -31,30 +30,6 @@ constexpr int kGroupChunkBytes = 4 + 68;
 constexpr int kSmallestChildBytes = kGroupChunkBytes;
 
 [[noreturn]] void fail() { throw IOException(); }
-
-float readFinite(Stream& s) {
-    const float value = s.readFloat();
-    if (!std::isfinite(value))
-        fail();
-    return value;
-}
-
-Vec3 readVec3(Stream& s) {
-    Vec3 v;
-    v.x = readFinite(s);
-    v.y = readFinite(s);
-    v.z = readFinite(s);
-    return v;
-}
-
-// Heading to position, the fields elements and groups share.
-void readShape(Stream& s, LevelElement& e) {
-    e.setHeading(readFinite(s));
-    e.extent = readVec3(s);
-    e.rowBase = readFinite(s);
-    e.brickSize = readVec3(s);
-    e.position = readVec3(s);
-}
 
 // What one tree read keeps across its chunks.
 struct TreeRead {
@@ -92,7 +67,7 @@ std::unique_ptr<LevelElement> readBlockChunk(TreeRead& read, bool oldForm) {
     e->nx = std::int16_t(counts[0]);
     e->ny = std::int16_t(counts[1]);
     e->nz = std::int16_t(counts[2]);
-    readShape(s, *e);
+    readElementShape(s, *e);
     s.readU8(); // hut link: pieces never lock a hut
     e->flags = s.readU8();
     read.bricks += e->brickCount();
@@ -128,7 +103,7 @@ std::unique_ptr<LevelElement> readGroupChunk(TreeRead& read, bool oldForm, int d
     g->nx = std::int16_t(s.readU16());
     g->ny = std::int16_t(s.readU16());
     g->nz = std::int16_t(s.readU16());
-    readShape(s, *g);
+    readElementShape(s, *g);
     s.readU8(); // spare
     g->flags = s.readU8();
     const int childCount = s.readU16();

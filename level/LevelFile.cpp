@@ -89,14 +89,6 @@ void writeShape(Stream& s, const LevelElement& e) {
     writeVec3(s, e.position);
 }
 
-void readShape(Stream& s, LevelElement& e) {
-    e.setHeading(readFinite(s));
-    e.extent = readVec3(s);
-    e.rowBase = readFinite(s);
-    e.brickSize = readVec3(s);
-    e.position = readVec3(s);
-}
-
 void writeCounts(Stream& s, const LevelElement& e) {
     s.writeU16(std::uint16_t(e.nx));
     s.writeU16(std::uint16_t(e.ny));
@@ -236,6 +228,14 @@ std::uint32_t levelFingerprint(const std::uint8_t* bytes, std::size_t length) {
         }
     }
     return product << 16 | sum;
+}
+
+void readElementShape(Stream& s, LevelElement& e) {
+    e.setHeading(readFinite(s));
+    e.extent = readVec3(s);
+    e.rowBase = readFinite(s);
+    e.brickSize = readVec3(s);
+    e.position = readVec3(s);
 }
 
 void writeElementTree(const LevelElement& element, Stream& stream) {
@@ -478,7 +478,7 @@ void Level::readBody(Stream& body) {
             e->nx = std::int16_t(counts[0]);
             e->ny = std::int16_t(counts[1]);
             e->nz = std::int16_t(counts[2]);
-            readShape(s, *e);
+            readElementShape(s, *e);
             e->hutLink = s.readU8();
             e->flags = s.readU8();
             if (brickTotal + e->brickCount() > kMaxLevelBricks || elementCount == 0xFFFF)
@@ -504,7 +504,7 @@ void Level::readBody(Stream& body) {
             g->nx = std::int16_t(s.readU16());
             g->ny = std::int16_t(s.readU16());
             g->nz = std::int16_t(s.readU16());
-            readShape(s, *g);
+            readElementShape(s, *g);
             s.readU8(); // spare
             g->flags = s.readU8();
             const int childCount = s.readU16();

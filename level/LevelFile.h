@@ -61,3 +61,8 @@ std::vector<std::uint8_t> encodePreviewPng(const PixelImage& image);
 // chunk whose parent number and hut link are 0, and whose group children follow inside it as
 // complete nested chunks. Throws IOException from the stream.
 void writeElementTree(const LevelElement& element, Stream& stream);
+
+// Reads the fields that elements and groups share in both file kinds, from heading to position
+// (heading, extent, row base, brick size, position: 13 floats). Throws IOException from the
+// stream, or when any of them is not finite.
+void readElementShape(Stream& stream, LevelElement& element);
