@@ -72,7 +72,7 @@ void countBlockDestroyed(std::int32_t n) {
     addToBoth(&PlayCounters::blocksDestroyed, n);
 }
 
-void addStatCounter9(std::int32_t n) {
+void countShotsFired(std::int32_t n) {
     addToBoth(&PlayCounters::shotsFired, n);
 }
 
@@ -88,7 +88,7 @@ void addBallDistance(float d) {
     addToBoth(&PlayCounters::pathBallDistance, d);
 }
 
-void addStatCounter10(std::int32_t n) {
+void countLevelFinished(std::int32_t n) {
     gPlayStats.game.levelsFinished += n;
 }
 

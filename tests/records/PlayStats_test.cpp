@@ -41,11 +41,11 @@ TEST_F(PlayStatsTest, CountersFeedBothHalves) {
     countCapsulesCaught(2);
     countNewBall(3);
     countBlockDestroyed(4);
-    addStatCounter9(5);
+    countShotsFired(5);
     addBatDistance(1.5f);
     addFreeBallDistance(2.5f);
     addBallDistance(3.5f);
-    addStatCounter10(1);
+    countLevelFinished(1);
     for (const PlayCounters* half : {&gPlayStats.game, &gPlayStats.level}) {
         EXPECT_EQ(half->capsulesCaught, 2);
         EXPECT_EQ(half->ballsCreated, 3);
