@@ -47,8 +47,8 @@ void countNewBall(std::int32_t n);
 void countBlockDestroyed(std::int32_t n);
 void countShotsFired(std::int32_t n);
 void addBatDistance(float d);
-void addFreeBallDistance(float d); // distance a ball rolls freely
-void addBallDistance(float d);     // ball distance along hut paths
+void addFreeBallDistance(float d);       // distance a ball rolls freely
+void addBallDistance(float d);           // ball distance along hut paths
 void countLevelFinished(std::int32_t n); // the game's half only
 // gLives = n, and the lives counter's target.
 void setLives(std::int32_t n);
