@@ -13,8 +13,8 @@ class PlayField;
 
 // The services that play calls in the layers above it (records, screens, sounds, the UI, the
 // effects, power-ups and drawing). The play build (shell/PlayBuild.cpp) installs the program's
-// implementations after loading; tests install recording ones. Each pointer may be null: the call is then skipped (and a query gives
-// the neutral answer written beside it).
+// implementations after loading; tests install recording ones. Each pointer may be null: the
+// call is then skipped (and a query gives the neutral answer written beside it).
 
 // Sound effects that play asks for; the shell maps each to its loaded sample.
 enum class GameSound : std::uint8_t {
