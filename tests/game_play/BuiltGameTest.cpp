@@ -27,9 +27,9 @@
 #include "shell/Profile.h"
 #include "shell/ProfileList.h"
 #include "tests/game_play/ScratchFolders.h"
+#include "tools/autopilot/AutopilotMouse.h"
 #include "tools/golden_support/Golden.h"
 #include "tools/headless_game/HeadlessGame.h"
-#include "tests/play_support/AutopilotMouse.h"
 #include "ui/UiElement.h"
 #include "ui/UiResources.h"
 

@@ -50,9 +50,9 @@
 #include "shell/ScreenFade.h"
 #include "shell/UnlockPanel.h"
 #include "shell/WorldBanks.h"
+#include "tools/autopilot/AutopilotMouse.h"
 #include "tools/golden_support/Golden.h"
 #include "tools/headless_game/HeadlessGame.h"
-#include "tests/play_support/AutopilotMouse.h"
 #include "ui/UiElement.h"
 #include "ui/UiResources.h"
 
