@@ -100,6 +100,7 @@ FrontEndTest::FrontEndTest() {
     GameHost host;
     host.isAppActive = [] { return true; };
     setGameHost(host);
+    sounds.midi = true;
     setSoundPort(&sounds);
     gSfxSiren = &sSiren;
     gSfxWhoosh = &sWhoosh;
