@@ -237,7 +237,8 @@ int Ball::step(float dt) {
         }
     }
     // The base speed creeps up over the level and a kick dies away; the speed eases towards the
-    // game speed's share of the base speed, and S (the kick on top) is what the ball moves at.
+    // base speed times the game speed (kept in 2..20), and S, the kick on top, is what the ball
+    // moves at.
     if (baseSpeed < kMaxBaseSpeed)
         baseSpeed = std::min(baseSpeed + 0.01f * dt, kMaxBaseSpeed);
     if (kick > 0.0f)
@@ -418,8 +419,9 @@ int Ball::step(float dt) {
             velocity.z += velocity.z >= 0.0f ? 0.5f : -0.5f;
     }
 
-    // A ball that used up every sweep is stuck: it goes back and reverses, and shrinks its
-    // collision radius while it stays stuck; each clean step grows it back to the drawn size.
+    // A ball that used up every sweep is stuck: the first time it goes back and reverses, then
+    // its collision radius shrinks while it stays stuck; each clean step grows it back to the
+    // drawn size.
     if (count < kMaxSweeps) {
         --stuckCount;
         if (stuckCount >= 0) {
