@@ -12,13 +12,14 @@
 #include "shell/WorldBanks.h"
 #include "tests/shell_support/RecordingSoundPort.h"
 #include "tests/support/RecordingRenderer.h"
+#include "tests/support/TempConfigHome.h"
 #include "ui/UiResources.h"
 
 class FrontEndScreen;
 class Profile;
 
 // The game's own built UI definition over a recording renderer, in a temporary start folder
-// (made with its levels folder) whose "config" folder holds the settings, with the UI root, the
+// (made with its levels folder) and a temporary settings folder, with the UI root, the
 // input state, the UI context and animation scheduler of the game. build() runs the menus' build
 // as the game does after loading, which makes the front end (screen()). Everything is put back
 // afterwards.
@@ -57,9 +58,8 @@ public:
     std::unique_ptr<UiResources> resources;
 
 private:
+    TempConfigHome m_config;
     std::string m_start;
-    std::string m_oldConfig;
-    bool m_hadConfig = false;
     std::unique_ptr<LevelSet> m_banks[kWorldBankCount];
     std::unique_ptr<Profile> m_profile;
 };
