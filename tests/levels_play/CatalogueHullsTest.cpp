@@ -7,6 +7,7 @@
 #include "level/draw/BlockCatalogue.h"
 #include "render/GLRenderer.h"
 #include "scene/Model.h"
+#include "tests/play_support/TestBlockCatalogue.h"
 #include "tools/blockmodels/parts/BlockShapes.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<Vec3> hullVertices(const BlockBody& body) {
-    std::vector<Vec3> out;
-    for (const QuadFace& f : body.quads)
-        out.insert(out.end(), std::begin(f.p), std::end(f.p));
-    for (const TriangleFace& f : body.triangles)
-        out.insert(out.end(), std::begin(f.p), std::end(f.p));
-    return out;
-}
 
 // Gameplay's hulls over the catalogue's recipes: every one built (no box fallback), at most 512
 // triangles, convex with every face normal pointing away from the rest of the hull.
