@@ -7,6 +7,7 @@
 #include "editor/EditorParts.h"
 #include "editor/EditorSelection.h"
 #include "editor/EditorState.h"
+#include "editor/EditorTools.h"
 #include "editor/UndoHistory.h"
 #include "game/Particles.h"
 #include "game/PlayField.h"
@@ -600,4 +601,5 @@ void installEditorScreen() {
     hooks.editedLevel = getEditedLevel;
     hooks.resetUndo = resetUndoHistory;
     setEditorHooks(hooks);
+    setEditorTools(&editorMouseTools());
 }

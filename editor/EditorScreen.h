@@ -138,5 +138,6 @@ int editorViewForKey(int key);
 const char16_t* editorCommandTooltip(const EditorUi& ui, int commandId);
 
 // Installs the editor into the shell: the hooks of shell/EditorEntry.h (the screen factory makes
-// the screen, binds the editor's UI widgets and makes the block panel, buildBlockEditorPanel).
+// the screen, binds the editor's UI widgets and makes the block panel, buildBlockEditorPanel),
+// and the mouse tools (editor/EditorTools.h).
 void installEditorScreen();

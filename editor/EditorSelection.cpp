@@ -2,6 +2,7 @@
 
 #include "editor/EditorState.h"
 #include "level/Level.h"
+#include "level/LevelEditing.h"
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
 
@@ -112,7 +113,14 @@ void selectElement(EditorState& state, LevelElement* element, bool add, bool kee
         clearRailSelection(state);
     } else {
         state.hovered = nullptr;
-        state.dragState = kDragIdle;
+        // A drag or band that loses its selection (deleted, or the level undone under it) ends as
+        // any drag does: the mouse let go and no handle held.
+        if (state.dragState != kDragIdle) {
+            state.dragState = kDragIdle;
+            requestMouseCapture(false);
+            clearHighlightedHandle();
+            state.grabbedHandle = -1;
+        }
     }
     state.placingGhost.reset();
     LevelElement* const target =

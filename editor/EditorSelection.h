@@ -16,7 +16,7 @@ struct EditorState;
 // The one way the selection changes.
 //
 // A non-null element drops the hut and rail selections; null clears the hovered element and ends
-// any drag. The placing ghost is always deleted. The target is the element itself with the link
+// any drag (the mouse let go, no handle held). The placing ghost is always deleted. The target is the element itself with the link
 // tool, otherwise its top-most container (climbing stops at the selection group).
 //
 // Without add the selection group (unless it is the target) is dissolved and the target becomes

@@ -1,6 +1,7 @@
 #include "game/Sky.h"
 
 #include "platform/Renderer.h"
+#include "render/D3D8Renderer.h"
 #include "scene/Camera.h"
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
@@ -9,8 +10,6 @@
 BackdropState gBackdrop;
 
 namespace {
-
-int gCapabilityLevel = 2;
 
 // A model and how it is placed: a model whose root is a transform node is placed through its
 // own transform (its loaded rotation kept for "as loaded"); any other model hangs below a
@@ -90,11 +89,11 @@ void setDepthMode(std::uint32_t mode) {
 } // namespace
 
 void setDrawCapabilityLevel(int level) {
-    gCapabilityLevel = level;
+    gD3DCapabilityLevel = level;
 }
 
 int drawCapabilityLevel() {
-    return gCapabilityLevel;
+    return gD3DCapabilityLevel;
 }
 
 void setBackdropModels(SceneNode* sky, SceneNode* const backdrops[6]) {
@@ -156,7 +155,7 @@ int drawBackdrop() {
         drawn += gSky.draw(eye, 100.0f, &r);
         RenderQueue::flushFrame();
         for (int layer = 2; layer <= 3; ++layer) {
-            if (gCapabilityLevel <= layer - 2)
+            if (gD3DCapabilityLevel <= layer - 2)
                 break;
             setDepthMode(17);
             if (m) {

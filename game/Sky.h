@@ -13,7 +13,9 @@ class SceneNode;
 // draw the backdrop first in their 3D pass. Main thread only.
 
 // The drawing detail level of the device (0 lowest, 2 full): the sky's layer count and the
-// water's random drips follow it. Set by the game shell from the renderer; 2 until then.
+// water's random drips follow it. It is the Direct3D 8 renderer's capability level
+// (gD3DCapabilityLevel), which its init reads from the adapter's shader versions; OpenGL leaves
+// it at 2. Setting it stands in for an adapter's level.
 void setDrawCapabilityLevel(int level);
 int drawCapabilityLevel();
 

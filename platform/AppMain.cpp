@@ -505,6 +505,19 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     // The rendering device on the game window, a moment after the window (and the start window
     // over it) has shown.
     os::waitUnlessStopped(kDeviceDelayMs);
+    if (os::stopSignalled()) {
+        // A signal during the start-up ends the run as a quit would, without making a device
+        // and starting a game only to stop them again (which a busy machine takes seconds over).
+        if (gFullScreen) {
+            restoreDesktopMode();
+        }
+        destroyStartWindow();
+        destroyGameWindow();
+        saveAppSettings(kAppRegistryKey);
+        os::setMouseSpeed(gSavedMouseSpeed);
+        abandon();
+        return 1;
+    }
     if (!createGameDevice()) {
         if (gFullScreen) {
             restoreDesktopMode();

@@ -482,6 +482,12 @@ void D3D8Renderer::reset(std::uint32_t newWidth, std::uint32_t newHeight) {
     d.setRenderState(RenderState::AlphaTestEnable, 1);
     d.setRenderState(RenderState::AlphaRef, 8);
     d.setRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+    // The base reset has already recorded its alpha test, so the request would be skipped as
+    // cached and the device would keep dropping every texel below 8 until the mode changed.
+    // Put the recorded test back on the device.
+    const std::uint32_t recorded = alphaTestState;
+    alphaTestState = ~0u;
+    setAlphaTest(int(recorded >> 16), int(recorded & 0xFF));
     d.setTexture(0, nullptr);
 }
 

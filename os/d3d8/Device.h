@@ -42,7 +42,8 @@
 //   ColorVertex is on, the format has a diffuse colour and their source is kSourceColor1; the
 //   lit alpha is the diffuse alpha. Without a normal in the format a lit vertex gets only its
 //   ambient and emissive light. Specular light is added after texturing, when SpecularEnable
-//   is on.
+//   is on; without LocalViewer the viewer is far away along the camera's line of sight, so a
+//   highlight lies where a surface's normal halves the angle between the light and the camera.
 // - Lights are directional, given in world space; up to 8 are served.
 // - Texture stage 0 modulates, selects or passes through the texture and diffuse colour;
 //   without a texture set it passes the diffuse colour on. Texture coordinates are the

@@ -92,6 +92,9 @@ GLenum glArg(std::uint32_t arg) {
     return arg == kArgTexture ? GL_TEXTURE : GL_PRIMARY_COLOR;
 }
 
+// Camera space to OpenGL's eye space and back: z negated.
+constexpr Mat4 kFlipZ{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}};
+
 // Row-vector product: v x (a x b) = (v x a) x b.
 Mat4 multiply(const Mat4& a, const Mat4& b) {
     Mat4 out;
@@ -471,14 +474,19 @@ void Device::applyTransforms(bool pretransformed) {
         loadMatrix(detail::GLShadow::ModelView, Mat4{});
         return;
     }
+    // OpenGL's eye space is camera space with z negated (kFlipZ): OpenGL lights and generates
+    // coordinates as if the eye looked along -z, so there its non-local viewer, (0, 0, 1),
+    // points back at the camera, as a highlight needs. The flip comes off again at the start of
+    // the projection, so vertices land where they would without it.
     // Clip-space z runs from 0 to w here and from -w to w in OpenGL: z' = 2z - w.
     Mat4 depthRange;
     depthRange.m[10] = 2.0f;
     depthRange.m[14] = -1.0f;
     const auto& t = m_state.transforms;
     loadMatrix(detail::GLShadow::Projection,
-               multiply(t[static_cast<std::size_t>(TransformSlot::Projection)], depthRange));
-    const Mat4& view = t[static_cast<std::size_t>(TransformSlot::View)];
+               multiply(multiply(kFlipZ, t[static_cast<std::size_t>(TransformSlot::Projection)]),
+                        depthRange));
+    const Mat4 view = multiply(t[static_cast<std::size_t>(TransformSlot::View)], kFlipZ);
     if (m_lightsDirty) {
         loadMatrix(detail::GLShadow::ModelView, view);
         applyLights();
@@ -702,6 +710,9 @@ void Device::applyTextureStage(bool pretransformed, bool textured) {
                 m.m[12 + c] = m.m[8 + c];
                 m.m[8 + c] = 0.0f;
             }
+        } else {
+            // Generated in OpenGL's eye space, whose z is camera space's negated.
+            m = multiply(kFlipZ, m);
         }
         for (int r = 0; r < 4; ++r) {
             m.m[r * 4 + 3] = r == 3 ? 1.0f : 0.0f;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "game/Sky.h"
 #include "os/d3d8/Direct3D.h"
 #include "render/D3D8BufferPool.h"
 #include "render/D3D8Texture.h"
@@ -97,6 +98,8 @@ TEST(D3D8Init, CapabilityLevelFromTheShaderVersions) {
             D3D8Renderer renderer(800, 600);
             ASSERT_TRUE(renderer.init());
             EXPECT_EQ(gD3DCapabilityLevel, c.level) << c.vs << "." << c.ps;
+            // The game draws its sky layers and water at this level.
+            EXPECT_EQ(drawCapabilityLevel(), c.level) << c.vs << "." << c.ps;
         }
         EXPECT_EQ(gD3DCapabilityLevel, 2) << "without a renderer the level is 2";
         clearAdapterForTest();
@@ -229,6 +232,20 @@ TEST_F(D3D8Frame, TheCachedDepthModeIgnoresDepthWrites) {
     EXPECT_EQ(gD3DDevice->renderState(RenderState::ZEnable), 1u);
     EXPECT_EQ(gD3DDevice->renderState(RenderState::ZWriteEnable), 1u);
     EXPECT_EQ(gD3DDevice->renderState(RenderState::ZFunc), kCmpLess);
+}
+
+TEST_F(D3D8Frame, TheDeviceHoldsTheAlphaTestTheRendererRecordsAfterAReset) {
+    const auto expectRecordedTest = [&](const char* when) {
+        EXPECT_EQ(renderer->alphaTestState, 2u << 16 | 1u) << when;
+        EXPECT_EQ(gD3DDevice->renderState(RenderState::AlphaTestEnable), 1u) << when;
+        EXPECT_EQ(gD3DDevice->renderState(RenderState::AlphaFunc), kCmpGreater) << when;
+        EXPECT_EQ(gD3DDevice->renderState(RenderState::AlphaRef), 1u) << when;
+    };
+    expectRecordedTest("after the device was made");
+    beginFrame();
+    renderer->setAlphaTest(3, 200);
+    renderer->reset(800, 600);
+    expectRecordedTest("after a reset inside a frame");
 }
 
 // A frame with a blended texture and untextured fills, drawn the same way each time.

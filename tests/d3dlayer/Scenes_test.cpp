@@ -261,6 +261,49 @@ TEST_F(Scenes, LightingTakesVertexColoursOnlyWhenAskedAndPresent) {
     }
 }
 
+// Highlights with the viewer far away: the halfway vector lies between the way to the light
+// and the way back to the camera (-z in camera space), so a surface turned towards both shines.
+// Without a texture the highlight simply adds to the lit colour.
+TEST_F(Scenes, HighlightsFaceTheCamera) {
+    os::d3d8::Light l = light();
+    l.diffuse = ColorValue{0.3f, 0.25f, 0.2f, 1.0f};
+    l.specular = ColorValue{0.5f, 0.45f, 0.4f, 1.0f};
+    l.direction = Vec3{0.3f, -0.2f, 1.0f};
+    device->setLight(0, l);
+    device->lightEnable(0, true);
+    Material mat;
+    mat.diffuse = ColorValue{0.6f, 0.5f, 0.4f, 1.0f};
+    mat.specular = ColorValue{1.0f, 1.0f, 1.0f, 1.0f};
+    mat.power = 6.0f;
+    device->setMaterial(mat);
+    device->setRenderState(RenderState::ColorVertex, 0);
+    device->setRenderState(RenderState::NormalizeNormals, 1);
+    device->setRenderState(RenderState::SpecularEnable, 1);
+    device->setRenderState(RenderState::LocalViewer, 0);
+    drawVertices(kFvfXyz | kFvfNormal, quadVertices());
+
+    const golden::Image expected = referenceFrame([&] {
+        referencePerspective(kFov, kAspect, kNear, kFar);
+        const Mat4 worldView = times(kWorld, kView);
+        const Vec3 toLight =
+            unit(transformDirection(kView, Vec3{-l.direction.x, -l.direction.y, -l.direction.z}));
+        const Vec3 half = unit(Vec3{toLight.x, toLight.y, toLight.z - 1.0f});
+        glBegin(GL_TRIANGLE_STRIP);
+        for (const ScenePoint& p : kQuad) {
+            const Vec3 n = unit(transformDirection(worldView, p.normal));
+            const float k = std::max(0.0f, dot(n, toLight));
+            const float s = k > 0.0f ? std::pow(std::max(0.0f, dot(n, half)), mat.power) : 0.0f;
+            glColor4f(std::min(1.0f, mat.diffuse.r * l.diffuse.r * k + l.specular.r * s),
+                      std::min(1.0f, mat.diffuse.g * l.diffuse.g * k + l.specular.g * s),
+                      std::min(1.0f, mat.diffuse.b * l.diffuse.b * k + l.specular.b * s), 1.0f);
+            const Vec3 c = transformPoint(worldView, p.world);
+            glVertex3f(c.x, c.y, -c.z);
+        }
+        glEnd();
+    });
+    EXPECT_TRUE(sameImage("highlights", frame(), expected));
+}
+
 // The texture matrix on the vertex's own two coordinates: they enter as (u, v, 1), so the third
 // row translates them and the fourth plays no part.
 TEST_F(Scenes, TextureTransformPadsTwoCoordinatesWithOne) {

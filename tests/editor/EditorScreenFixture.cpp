@@ -86,9 +86,10 @@ void EditorScreenTest::SetUp() {
     for (int b = 0; b < kBackdropNameCount; ++b)
         gBackdropNames[b] = resources->strings.get(147 + b);
 
+    installEditorScreen();
+    // The screen's own cases see what it asks of its tools.
     setEditorTools(&tools);
     setEditorBlockPanel(&panel);
-    installEditorScreen();
     screen.reset(static_cast<EditorScreen*>(createEditorScreen()));
     ASSERT_TRUE(screen);
     context.setHandler(screen.get());

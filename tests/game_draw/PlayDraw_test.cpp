@@ -3,6 +3,7 @@
 // shield beam, debris, sparks, rings and streaks, shadows, the rippling sea and the layered sky,
 // against its reference picture.
 #include "core/PixelImage.h"
+#include "core/Stream.h"
 #include "game/Ball.h"
 #include "game/BlockHulls.h"
 #include "game/Capsule.h"
@@ -15,12 +16,13 @@
 #include "game/Sky.h"
 #include "game/Water.h"
 #include "level/draw/ElementDrawing.h"
+#include "platform/GameLoop.h"
 #include "platform/ManualClock.h"
 #include "platform/Renderer.h"
-#include "render/GLRenderer.h"
 #include "render/Texture.h"
 #include "scene/Camera.h"
 #include "scene/Lights.h"
+#include "scene/Model.h"
 #include "scene/Primitive.h"
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
@@ -29,8 +31,8 @@
 #include "tools/golden_support/Golden.h"
 #include "tools/effectassets/parts/EffectImages.h"
 #include "tools/effectassets/parts/PlayModels.h"
-#include "core/Stream.h"
-#include "scene/Model.h"
+#include "tools/probe_support/Divergence.h"
+#include "tools/probe_support/ProbeRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -293,13 +295,16 @@ private:
     DirectionalLight m_fill;
 };
 
-bool renderPlayFrame(golden::Image& out, std::string& error) {
+bool renderPlayFrame(ProbeBackend backend, golden::Image& out, std::string& error) {
     ManualClock clock;
-    GLRenderer renderer(800, 600);
-    if (!renderer.init() || !renderer.createDevice()) {
-        error = "cannot create the OpenGL device";
+    // The scrolling noise of the effects is placed by the running millisecond total: each frame
+    // starts it from 0, so that a second frame drawn in the same process is the same picture.
+    gMsTotal = 0;
+    const std::unique_ptr<Renderer> made = makeProbeRenderer(backend, nullptr, error);
+    if (!made) {
         return false;
     }
+    Renderer& renderer = *made;
     bool ok = true;
     {
         PlayFrame frame;
@@ -335,7 +340,7 @@ bool renderPlayFrame(golden::Image& out, std::string& error) {
 TEST(PlayDrawGolden, AFrameOfPlayMatchesItsGolden) {
     golden::Image image;
     std::string error;
-    ASSERT_TRUE(renderPlayFrame(image, error)) << error;
+    ASSERT_TRUE(renderPlayFrame(ProbeBackend::OpenGL, image, error)) << error;
     // Not an empty frame: plenty of distinct colours.
     std::map<std::uint32_t, int> colours;
     for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4 * 97)
@@ -343,8 +348,20 @@ TEST(PlayDrawGolden, AFrameOfPlayMatchesItsGolden) {
                   image.rgba[i + 2]];
     EXPECT_GT(colours.size(), 200u);
     std::string message;
-    EXPECT_TRUE(golden::checkGolden(TW_SOURCE_DIR "/tests/golden/play_frame.png", image, ".",
-                                    message))
+    EXPECT_TRUE(
+        golden::checkGolden(TW_SOURCE_DIR "/tests/golden/play_frame.png", image, ".", message))
+        << message;
+}
+
+// The same frame through the Direct3D 8 renderer, against the OpenGL golden with the backends'
+// known differences left out and named.
+TEST(PlayDrawGolden, AFrameOfPlayThroughDirect3D8MatchesTheOpenGLGolden) {
+    golden::Image image;
+    std::string error;
+    ASSERT_TRUE(renderPlayFrame(ProbeBackend::Direct3D8, image, error)) << error;
+    std::string message;
+    EXPECT_TRUE(checkDirect3D8AgainstGolden(
+        "play_frame", TW_SOURCE_DIR "/tests/golden/play_frame.png", image, ".", message))
         << message;
 }
 

@@ -10,8 +10,7 @@
 #include "platform/GameLoop.h"
 #include "platform/GameState.h"
 #include "platform/Window.h"
-#include "render/D3D8Renderer.h"
-#include "render/GLRenderer.h"
+#include "tests/probe_shell/ProgramRenderers.h"
 
 namespace {
 
@@ -70,25 +69,8 @@ public:
     ~ProbeApp() override { state->shutdown(); }
 };
 
-class ProbeFactories : public ShellFactories {
+class ProbeFactories : public ProgramRenderers {
 public:
-    // The program's two renderers.
-    std::unique_ptr<Renderer> createD3D8Renderer(int width, int height) override {
-        return std::make_unique<D3D8Renderer>(std::uint32_t(width), std::uint32_t(height));
-    }
-    std::unique_ptr<Renderer> createGLRenderer(int width, int height) override {
-        return std::make_unique<GLRenderer>(std::uint32_t(width), std::uint32_t(height));
-    }
-    void setDeviceWindow(Renderer& renderer, os::NativeWindow* window) override {
-        if (renderer.kind() == kRendererKindOpenGL) {
-            static_cast<GLRenderer&>(renderer).setDeviceWindow(window);
-        } else {
-            auto& d3d = static_cast<D3D8Renderer&>(renderer);
-            d3d.setDeviceWindow(window);
-            d3d.setFullScreen(gFullScreen);
-        }
-    }
-    int direct3DDetailLevel() override { return gD3DCapabilityLevel; }
     std::unique_ptr<GameLoop> createGameApp(Renderer& renderer) override {
         return std::make_unique<ProbeApp>(&renderer, &state);
     }

@@ -215,3 +215,30 @@ TEST_F(AppMainTest, AStopSignalTakesAnErrorBoxDown) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AppMainTest, AStopSignalDuringTheStartUpEndsItAsAQuitWithoutADevice) {
+    const StopSignalsForTest signals;
+    std::raise(SIGTERM);
+    TestFactories factories;
+    factories.state.quitAfterSteps = 30;
+    os::unregisterWindowClassesForTest();
+    EXPECT_EQ(appMain(factories, ""), 1);
+    for (const std::string& call : factories.rendererLog) {
+        EXPECT_NE(call, "createDevice") << "no device is made only to be dropped";
+    }
+    for (const std::string& call : factories.state.log) {
+        EXPECT_NE(call, "start") << "the game never starts";
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(gGameWindowHandle, os::kNoWindow);
+    EXPECT_EQ(gPauseSemaphore, nullptr);
+
+    std::ifstream in(os::registryFileForKey(kAppRegistryKey));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("dword\tFullScreen\t"), std::string::npos) << text.str();
+}
+
+} // namespace

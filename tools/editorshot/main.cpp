@@ -1,9 +1,10 @@
-// editorshot --level FILE.plb [--slot N] [--script FILE] [--out FILE.png] [--program DIR]
+// editorshot [--level FILE.plb] [--slot N] [--script FILE] [--out FILE.png] [--program DIR]
 //
-// Opens level N (default 0) of a level set in the editor screen, headless over Mesa and without
-// the front end, with the assets of DIR/data.bwp (default: the build's program folder), runs the
-// input script of FILE (tools/editorshot/script/EditorScript.h: mouse moves, clicks, drags, keys,
-// commands and shots) and writes the frame after it to --out. Exit status 0 on success.
+// Opens level N (default 0) of a level set in the editor screen, or a new level without --level,
+// headless over Mesa and without the front end, with the assets of DIR/data.bwp (default: the
+// build's program folder), runs the input script of FILE (tools/editorshot/script/EditorScript.h:
+// mouse moves, clicks, drags, keys, commands, shots and saves of the level) and writes the frame
+// after it to --out. Exit status 0 on success.
 
 #include <cstdio>
 #include <fstream>
@@ -19,7 +20,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: editorshot --level FILE.plb [--slot N] [--script FILE] "
+    std::fprintf(stderr, "usage: editorshot [--level FILE.plb] [--slot N] [--script FILE] "
                          "[--out FILE.png] [--program DIR]\n");
     return 2;
 }
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (options.levelFile.empty() || (options.out.empty() && scriptFile.empty()))
+    if (options.out.empty() && scriptFile.empty())
         return usage();
     if (!scriptFile.empty()) {
         std::ifstream in(scriptFile);

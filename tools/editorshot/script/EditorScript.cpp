@@ -5,11 +5,13 @@
 #include "editor/EditorState.h"
 #include "level/Level.h"
 #include "platform/InputState.h"
+#include "scene/Camera.h"
 #include "shell/Tooltip.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -74,6 +76,17 @@ bool parseInt(const std::string& word, int& value) {
     return true;
 }
 
+bool parseFloat(const std::string& word, float& value) {
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    const float v = std::strtof(word.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > 1000.0f)
+        return false;
+    value = v;
+    return true;
+}
+
 ScriptStep step(ScriptStep::Kind kind, int line) {
     ScriptStep s;
     s.kind = kind;
@@ -106,6 +119,20 @@ bool parseLine(const std::string& text, int line, std::vector<ScriptStep>& out) 
         s.y = y;
         out.push_back(s);
     };
+    const auto floats = [&args](std::size_t first, std::size_t count, float* values) {
+        if (args.size() < first + count)
+            return false;
+        for (std::size_t i = 0; i < count; ++i)
+            if (!parseFloat(args[first + i], values[i]))
+                return false;
+        return true;
+    };
+    float f[6] = {};
+    const auto point = [&out, line](const Vec3& at) {
+        ScriptStep s = step(ScriptStep::Kind::Point, line);
+        s.at = at;
+        out.push_back(s);
+    };
     const auto button = [&out, line](ScriptStep::Kind kind, int buttonBits) {
         ScriptStep s = step(kind, line);
         s.value = buttonBits;
@@ -134,6 +161,25 @@ bool parseLine(const std::string& text, int line, std::vector<ScriptStep>& out) 
         for (int k = 1; k <= n; ++k)
             mouse(v[0] + (v[2] - v[0]) * k / n, v[1] + (v[3] - v[1]) * k / n);
         button(ScriptStep::Kind::Release, bits);
+    } else if (verb == "point" && args.size() == 3 && floats(0, 3, f)) {
+        point({f[0], f[1], f[2]});
+    } else if (verb == "dragpoint" && (args.size() == 7 || args.size() == 8) &&
+               parseButton(args[0], bits) && floats(1, 6, f) &&
+               (args.size() == 7 || ints(7, 1, v))) {
+        const int n = args.size() == 8 ? v[0] : kDefaultDragSteps;
+        if (n < 1)
+            return false;
+        const Vec3 from{f[0], f[1], f[2]};
+        const Vec3 to{f[3], f[4], f[5]};
+        point(from);
+        button(ScriptStep::Kind::Press, bits);
+        for (int k = 1; k <= n; ++k)
+            point(vec3Add(from, vec3Scaled(vec3Sub(to, from), float(k) / float(n))));
+        button(ScriptStep::Kind::Release, bits);
+    } else if (verb == "save" && args.size() == 1) {
+        ScriptStep s = step(ScriptStep::Kind::Save, line);
+        s.text = args[0];
+        out.push_back(s);
     } else if (verb == "hold" && args.size() == 1 && parseHeld(args[0], bits)) {
         ScriptStep s = step(ScriptStep::Kind::Hold, line);
         s.value = bits;
@@ -257,13 +303,30 @@ bool runEditorScript(EditorScreen& screen, const std::vector<ScriptStep>& steps,
                 selectElement(gEditor, e, false, false);
             }
             break;
+        case ScriptStep::Kind::Point: {
+            screen.applyCamera();
+            const Vec3 p = screen.camera().project(s.at);
+            if (!(p.z > 0.0f)) {
+                error = "line " + std::to_string(s.line) + ": the point is behind the camera";
+                return false;
+            }
+            input.mouseX = int(std::lround(p.x));
+            input.mouseY = int(std::lround(p.y));
+            tick();
+            break;
+        }
         case ScriptStep::Kind::Shot:
-            if (runner.shot && !runner.shot(s.text, error)) {
+        case ScriptStep::Kind::Save: {
+            const bool shot = s.kind == ScriptStep::Kind::Shot;
+            const auto& callback = shot ? runner.shot : runner.save;
+            if (callback && !callback(s.text, error)) {
                 if (error.empty())
-                    error = "line " + std::to_string(s.line) + ": the shot failed";
+                    error = "line " + std::to_string(s.line) +
+                            (shot ? ": the shot failed" : ": the save failed");
                 return false;
             }
             break;
+        }
         }
     }
     return true;

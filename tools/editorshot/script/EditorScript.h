@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Math.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +23,11 @@ class EditorScreen;
 //   drag left|right X0 Y0 X1 Y1 [N]
 //                            mouse to (X0, Y0), press, N steps (8 when left out) moving in a
 //                            straight line to (X1, Y1), release
+//   point X Y Z              the cursor moves to where the world point (X, Y, Z) shows under the
+//                            editor's camera as it then stands (the nearest pixel); one step
+//   dragpoint left|right X0 Y0 Z0 X1 Y1 Z1 [N]
+//                            the same as drag, between the pixels of two world points: N steps
+//                            through the world points on the line between them
 //   hold none|shift|ctrl|shift+ctrl
 //                            the modifier keys held from now on (no step)
 //   key NAME                 one key code into the queue, then one step: a single character
@@ -32,6 +39,8 @@ class EditorScreen;
 //                            first) as a click of the current tool would, or nothing; no step
 //   shot FILE                hands FILE to the runner's shot callback (editorshot writes the
 //                            frame there); no step
+//   save FILE                hands FILE to the runner's save callback (editorshot writes the
+//                            edited level there as a level set); no step
 //
 // A step is kScriptStepMs milliseconds. Button edges live for the one step they are made in; the
 // button stays held between press and release.
@@ -49,13 +58,16 @@ struct ScriptStep {
         Command,
         Select,
         Shot,
+        Point,
+        Save,
     };
     Kind kind = Kind::Steps;
     int x = 0; // Mouse: the position; Steps: the count in x
     int y = 0;
     int value = 0;    // Press, Release: the button bits; Hold: the held-key bits; Key: the
                       // code; Command: the id; Select: the element's position, 0 none
-    std::string text; // Shot: the file
+    Vec3 at;          // Point: the world point
+    std::string text; // Shot, Save: the file
     int line = 0;     // the script line the step came from
 };
 
@@ -71,9 +83,10 @@ void stepEditor(EditorScreen& screen, int elapsedMs);
 // runs stepEditor and then, when given, afterStep (an editorshot frame, a test's check).
 struct ScriptRunner {
     std::function<void()> afterStep;
-    // For shot steps; a runner without one skips them.
+    // For shot and save steps; a runner without one skips them.
     std::function<bool(const std::string& file, std::string& error)> shot;
+    std::function<bool(const std::string& file, std::string& error)> save;
 };
-// False with error when a shot fails.
+// False with error when a shot or a save fails, or a point lies behind the camera.
 bool runEditorScript(EditorScreen& screen, const std::vector<ScriptStep>& steps,
                      const ScriptRunner& runner, std::string& error);

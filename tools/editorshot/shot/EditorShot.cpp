@@ -1,6 +1,7 @@
 #include "tools/editorshot/shot/EditorShot.h"
 
 #include "editor/EditorScreen.h"
+#include "editor/EditorSelection.h"
 #include "editor/EditorState.h"
 #include "editor/UndoHistory.h"
 #include "game/PlayField.h"
@@ -83,10 +84,15 @@ public:
         }
         m_context.setHandler(m_screen.get());
 
-        if (!m_set.loadFile(options.levelFile.c_str())) {
+        if (!options.levelFile.empty() && !m_set.loadFile(options.levelFile.c_str())) {
             error = "cannot read the level set " + options.levelFile;
             return;
         }
+        if (options.slot < 0 || options.slot >= LevelSet::kSlotCount) {
+            error = "no slot " + std::to_string(options.slot) + " in a level set";
+            return;
+        }
+        m_slot = options.slot;
         Level* slotLevel = m_set.levelAt(options.slot);
         m_level = slotLevel ? slotLevel->clone() : std::make_unique<Level>();
         openEditor(m_level.get());
@@ -95,6 +101,12 @@ public:
     }
 
     ~EditorStage() {
+        // An undo or a redo replaces the edited level by a copy and deletes the one it had, so
+        // the stage owns whichever level the editor has now.
+        if (gEditor.editedLevel && gEditor.editedLevel != m_level.get()) {
+            (void)m_level.release();
+            m_level.reset(gEditor.editedLevel);
+        }
         if (m_screen)
             m_screen->deactivate(0);
         m_scheduler.clear();
@@ -117,6 +129,25 @@ public:
 
     bool ready() const { return m_ready; }
     EditorScreen& screen() { return static_cast<EditorScreen&>(*m_screen); }
+
+    // The set with a copy of the edited level in the stage's slot, written to path (the selection
+    // is dropped first, so that its temporary group stays out of the file).
+    bool save(const std::string& path, std::string& error) {
+        Level* edited = gEditor.editedLevel;
+        if (!edited) {
+            error = "no level is being edited";
+            return false;
+        }
+        deselectElements(gEditor);
+        std::unique_ptr<Level> copy = edited->clone();
+        copy->loaded = true;
+        m_set.setLevelAt(m_slot, std::move(copy));
+        if (!m_set.saveFile(path)) {
+            error = "cannot write " + path;
+            return false;
+        }
+        return true;
+    }
 
     // The game's frame: the screen's 3D pass, then its overlay and the cursor; written to path.
     bool shoot(const std::string& path, std::string& error) {
@@ -170,6 +201,7 @@ private:
     std::unique_ptr<Screen> m_screen;
     LevelSet m_set;
     std::unique_ptr<Level> m_level;
+    int m_slot = 0;
     bool m_loaded = false;
     bool m_ready = false;
 };
@@ -192,6 +224,9 @@ bool renderEditorShots(const EditorShotOptions& options, std::string& error) {
             ScriptRunner runner;
             runner.shot = [&stage](const std::string& file, std::string& why) {
                 return stage.shoot(file, why);
+            };
+            runner.save = [&stage](const std::string& file, std::string& why) {
+                return stage.save(file, why);
             };
             std::string settle = "steps " + std::to_string(kSettleSteps);
             std::vector<ScriptStep> settling;

@@ -7,7 +7,8 @@ struct EditorShotOptions {
     // The program folder: its "data.bwp" is loaded by the game's asset loader, and it is the
     // start folder while the editor runs (pieces would be saved in its levels/library).
     std::string programDir;
-    // The level set file and the slot of the level to edit (an empty slot gives a new level).
+    // The level set file and the slot of the level to edit (an empty slot, or no file, gives a
+    // new level). A save step of the script writes the set with the edited level in that slot.
     std::string levelFile;
     int slot = 0;
     // The input script (tools/editorshot/script/EditorScript.h), run after the editor came in;
