@@ -3,8 +3,9 @@
 #   tw_library(name [SOURCES_IN dir] [EXCLUDE subfolder] [DEPS target...])
 #       A static library from every .cpp under the calling folder (or dir), except those under
 #       the EXCLUDE subfolder (a library of its own there). Dependencies must
-#       point down the layers: os_files, core, os_*, platform, render/sound, scene, level, ui,
-#       game, shell, editor.
+#       point down the layers: os_* (each on other os_ libraries and system libraries only),
+#       core, platform, render/sound, scene, level, ui, game, shell, editor; each library links
+#       what its own files include.
 #   tw_tool(name [EXCLUDE subfolder] [DEPS target...])
 #       An executable in build/tools/bin from every .cpp under the calling folder, except those
 #       under the EXCLUDE subfolder (a tool's own library of parts, made with tw_library).

@@ -41,7 +41,10 @@ const char16_t* trimLeadingBlanks(const char16_t* text) {
 
 // "'name'" as a message title.
 std::u16string quoted(const WideString& name) {
-    return u"'" + std::u16string(name.c_str()) + u"'";
+    std::u16string text(1, u'\'');
+    text += name.c_str();
+    text += u'\'';
+    return text;
 }
 
 } // namespace

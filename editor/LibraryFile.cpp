@@ -4,14 +4,12 @@
 #include "core/Exception.h"
 #include "core/FileList.h"
 #include "core/Stream.h"
-#include "level/BlockIds.h"
 #include "level/LevelElement.h"
 #include "level/LevelFile.h"
 #include "os/files/Files.h"
 #include "shell/NameCharacters.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -32,30 +30,6 @@ constexpr int kSmallestChildBytes = kGroupChunkBytes;
 
 [[noreturn]] void fail() { throw IOException(); }
 
-float readFinite(Stream& s) {
-    const float value = s.readFloat();
-    if (!std::isfinite(value))
-        fail();
-    return value;
-}
-
-Vec3 readVec3(Stream& s) {
-    Vec3 v;
-    v.x = readFinite(s);
-    v.y = readFinite(s);
-    v.z = readFinite(s);
-    return v;
-}
-
-// Heading to position, the fields elements and groups share.
-void readShape(Stream& s, LevelElement& e) {
-    e.setHeading(readFinite(s));
-    e.extent = readVec3(s);
-    e.rowBase = readFinite(s);
-    e.brickSize = readVec3(s);
-    e.position = readVec3(s);
-}
-
 // What one tree read keeps across its chunks.
 struct TreeRead {
     Stream& s;
@@ -68,33 +42,10 @@ std::unique_ptr<LevelElement> readTree(TreeRead& read, int depth);
 std::unique_ptr<LevelElement> readBlockChunk(TreeRead& read, bool oldForm) {
     Stream& s = read.s;
     std::unique_ptr<LevelElement> e(new LevelElement());
-    e->id = s.readU32();
-    s.readU16(); // group index: a piece's tree is its own nesting
-    e->link = s.readU32();
-    if (e->link == e->id)
-        e->link = 0;
-    e->tint = s.readU32();
-    e->type = s.readU16();
-    if (!blockCatalogueIds().hasBlockType(e->type))
-        e->type = 1;
-    if (oldForm) {
-        e->material = blockCatalogueIds().clampMaterial(std::int16_t(s.readU16()));
-        s.readU16();
-    } else {
-        const std::uint32_t hash = s.readU32();
-        const std::uint16_t print = s.readU16();
-        e->material = blockCatalogueIds().resolveMaterial(hash, print);
-    }
-    const std::uint16_t counts[3] = {s.readU16(), s.readU16(), s.readU16()};
-    for (const std::uint16_t n : counts)
-        if (n < 1 || n > kMaxBricksPerAxis)
-            fail();
-    e->nx = std::int16_t(counts[0]);
-    e->ny = std::int16_t(counts[1]);
-    e->nz = std::int16_t(counts[2]);
-    readShape(s, *e);
-    s.readU8(); // hut link: pieces never lock a hut
-    e->flags = s.readU8();
+    // The parent number is dropped (a piece's tree is its own nesting), and so is the hut link:
+    // pieces never lock a hut.
+    readElementChunkFields(s, *e, oldForm);
+    e->hutLink = 0;
     read.bricks += e->brickCount();
     // A piece that no level could hold is damage, not a piece.
     if (read.bricks > kMaxLevelBricks)
@@ -114,23 +65,7 @@ std::unique_ptr<LevelElement> readGroupChunk(TreeRead& read, bool oldForm, int d
     std::unique_ptr<ElementGroup> g(new ElementGroup(32));
     // The group owns what it has read so far, so a failing child deletes them with it.
     g->ownsChildren = true;
-    g->id = s.readU32();
-    s.readU16();
-    g->link = s.readU32();
-    if (g->link == g->id)
-        g->link = 0;
-    g->tint = s.readU32();
-    if (oldForm) {
-        g->type = s.readU16();
-        g->material = s.readU16();
-        s.readU16();
-    }
-    g->nx = std::int16_t(s.readU16());
-    g->ny = std::int16_t(s.readU16());
-    g->nz = std::int16_t(s.readU16());
-    readShape(s, *g);
-    s.readU8(); // spare
-    g->flags = s.readU8();
+    readGroupChunkFields(s, *g, oldForm);
     const int childCount = s.readU16();
     if (childCount > kMaxGroupChildren || !s.fits(std::int64_t(childCount) * kSmallestChildBytes))
         fail();

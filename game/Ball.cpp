@@ -221,7 +221,8 @@ int Ball::step(float dt) {
     PlayField& field = *gPlayField;
     const bool projectile = isProjectile();
 
-    // 2. Behind the bat line.
+    // Behind the bat line a ball bounces back off the shield (or in the front end's attract
+    // play); otherwise, once it is well past the line and still leaving, it only falls away.
     if (position.z < -8.0f) {
         if (!projectile && (gShieldOn || playRequestedScreenId() == kFrontEndScreenId)) {
             if (position.z > -10.0f && velocity.z < 0.0f) {
@@ -235,7 +236,9 @@ int Ball::step(float dt) {
             return 1;
         }
     }
-    // 3-6. Speeds.
+    // The base speed creeps up over the level and a kick dies away; the speed eases towards the
+    // base speed times the game speed (kept in 2..20), and S, the kick on top, is what the ball
+    // moves at.
     if (baseSpeed < kMaxBaseSpeed)
         baseSpeed = std::min(baseSpeed + 0.01f * dt, kMaxBaseSpeed);
     if (kick > 0.0f)
@@ -248,7 +251,8 @@ int Ball::step(float dt) {
     const float S = kick + speed;
     previousPosition = position;
 
-    // 7. Mode effects.
+    // What the ball's mode does each step: fire throws off particles, a launcher fires shots,
+    // a homing ball turns towards its target.
     if (mode == BallMode::Fire) {
         modeTimer -= dt;
         if (modeTimer < 0.0f) {
@@ -266,15 +270,15 @@ int Ball::step(float dt) {
             velocity = vec3Scaled(unitOrZero(steered), S);
         }
     }
-    // 8. Growing and shrinking.
+    // The drawn size eases towards the target radius by one unit a second.
     if (drawRadius < targetRadius)
         drawRadius = std::min(drawRadius + dt, targetRadius);
     else if (drawRadius > targetRadius)
         drawRadius = std::max(drawRadius - dt, targetRadius);
-    // 9. Riding a hut path.
+    // A ball inside a hut follows its path and meets nothing else.
     if (rider && rider->hut)
         return ride(dt, S);
-    // 10. Gravity.
+    // A ball on the floor may ripple water; one above it falls (shots fall faster).
     const int theme = playLevelTheme();
     const bool ripples = playDetailLevel() > 0;
     if (position.y <= radius + 0.01f) {
@@ -285,7 +289,8 @@ int Ball::step(float dt) {
         velocity.y -= (projectile ? 50.0f : 10.0f) * dt;
     }
 
-    // 11. The sweeps.
+    // The move of the step is swept against the blocks, the bats and the walls, nearest hit first,
+    // until the whole move is spent or kMaxSweeps hits were answered.
     const Vec3 startPosition = position;
     const Vec3 startVelocity = velocity;
     const bool passThrough = mode == BallMode::Fire || targetRadius == kBigBallRadius;
@@ -321,7 +326,7 @@ int Ball::step(float dt) {
             if (length > 0.0f && !projectile) {
                 const float L = remaining * length;
                 if (PlayRecords* r = records())
-                    r->addStatDistance6(L);
+                    r->addFreeBallDistance(L);
                 const Vec3 d = vec3Scaled(D, 1.0f / length);
                 const Vec3 axis = unitOrZero(Vec3{-d.z, 0.0f, d.x});
                 if (axis.x != 0.0f || axis.z != 0.0f) {
@@ -403,12 +408,14 @@ int Ball::step(float dt) {
                 }
             }
         }
-        // 11.8. Not too flat across the field.
+        // A ball must not run too flat across the field: it keeps some speed along z.
         if (velocity.z * velocity.z < 0.6f * velocity.x * velocity.x)
             velocity.z += velocity.z >= 0.0f ? 0.5f : -0.5f;
     }
 
-    // 12. Stuck handling.
+    // A ball that used up every sweep is stuck: the first time it goes back and reverses, then
+    // its collision radius shrinks while it stays stuck; each clean step grows it back to the
+    // drawn size.
     if (count < kMaxSweeps) {
         --stuckCount;
         if (stuckCount >= 0) {
@@ -427,10 +434,11 @@ int Ball::step(float dt) {
             radius = drawRadius - float(stuckCount) * drawRadius * 0.09f;
         }
     }
-    // 13. Above the floor.
+    // Never below the floor.
     if (position.y < radius)
         position.y = radius + (projectile ? 0.001f : 0.0f);
-    // 14. Energy rule: the speed follows the height.
+    // The speed follows the height, as if the ball traded speed for height: v^2 = S^2 - 20 h,
+    // with h the height of the ball above the floor.
     const float before = velocity.x * velocity.x + velocity.z * velocity.z;
     float v2 = S * S - (position.y - radius) * 20.0f;
     if (v2 < 0.0000001f)
@@ -438,7 +446,8 @@ int Ball::step(float dt) {
     const float length = vec3Length(velocity);
     if (length > 0.0f)
         velocity = vec3Scaled(velocity, std::sqrt(v2) / length);
-    // 15. Horizontal rescue.
+    // A ball left with no speed across the floor gets its speed of the step's start back, or a
+    // small random one, so that it never bounces in place.
     if (velocity.x * velocity.x + velocity.z * velocity.z < 0.0001f) {
         if (before > 0.0002f) {
             velocity.x = startVelocity.x;

@@ -79,7 +79,7 @@ public:
     RenderMaterial* material = nullptr;
 
 protected:
-    // Ball::update after its step 1 (combo); isolated so a projectile reuses it.
+    // Ball::update without the combo countdown, which only balls keep: a projectile reuses it.
     int step(float dt);
 
 private:

@@ -113,7 +113,8 @@ void Bat::explode(float strength) {
 
 void Bat::update(float dt) {
     const PlaySeams& seams = playSeams();
-    // 1. The lost-ball sequence.
+    // After the last ball is lost the bat stands still while its burn runs down, bursting now and
+    // then; when the burn runs out a life goes and a new ball is held, or the game ends.
     if (lostBall) {
         velocity = Vec3{};
         if (burnTimer > 0.0f) {
@@ -151,7 +152,7 @@ void Bat::update(float dt) {
             }
         }
     }
-    // 2. Weapon mounts.
+    // Each weapon slides onto the bat (or off it) over half a second.
     auto mount = [dt](float& value, bool on) {
         if (on && value < 1.0f)
             value = std::min(value + 2.0f * dt, 1.0f);
@@ -161,20 +162,20 @@ void Bat::update(float dt) {
     mount(gunMount, gunsOn);
     mount(missileMount, missilesOn);
     mount(laserMount, lasersOn);
-    // 3. Size.
+    // The size eases towards its target by 0.5 a second; the extents below follow it.
     if (sizeFactor < targetSize)
         sizeFactor = std::min(sizeFactor + 0.5f * dt, targetSize);
     else if (sizeFactor > targetSize)
         sizeFactor = std::max(sizeFactor - 0.5f * dt, targetSize);
-    // 4. Tilt.
+    // A tilt dies away by 5 a second.
     if (tiltAmount > 0.0f)
         tiltAmount = std::max(tiltAmount - 5.0f * dt, 0.0f);
-    // 5. Sideways motion.
+    // Sideways motion, counted into the bat's travel.
     const float dx = dt * velocity.x;
     position.x += dx;
     if (seams.records)
         seams.records->addBatDistance(std::fabs(dx));
-    // 6. Extents from the size (the faces are not rebuilt: balls meet the bat in sweepTest).
+    // Extents from this frame's size (the faces are not rebuilt: balls meet the bat in sweepTest).
     position.y = -0.2f;
     halfWidth = sizeFactor;
     height = 1.0f;
@@ -182,16 +183,16 @@ void Bat::update(float dt) {
     sweepHalfDepth = 0.2f;
     boxHalfHeight = 1.0f;
     sweepHalfWidth = sizeFactor * 1.1f;
-    // 7. Smoothed speed for drawing.
+    // A smoothed speed, which the car's steering and the driver's lean are drawn from.
     smoothedSpeed = 0.9f * smoothedSpeed + 0.1f * velocity.x;
-    // 8. Wheel trails.
+    // The wheel trails drift off and gain a point behind the wheels where the bat now is.
     leftTrail.driftVelocity = unitOrZero(Vec3{-0.5f, -1.0f, 0.0f});
     rightTrail.driftVelocity = unitOrZero(Vec3{0.5f, -1.0f, 0.0f});
     leftTrail.drift();
     rightTrail.drift();
     leftTrail.push(Vec3{position.x - 0.3f, position.y + 0.7f, position.z - 1.9f});
     rightTrail.push(Vec3{position.x + 0.3f, position.y + 0.7f, position.z - 1.9f});
-    // 9. Caught balls leave once catching ends.
+    // Caught balls leave once catching ends, from the bat's new place.
     if (!awaitingLaunch && heldCount > 0 && !isCatching())
         launchHeldBalls();
 }

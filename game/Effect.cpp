@@ -746,47 +746,58 @@ RenderMaterial* rainbowMaterialB() {
     return gResources.rainbowB;
 }
 
+namespace {
+
+// The arguments of buildRingMesh for one shared ring, with the getter of its material, which is
+// only asked for when the ring is made.
+struct RingRecipe {
+    float radius0;
+    ColorRGBA colour0;
+    float radius1;
+    ColorRGBA colour1;
+    float height1;
+    int segments;
+    float texV1;
+    RenderMaterial* (*material)();
+    bool noColours;
+};
+
+GeometryNode* sharedRing(GeometryNode*& mesh, const RingRecipe& r) {
+    if (!mesh)
+        mesh = buildRingMesh(r.radius0, r.colour0, r.radius1, r.colour1, r.height1, r.segments,
+                             r.texV1, r.material(), r.noColours);
+    return mesh;
+}
+
+} // namespace
+
 GeometryNode* burstRingMeshA() {
-    if (!gResources.burstA)
-        gResources.burstA = buildRingMesh(0.7f, 0xFFFF7840u, 0.3f, 0x00FF0000u, 0.0f, 16, 0.05f,
-                                          noiseMaterialA(), false);
-    return gResources.burstA;
+    return sharedRing(gResources.burstA, {0.7f, 0xFFFF7840u, 0.3f, 0x00FF0000u, 0.0f, 16, 0.05f,
+                                          noiseMaterialA, false});
 }
 GeometryNode* burstRingMeshB() {
-    if (!gResources.burstB)
-        gResources.burstB = buildRingMesh(0.7f, 0xFFFFFFFFu, 0.3f, 0x00C8FFC8u, 0.0f, 16, 0.05f,
-                                          noiseMaterialA(), false);
-    return gResources.burstB;
+    return sharedRing(gResources.burstB, {0.7f, 0xFFFFFFFFu, 0.3f, 0x00C8FFC8u, 0.0f, 16, 0.05f,
+                                          noiseMaterialA, false});
 }
 GeometryNode* doorwayRingMesh() {
-    if (!gResources.doorway)
-        gResources.doorway = buildRingMesh(0.1f, 0xFFFFAAAAu, 0.3f, 0x00FF8000u, 0.5f, 8, -0.5f,
-                                           noiseMaterialB(), false);
-    return gResources.doorway;
+    return sharedRing(gResources.doorway, {0.1f, 0xFFFFAAAAu, 0.3f, 0x00FF8000u, 0.5f, 8, -0.5f,
+                                           noiseMaterialB, false});
 }
 GeometryNode* spareRingMesh() {
-    if (!gResources.spare)
-        gResources.spare = buildRingMesh(0.1f, 0xFFFFDCAAu, 0.1f, 0x00FFFF00u, 0.5f, 8, -0.15f,
-                                         noiseMaterialA(), false);
-    return gResources.spare;
+    return sharedRing(gResources.spare, {0.1f, 0xFFFFDCAAu, 0.1f, 0x00FFFF00u, 0.5f, 8, -0.15f,
+                                         noiseMaterialA, false});
 }
 GeometryNode* glowRingMesh() {
-    if (!gResources.glow)
-        gResources.glow = buildRingMesh(0.4f, 0xFFFFFFFFu, 0.6f, 0x0080FF80u, 1.5f, 12, 0.1f,
-                                        noiseMaterialB(), false);
-    return gResources.glow;
+    return sharedRing(gResources.glow, {0.4f, 0xFFFFFFFFu, 0.6f, 0x0080FF80u, 1.5f, 12, 0.1f,
+                                        noiseMaterialB, false});
 }
 GeometryNode* flashRingMesh() {
-    if (!gResources.flash)
-        gResources.flash = buildRingMesh(1.0f, 0xFFFFFFFFu, 0.65f, 0xFFFFFFFFu, 0.0f, 12, -1.0f,
-                                         rainbowMaterialA(), false);
-    return gResources.flash;
+    return sharedRing(gResources.flash, {1.0f, 0xFFFFFFFFu, 0.65f, 0xFFFFFFFFu, 0.0f, 12, -1.0f,
+                                         rainbowMaterialA, false});
 }
 GeometryNode* rainbowRingMesh() {
-    if (!gResources.rainbowRing)
-        gResources.rainbowRing =
-            buildRingMesh(1.0f, 0, 0.7f, 0, 0.0f, 64, -1.0f, rainbowMaterialB(), true);
-    return gResources.rainbowRing;
+    return sharedRing(gResources.rainbowRing,
+                      {1.0f, 0, 0.7f, 0, 0.0f, 64, -1.0f, rainbowMaterialB, true});
 }
 GeometryNode* shieldBeamMesh() {
     if (!gResources.shield)

@@ -27,7 +27,6 @@ enum class EffectState : std::int32_t { Idle = 0, Appear = 1, Hold = 2, Fade = 3
 
 class Effect {
 public:
-    // Fields in this order.
     EffectState state = EffectState::Idle;
     std::int32_t alpha = 255; // 0..255
     ColorRGBA colour = 0xFFFFFFFFu;

@@ -18,9 +18,10 @@ class TexCoordAnimator;
 class Texture;
 class TransformNode;
 
-// The textures and models the play field's drawing uses, given by the asset loader (or a test)
-// and owned by the giver, which keeps them alive while they are installed. Null entries draw
-// without a texture or leave the object out.
+// The textures and models the play field's drawing uses, given by the play build from what the
+// asset loader loaded (shell/PlayBuild.cpp) or by a test, and owned by the giver, which keeps
+// them alive while they are installed. Null entries draw without a texture or leave the object
+// out.
 struct PlayDrawResources {
     Texture* debris = nullptr;         // "images\debris.png", 8 x 4 cells
     Texture* explode = nullptr;        // "images\explode.png", 4 x 4 frames

@@ -10,7 +10,7 @@ struct PowerUpIcon;
 // The power-up HUD drawn over play: the two rows of icons of the active power-ups with their
 // countdowns, and the name banner of the last power-up caught.
 
-// What the HUD draws with, given by the game shell (UI image 17, UI fonts 3 and 1); not owned.
+// What the HUD draws with, given by the play build (UI image 17, UI fonts 3 and 1); not owned.
 // A missing texture or font leaves that part out.
 struct HudResources {
     Texture* iconSheet = nullptr; // 48 x 48 cells by column and row of the power-up table

@@ -54,7 +54,7 @@ struct PlayCameraState {
 };
 extern PlayCameraState gPlayCamera;
 
-// The nine flights (not owned; null where a path is missing). The shell installs the loaded
+// The nine flights (not owned; null where a path is missing). The play build installs the loaded
 // paths; a path with fewer than four keys cannot be flown and is never picked.
 extern const CameraPath* gPlayCameraPaths[kCameraPathCount];
 bool isFlyableCameraPath(const CameraPath* path);

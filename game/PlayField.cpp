@@ -133,7 +133,7 @@ void PlayField::updateCapsules(float dt) {
             const Vec3& at = capsule->position;
             showPopup(*this, 500, 0xFF00FF00u, Vec3{at.x + ox, at.y + oy, at.z}, 0.03f);
             if (PlayRecords* records = playSeams().records)
-                records->addStatCounter3(1);
+                records->countCapsulesCaught(1);
             collectPowerUp(*capsule);
             playGameSound(GameSound::PowerUpPickup, 1.0f, 1.0f);
             deleteCapsule(capsule);
@@ -169,10 +169,10 @@ void PlayField::update(float dt) {
             ++i;
         }
     }
-    // 2. Huts.
+    // Huts mark their paths' end kinds before the balls ride them, pulse and throw sparks.
     for (const auto& hut : huts)
         hut->update(dt, *this);
-    // 3. Balls, the next one taken first. A ball that its update handed to someone else (a
+    // Balls, the next one taken first. A ball that its update handed to someone else (a
     // catching bat) is no longer on the list and is left alone.
     for (Ball* ball = balls.head; ball;) {
         Ball* const following = ball->next;
@@ -201,9 +201,9 @@ void PlayField::update(float dt) {
         }
         block = following;
     }
-    // 6. Capsules.
+    // Falling power-up capsules, caught or lost.
     updateCapsules(dt);
-    // 7, 8. Particles, pop-ups and effects.
+    // Particles, pop-ups and effects last, from where this step left everything.
     if (PlayEffects* effects = playSeams().effects) {
         effects->updateParticles(*this, dt);
         effects->updateAllEffects(dt);

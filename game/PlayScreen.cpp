@@ -105,13 +105,7 @@ const Ball* lowestBall(bool towardBat) {
 }
 
 void addShot(ProjectileKind kind, float radius, const Vec3& at, const Vec3& direction) {
-    auto shot = std::make_unique<Projectile>(radius);
-    shot->kind = kind;
-    shot->position = at;
-    shot->velocity = vec3Scaled(direction, kWeaponShotSpeed);
-    shot->speed = shot->baseSpeed = kWeaponShotSpeed;
-    shot->previousPosition = vec3Sub(at, direction);
-    gPlayField->addBall(std::move(shot));
+    gPlayField->addBall(makeWeaponShot(kind, radius, at, direction));
 }
 
 } // namespace

@@ -12,9 +12,9 @@ class BlockBody;
 class PlayField;
 
 // The services that play calls in the layers above it (records, screens, sounds, the UI, the
-// effects, power-ups and drawing). The game shell installs its implementations at start; tests
-// install recording ones. Each pointer may be null: the call is then skipped (and a query gives
-// the neutral answer written beside it).
+// effects, power-ups and drawing). The play build (shell/PlayBuild.cpp) installs the program's
+// implementations after loading; tests install recording ones. Each pointer may be null: the
+// call is then skipped (and a query gives the neutral answer written beside it).
 
 // Sound effects that play asks for; the shell maps each to its loaded sample.
 enum class GameSound : std::uint8_t {
@@ -50,15 +50,14 @@ public:
     virtual std::int32_t score() const = 0;
     virtual std::int32_t lives() const = 0;
     virtual void setLives(std::int32_t lives) = 0;
-    // Blocks broken (statistics counter of broken blocks).
+    // Statistics: blocks broken, power-up capsules the bat caught, balls brought into play.
     virtual void countBlockDestroyed(std::int32_t n) = 0;
-    // Capsules caught (statistics counter 3).
-    virtual void addStatCounter3(std::int32_t n) = 0;
+    virtual void countCapsulesCaught(std::int32_t n) = 0;
     virtual void countNewBall() = 0;
-    // Distance statistics in units: a ball riding a hut path, a ball rolling freely (counter 6),
-    // the bat's sideways travel.
+    // Distance statistics in units: a ball riding a hut path, a ball rolling freely, the bat's
+    // sideways travel.
     virtual void addBallDistance(float) {}
-    virtual void addStatDistance6(float) {}
+    virtual void addFreeBallDistance(float) {}
     virtual void addBatDistance(float) {}
     // The level's play time in seconds, counted while a ball is in play (0 without records).
     virtual float levelSeconds() const { return 0.0f; }

@@ -520,7 +520,8 @@ DropWeights computeDropWeights(int n, std::int32_t t) {
     const float T = playLevelSeconds() / 100.0f;
     const float base = 8.0f * T * T + 0.75f;
 
-    // 4. Effective balls and the reference ball.
+    // B, the balls in play and held, doubled for each multi-ball capsule still falling (at most
+    // 16); the last ball in play (or the first held) gives the reference speed v.
     int B = ballTotal();
     const Ball* reference = nullptr;
     if (gPlayField)
@@ -537,7 +538,8 @@ DropWeights computeDropWeights(int n, std::int32_t t) {
     B = std::min(B, 16);
     const float v = reference ? reference->baseSpeed : 0.0f;
 
-    // 5. Pressure.
+    // f, the pressure: how much the player has going for them (balls, speed, the power-ups in
+    // force, weapons falling or loaded). The slack s is what the level's time allows beyond it.
     float f = float(B) * ((v - 4.0f) / 11.0f + 0.5f);
     if (powerUpCount(kLauncherBall) > 0)
         f *= 1.5f;
@@ -560,13 +562,15 @@ DropWeights computeDropWeights(int n, std::int32_t t) {
     weaponPressure(kGuns, 5.0f, 0.5f);
     const float s = base - f;
 
-    // 7, 8. Weights and chance.
+    // Every type not in force weighs 1 (multi-ball by B instead); the chance h grows with the
+    // time since the last drop.
     for (int type = 1; type < kPowerUpTypeCount; ++type)
         w[type] = powerUpCount(type) == 0 ? 1.0f : 0.0f;
     w[0] = B == 1 ? 4.0f : std::max(0.0f, 1.0f - float(B) * 0.125f);
     float h = float(t - gLastDropTime) / 15000.0f;
 
-    // 9. Slack.
+    // No slack (the player is doing well): none of the helping types, and drops less often.
+    // Much slack: drops sooner, and multi-ball and the three weapons weigh more.
     if (s < 0.0f) {
         for (int type : {0, 1, 2, 4, 8, 10, 12, 13, 14, 18})
             w[type] = 0.0f;
@@ -582,7 +586,8 @@ DropWeights computeDropWeights(int n, std::int32_t t) {
             w[0] *= 4.0f;
         h += 0.05f;
     }
-    // 10. Few blocks left.
+    // With few blocks left drops come more often, multi-ball most, then the big, launcher and
+    // homing balls and the weapons.
     if (n < 20 && s > -2.0f) {
         const float g = 1.0f + 0.05f * float(20 - n);
         w[0] *= g * g;
@@ -592,7 +597,8 @@ DropWeights computeDropWeights(int n, std::int32_t t) {
     }
     out.chance = h;
 
-    // 12. Huts.
+    // A hut whose path ends in fire or a big ball rules those out, a splitting end halves
+    // multi-ball, and a hut with targets left favours the catching bat.
     bool targetsLeft = false;
     if (gPlayField)
         for (const auto& hut : gPlayField->huts) {
@@ -604,7 +610,8 @@ DropWeights computeDropWeights(int n, std::int32_t t) {
         }
     if (targetsLeft)
         w[kCatchingBat] *= 2.0f;
-    // 13. Extra life.
+    // An extra life is likelier with fewer lives and a lower score; never before the score earns
+    // the next one (100000 E (E + 1) for E lives earned), and at most one drops in a level.
     const std::int32_t lives = playLives();
     const std::int32_t score = playScore();
     const float lifeFactor = 1.0f - float(lives) * 0.25f;
@@ -614,7 +621,7 @@ DropWeights computeDropWeights(int n, std::int32_t t) {
     const double E = records ? double(records->extraLivesEarned()) : 0.0;
     if (double(score) < 100000.0 * E * (E + 1.0) || !gExtraLifeAllowed)
         w[kExtraLife] = 0.0f;
-    // 14. Bat size.
+    // No bat size the bat already has or is growing to.
     if (gBat) {
         if (gBat->targetSize == 1.0f)
             w[kNormalBat] = 0.0f;
@@ -623,7 +630,7 @@ DropWeights computeDropWeights(int n, std::int32_t t) {
         if (gBat->targetSize == 2.0f)
             w[kLongerBat] = 0.0f;
     }
-    // 15-18.
+    // Ball types by how many balls there are and which ball power-up is in force.
     if (B > 8)
         w[kMultiBall] = w[kFireBall] = w[kBigBall] = w[kHomingBall] = 0.0f;
     if (B < 2)
@@ -638,7 +645,7 @@ DropWeights computeDropWeights(int n, std::int32_t t) {
         w[kNormalBalls] = 0.0f;
     w[kSlowerBalls] *= a;
     w[kSlowGame] = a * (B >= 3 ? float(B) * 0.25f : 0.0f);
-    // 19, 20.
+    // Never the same type twice in a row, and gentler drops in a level's first 20 seconds.
     if (validType(gLastDropType))
         w[gLastDropType] = 0.0f;
     if (playLevelSeconds() < 20.0f) {

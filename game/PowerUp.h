@@ -130,9 +130,9 @@ void multiBall();
 // A hut point of kind 3: the ball and one copy, 22.5 degrees apart (ball beyond z -8 only).
 void splitBall(Ball& ball);
 
-// The weights and the chance of a drop from a break, before the rolls (steps after the drop
-// timing of choosePowerUpDrop); pure, no random numbers. n is the breakable count with the
-// broken block still counted, t the level clock in milliseconds.
+// The weights and the chance of a drop from a break, before the rolls (what choosePowerUpDrop
+// weighs once the drop timing allows one); pure, no random numbers. n is the breakable count
+// with the broken block still counted, t the level clock in milliseconds.
 struct DropWeights {
     float weight[kPowerUpTypeCount] = {};
     float chance = 0.0f;       // h; the drop happens when h^2 >= a roll in [0, 1]

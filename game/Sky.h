@@ -27,9 +27,9 @@ struct BackdropState {
 };
 extern BackdropState gBackdrop;
 
-// The models the asset loader took from the themes model file: the sky (export 0x510) and the
-// backdrops of modes 1..6 (exports 0x512, 0x513, 0x511, 0x514, 0x515, 0x516), each retained;
-// null entries draw nothing.
+// The models the asset loader took from the themes model file, given by the play build: the
+// sky (export 0x510) and the backdrops of modes 1..6 (exports 0x512, 0x513, 0x511, 0x514, 0x515,
+// 0x516), each retained; null entries draw nothing.
 void setBackdropModels(SceneNode* sky, SceneNode* const backdrops[6]);
 // After loading: the sky material (colour 0xFFFF8080, blended, material colour, two-sided,
 // environment-mapped, additive), the initial angles and colours.

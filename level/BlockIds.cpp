@@ -1,7 +1,10 @@
 #include "level/BlockIds.h"
 
 #include <array>
+#include <iterator>
 #include <string>
+
+#include "level/BlockTextureNames.h"
 
 namespace {
 
@@ -22,30 +25,17 @@ constexpr TypeEntry kBlockTypes[] = {
     {0x8004, 0}, {0x8005, 0}, {0x8006, 0}, {0x8007, 0}, {0x8008, 0}, {0x8009, 0}, {0x800A, 0},
 };
 
-// The built-in materials, id = index + 1.
-constexpr std::string_view kMaterialNames[] = {
-    "blue_glass",       "cactus_wood_2tex",  "catseye",
-    "crate_wood",       "crate_wood2",       "cyan_glass",
-    "fir_tree_wood",    "fir_tree_wood_snow", "framework",
-    "ghost_tree_wood_2tex", "grass_2tex",    "green_glass",
-    "grey",             "grey_stone_block",  "grog1_glass_2tex",
-    "leather_2tex",     "magenta_glass",     "marble",
-    "marble_col_base",  "marble_col_mid",    "marble_col_top",
-    "marble_lined",     "metal_blue",        "metal_green",
-    "metal_red",        "mud_2tex",          "mummy",
-    "mummy_h",          "orange_glass",      "pirates",
-    "pumpkin_wood",     "purple_glass",      "red_glass",
-    "reptile",          "rock1",             "roofTiles1",
-    "scrubgrass2_2tex", "scrubgrass_2tex",   "snow",
-    "snow_2tex",        "solid_dark_rock",   "solid_metal_base",
-    "solid_wood_base",  "stone_aztec1",      "stone_block",
-    "stone_egypt1_2tex", "tree_wood_2tex",   "web",
-    "white",            "wood_plank",        "wood_roof",
-    "wood_wheel",       "yellow_glass",      "tiles_2tex",
-    "Shiny Metal",      "Unlit",             "Sliding #1a",
-    "Sliding #1b",      "Sliding #1c",       "Sliding #1d",
+// The built-in materials, id = index + 1: first the textured ones (named after their textures),
+// then these.
+constexpr std::string_view kUntexturedMaterialNames[] = {
+    "Shiny Metal", "Unlit", "Sliding #1a", "Sliding #1b", "Sliding #1c", "Sliding #1d",
 };
-constexpr int kMaterialCount = int(sizeof(kMaterialNames) / sizeof(kMaterialNames[0]));
+constexpr int kMaterialCount = kBlockTextureCount + int(std::size(kUntexturedMaterialNames));
+
+std::string_view builtInMaterialName(int index) {
+    return index < kBlockTextureCount ? std::string_view(blockTextureNames()[std::size_t(index)])
+                                      : kUntexturedMaterialNames[index - kBlockTextureCount];
+}
 
 std::uint32_t hashOfNarrow(std::string_view name) {
     std::u16string wide;
@@ -58,7 +48,7 @@ class BuiltInBlockIds final : public BlockCatalogueIds {
 public:
     BuiltInBlockIds() {
         for (int i = 0; i < kMaterialCount; ++i)
-            m_hashes[std::size_t(i)] = hashOfNarrow(kMaterialNames[i]);
+            m_hashes[std::size_t(i)] = hashOfNarrow(builtInMaterialName(i));
     }
 
     bool hasBlockType(std::uint16_t typeId) const override { return find(typeId) != nullptr; }
@@ -95,7 +85,7 @@ public:
     }
 
     std::string_view materialName(std::uint16_t id) const override {
-        return (id < 1 || id > kMaterialCount) ? std::string_view() : kMaterialNames[id - 1];
+        return (id < 1 || id > kMaterialCount) ? std::string_view() : builtInMaterialName(id - 1);
     }
 
 private:

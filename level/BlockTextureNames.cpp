@@ -1,8 +1,10 @@
 #include "level/BlockTextureNames.h"
 
+#include <iterator>
+
 namespace {
 
-const std::vector<const char*> kNames = {
+constexpr const char* kNames[] = {
     "blue_glass",       "cactus_wood_2tex",   "catseye",          "crate_wood",
     "crate_wood2",      "cyan_glass",         "fir_tree_wood",    "fir_tree_wood_snow",
     "framework",        "ghost_tree_wood_2tex", "grass_2tex",     "green_glass",
@@ -19,6 +21,11 @@ const std::vector<const char*> kNames = {
     "yellow_glass",     "tiles_2tex",
 };
 
+static_assert(std::size(kNames) == kBlockTextureCount);
+
 } // namespace
 
-const std::vector<const char*>& blockTextureNames() { return kNames; }
+const std::vector<const char*>& blockTextureNames() {
+    static const std::vector<const char*> names(std::begin(kNames), std::end(kNames));
+    return names;
+}

@@ -16,7 +16,7 @@ class Stream;
 
 // Level themes 0..9 (the world each belongs to; theme 1 belongs to none).
 constexpr std::uint16_t kThemeCount = 10;
-constexpr std::uint16_t kDefaultTheme = 4;    // Sideshow
+constexpr std::uint16_t kDefaultTheme = 4; // Sideshow
 constexpr std::uint16_t kDefaultBackdrop = 1;
 constexpr int kMaxNameLength = 30;
 
@@ -136,7 +136,7 @@ public:
     std::uint32_t previousTime = 0;
     std::uint32_t earlierTime = 0;
     std::uint32_t meanTime = 0;
-    PixelImage preview; // owned
+    PixelImage preview;  // owned
     bool loaded = false; // read from a file or made as a new level; not a placeholder
 
 private:
@@ -148,8 +148,9 @@ private:
                               const std::vector<std::vector<std::uint16_t>>& groupChildren);
 };
 
-// Services that the level model needs from higher layers, installed by them at start. Each may
-// be null (tools, tests): the call is then skipped.
+// Services that the level model needs from higher layers: the editor's undo history installs
+// pushUndo at start, the play build applyThemeHutTexture while a level is played. Each may be
+// null (tools, tests): the call is then skipped.
 struct LevelServices {
     // Stores a copy of the level as the newest undo snapshot.
     void (*pushUndo)(Level& level) = nullptr;

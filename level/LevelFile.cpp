@@ -89,14 +89,6 @@ void writeShape(Stream& s, const LevelElement& e) {
     writeVec3(s, e.position);
 }
 
-void readShape(Stream& s, LevelElement& e) {
-    e.setHeading(readFinite(s));
-    e.extent = readVec3(s);
-    e.rowBase = readFinite(s);
-    e.brickSize = readVec3(s);
-    e.position = readVec3(s);
-}
-
 void writeCounts(Stream& s, const LevelElement& e) {
     s.writeU16(std::uint16_t(e.nx));
     s.writeU16(std::uint16_t(e.ny));
@@ -236,6 +228,70 @@ std::uint32_t levelFingerprint(const std::uint8_t* bytes, std::size_t length) {
         }
     }
     return product << 16 | sum;
+}
+
+namespace {
+
+void readElementShape(Stream& s, LevelElement& e) {
+    e.setHeading(readFinite(s));
+    e.extent = readVec3(s);
+    e.rowBase = readFinite(s);
+    e.brickSize = readVec3(s);
+    e.position = readVec3(s);
+}
+
+} // namespace
+
+std::uint16_t readElementChunkFields(Stream& s, LevelElement& e, bool old) {
+    e.id = s.readU32();
+    const std::uint16_t parent = s.readU16();
+    e.link = s.readU32();
+    if (e.link == e.id)
+        e.link = 0;
+    e.tint = s.readU32();
+    e.type = s.readU16();
+    if (!blockCatalogueIds().hasBlockType(e.type))
+        e.type = 1;
+    if (old) {
+        e.material = blockCatalogueIds().clampMaterial(std::int16_t(s.readU16()));
+        s.readU16();
+    } else {
+        const std::uint32_t hash = s.readU32();
+        const std::uint16_t print = s.readU16();
+        e.material = blockCatalogueIds().resolveMaterial(hash, print);
+    }
+    const std::uint16_t counts[3] = {s.readU16(), s.readU16(), s.readU16()};
+    for (const std::uint16_t n : counts)
+        if (n < 1 || n > kMaxBricksPerAxis)
+            fail();
+    e.nx = std::int16_t(counts[0]);
+    e.ny = std::int16_t(counts[1]);
+    e.nz = std::int16_t(counts[2]);
+    readElementShape(s, e);
+    e.hutLink = s.readU8();
+    e.flags = s.readU8();
+    return parent;
+}
+
+std::uint16_t readGroupChunkFields(Stream& s, ElementGroup& g, bool old) {
+    g.id = s.readU32();
+    const std::uint16_t parent = s.readU16();
+    g.link = s.readU32();
+    if (g.link == g.id)
+        g.link = 0;
+    g.tint = s.readU32();
+    if (old) {
+        g.type = s.readU16();
+        g.material = s.readU16();
+        s.readU16();
+    }
+    g.nx = std::int16_t(s.readU16());
+    g.ny = std::int16_t(s.readU16());
+    g.nz = std::int16_t(s.readU16());
+    readElementShape(s, g);
+    s.readU8(); // spare
+    g.flags = s.readU8();
+    return parent;
 }
 
 void writeElementTree(const LevelElement& element, Stream& stream) {
@@ -454,33 +510,8 @@ void Level::readBody(Stream& body) {
         case ChunkTag::Element:
         case ChunkTag::OldElement: {
             std::unique_ptr<LevelElement> e(new LevelElement());
-            e->id = s.readU32();
-            const std::uint16_t parent = s.readU16();
-            e->link = s.readU32();
-            if (e->link == e->id)
-                e->link = 0;
-            e->tint = s.readU32();
-            e->type = s.readU16();
-            if (!blockCatalogueIds().hasBlockType(e->type))
-                e->type = 1;
-            if (ChunkTag(tag) == ChunkTag::Element) {
-                const std::uint32_t hash = s.readU32();
-                const std::uint16_t print = s.readU16();
-                e->material = blockCatalogueIds().resolveMaterial(hash, print);
-            } else {
-                e->material = blockCatalogueIds().clampMaterial(std::int16_t(s.readU16()));
-                s.readU16();
-            }
-            const std::uint16_t counts[3] = {s.readU16(), s.readU16(), s.readU16()};
-            for (const std::uint16_t n : counts)
-                if (n < 1 || n > kMaxBricksPerAxis)
-                    fail();
-            e->nx = std::int16_t(counts[0]);
-            e->ny = std::int16_t(counts[1]);
-            e->nz = std::int16_t(counts[2]);
-            readShape(s, *e);
-            e->hutLink = s.readU8();
-            e->flags = s.readU8();
+            const std::uint16_t parent =
+                readElementChunkFields(s, *e, ChunkTag(tag) == ChunkTag::OldElement);
             if (brickTotal + e->brickCount() > kMaxLevelBricks || elementCount == 0xFFFF)
                 fail();
             elementParents.push_back(parent);
@@ -490,23 +521,8 @@ void Level::readBody(Stream& body) {
         case ChunkTag::Group:
         case ChunkTag::OldGroup: {
             std::unique_ptr<ElementGroup> g(new ElementGroup(32));
-            g->id = s.readU32();
-            const std::uint16_t parent = s.readU16();
-            g->link = s.readU32();
-            if (g->link == g->id)
-                g->link = 0;
-            g->tint = s.readU32();
-            if (ChunkTag(tag) == ChunkTag::OldGroup) {
-                g->type = s.readU16();
-                g->material = s.readU16();
-                s.readU16();
-            }
-            g->nx = std::int16_t(s.readU16());
-            g->ny = std::int16_t(s.readU16());
-            g->nz = std::int16_t(s.readU16());
-            readShape(s, *g);
-            s.readU8(); // spare
-            g->flags = s.readU8();
+            const std::uint16_t parent =
+                readGroupChunkFields(s, *g, ChunkTag(tag) == ChunkTag::OldGroup);
             const int childCount = s.readU16();
             if (!s.fits(std::int64_t(childCount) * 2) || groupCount == 0x7FFF)
                 fail();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+class ElementGroup;
 class LevelElement;
 class PixelImage;
 class Stream;
@@ -61,3 +62,11 @@ std::vector<std::uint8_t> encodePreviewPng(const PixelImage& image);
 // chunk whose parent number and hut link are 0, and whose group children follow inside it as
 // complete nested chunks. Throws IOException from the stream.
 void writeElementTree(const LevelElement& element, Stream& stream);
+
+// The bodies of element and group chunks, which level sets and block-library pieces share, up to
+// and including the flags byte (a group's child count and children follow). old: the 0x3000 or
+// 0x3001 form. A block type the catalogue does not know becomes type 1, a material resolves
+// through the catalogue, a link to itself is no link. Each returns the parent number. Throws
+// IOException from the stream, for a brick count outside 1..255 or a non-finite float.
+std::uint16_t readElementChunkFields(Stream& stream, LevelElement& element, bool old);
+std::uint16_t readGroupChunkFields(Stream& stream, ElementGroup& group, bool old);

@@ -10,21 +10,28 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-std::string number(float value) {
+std::string textNumber(float value) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
     return std::string(buffer, result.ptr);
 }
 
-std::string vec3(const Vec3& v) { return number(v.x) + "," + number(v.y) + "," + number(v.z); }
+std::string textVec3(const Vec3& v) {
+    std::string out = textNumber(v.x);
+    out += ',';
+    out += textNumber(v.y);
+    out += ',';
+    out += textNumber(v.z);
+    return out;
+}
 
-std::string hex(std::uint32_t value, int digits) {
+std::string textHex(std::uint32_t value, int digits) {
     char buffer[16];
     std::snprintf(buffer, sizeof(buffer), "%0*X", digits, value);
     return buffer;
 }
+
+namespace {
 
 std::string quoted(const WideString& text) {
     std::string out = "\"";
@@ -44,7 +51,7 @@ std::string quoted(const WideString& text) {
 }
 
 std::string typeId(std::uint16_t type) {
-    return type >= 0x1000 ? "0x" + hex(type, 4) : std::to_string(type);
+    return type >= 0x1000 ? "0x" + textHex(type, 4) : std::to_string(type);
 }
 
 std::string groupLabel(const Level& level, const LevelElement* group) {
@@ -67,11 +74,11 @@ std::string counts(const LevelElement& e) {
 // The fields elements and groups share, from heading to the parent group.
 void appendCommon(std::string& out, const Level& level, const LevelElement& e) {
     if (notZero(e.heading))
-        out += " heading=" + number(e.heading);
+        out += " heading=" + textNumber(e.heading);
     if (notZero(e.rowBase))
-        out += " rowbase=" + number(e.rowBase);
+        out += " rowbase=" + textNumber(e.rowBase);
     if (e.tint != kElementNoTint)
-        out += " tint=" + hex(e.tint, 8);
+        out += " tint=" + textHex(e.tint, 8);
     if (e.link)
         out += " link=e" + std::to_string(e.link);
     if (e.flags == 1)
@@ -89,7 +96,8 @@ void appendElement(std::string& out, const Level& level, const LevelElement& e) 
     if (!materialName.empty())
         out += " \"" + std::string(materialName) + "\"";
     out += " n=" + counts(e);
-    out += " size=" + vec3(e.brickSize) + " extent=" + vec3(e.extent) + " at=" + vec3(e.position);
+    out += " size=" + textVec3(e.brickSize) + " extent=" + textVec3(e.extent) +
+           " at=" + textVec3(e.position);
     if (e.hutLink)
         out += " hut=h" + std::to_string(e.hutLink);
     appendCommon(out, level, e);
@@ -97,23 +105,26 @@ void appendElement(std::string& out, const Level& level, const LevelElement& e) 
 }
 
 void appendGroup(std::string& out, const Level& level, const ElementGroup& g) {
-    out += "  group " + groupLabel(level, &g) + " id=" + std::to_string(g.id) + " at=" +
-           vec3(g.position) + " extent=" + vec3(g.extent);
+    out += "  group " + groupLabel(level, &g) + " id=" + std::to_string(g.id) +
+           " at=" + textVec3(g.position) + " extent=" + textVec3(g.extent);
     if (g.nx != 1 || g.ny != 1 || g.nz != 1)
         out += " n=" + counts(g);
     if (!isUnit(g.brickSize))
-        out += " size=" + vec3(g.brickSize);
+        out += " size=" + textVec3(g.brickSize);
     appendCommon(out, level, g);
     out += " members=";
-    for (std::size_t i = 0; i < g.children.size(); ++i)
-        out += (i ? "," : "") + memberLabel(level, g.children[i]);
+    for (std::size_t i = 0; i < g.children.size(); ++i) {
+        if (i)
+            out += ',';
+        out += memberLabel(level, g.children[i]);
+    }
     out += "\n";
 }
 
 void appendPoints(std::string& out, const PathPointList& path, bool hut) {
     for (int i = 0; i < path.count; ++i) {
         const PathPoint& p = path.points[i];
-        out += "    point " + vec3(p.vec()) + " heading=" + std::to_string(p.heading);
+        out += "    point " + textVec3(p.vec()) + " heading=" + std::to_string(p.heading);
         if (hut) {
             out += " kind=" + std::to_string(p.kind);
             if (p.tangent != PathPointList::kDefaultTangent)
@@ -134,7 +145,7 @@ void appendPreviewBytes(std::string& out, const PixelImage& preview) {
     for (std::size_t at = 0; at < png.size(); at += kPerLine) {
         out += "  png ";
         for (std::size_t i = at; i < std::min(png.size(), at + kPerLine); ++i)
-            out += hex(png[i], 2);
+            out += textHex(png[i], 2);
         out += "\n";
     }
 }
@@ -207,9 +218,9 @@ void checkLevel(const Level& level, int slot, std::vector<std::string>& problems
                 blockCatalogueIds().blockTypeSizeClass(other->type) == kSizeClassTriangle;
             if (high - low > kSlack &&
                 e->overlapsBox(other->position, other->extent, other->heading, triangular))
-                problem("element e" + std::to_string(other->id) + " at (" + vec3(other->position) +
-                        ") shares space with element e" + std::to_string(e->id) + " at (" +
-                        vec3(e->position) + ")");
+                problem("element e" + std::to_string(other->id) + " at (" +
+                        textVec3(other->position) + ") shares space with element e" +
+                        std::to_string(e->id) + " at (" + textVec3(e->position) + ")");
         }
     }
     const auto checkPath = [&](const std::string& label, const Vec3& position,
@@ -253,7 +264,7 @@ std::string levelSetText(const LevelSet& set) {
         if (!level)
             continue;
         out += "level " + std::to_string(slot) + " " + quoted(level->name) + " id=0x" +
-               hex(level->id, 8) + "\n";
+               textHex(level->id, 8) + "\n";
         out += "  theme " + std::to_string(level->theme) + "\n";
         out += "  backdrop " + std::to_string(level->backdrop) + "\n";
         out += "  preview " + std::to_string(level->preview.width) + "x" +
@@ -266,23 +277,26 @@ std::string levelSetText(const LevelSet& set) {
             appendGroup(out, *level, static_cast<const ElementGroup&>(*g));
         int n = 1;
         for (const Hut* h = level->huts; h; h = h->next, ++n) {
-            out += "  hut h" + std::to_string(n) + " at=" + vec3(h->position) + " colours=" +
-                   hex(h->colourA, 8) + "," + hex(h->colourB, 8) + " end=" +
-                   std::to_string(h->endKind) + "\n";
+            out += "  hut h" + std::to_string(n) + " at=" + textVec3(h->position) +
+                   " colours=" + textHex(h->colourA, 8) + "," + textHex(h->colourB, 8) +
+                   " end=" + std::to_string(h->endKind) + "\n";
             appendPoints(out, h->path, true);
         }
         n = 1;
         for (const Rail* r = level->rails; r; r = r->next, ++n) {
-            out += "  rail r" + std::to_string(n) + " at=" + vec3(r->position) + " speed=" +
-                   std::to_string(r->speed) + " mode=" + (r->backAndForth ? "bounce" : "wrap") +
+            out += "  rail r" + std::to_string(n) + " at=" + textVec3(r->position) +
+                   " speed=" + std::to_string(r->speed) +
+                   " mode=" + (r->backAndForth ? "bounce" : "wrap") +
                    " carry=" + (r->fixedOrientation ? "fixed" : "turn") + "\n";
             appendPoints(out, r->path, false);
             for (const RailCar* car = r->cars; car; car = car->next) {
-                out += "    car pos=" + number(car->position) +
+                out += "    car pos=" + textNumber(car->position) +
                        " dir=" + (car->direction ? "back" : "fwd") + " carries=";
                 bool first = true;
                 for (const CarriedElementRef* ref = car->carried; ref; ref = ref->next) {
-                    out += (first ? "" : ",") + memberLabel(*level, ref->element);
+                    if (!first)
+                        out += ',';
+                    out += memberLabel(*level, ref->element);
                     first = false;
                 }
                 out += "\n";

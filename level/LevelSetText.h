@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/Math.h"
 
 class LevelSet;
 
@@ -30,6 +33,13 @@ class LevelSet;
 // level whose element list is not in ascending order of bottom height; the "png" lines hold the
 // preview picture's PNG bytes in hex.
 std::string levelSetText(const LevelSet& set);
+
+// The number forms of the readable dumps (this one and the block-library piece dump):
+// a float as the shortest text that reads back to the same value ("-0" for -0), a vector as
+// x,y,z of those, a value in upper-case hex of at least digits digits.
+std::string textNumber(float value);
+std::string textVec3(const Vec3& v);
+std::string textHex(std::uint32_t value, int digits);
 
 // The rules that a built-in world set (or the final set) must meet before it ships. Each broken
 // rule gives one message naming the slot ("slot N: ..."), and the element ("element eN") where

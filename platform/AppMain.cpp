@@ -86,7 +86,9 @@ void destroyStartWindow() {
 }
 
 // Shows the start window again after a move: drawn at once.
-void redrawStartWindow() { os::redrawStartWindow(gStartWindow); }
+void redrawStartWindow() {
+    os::redrawStartWindow(gStartWindow);
+}
 
 bool queryCursorPosition(int& x, int& y) {
     return os::cursorClientPosition(gGameWindowHandle, x, y);
@@ -201,17 +203,29 @@ void showDisplayError() {
     showBox(kVideoErrorCaption, displayErrorText());
 }
 
-const std::string& getStartDirectory() { return os::startDirectory(); }
+const std::string& getStartDirectory() {
+    return os::startDirectory();
+}
 
-os::WindowHandle getMainWindow() { return gGameWindowHandle; }
+os::WindowHandle getMainWindow() {
+    return gGameWindowHandle;
+}
 
-bool isFullScreen() { return gFullScreen; }
+bool isFullScreen() {
+    return gFullScreen;
+}
 
-bool is16BitColor() { return gColorDepth == 16; }
+bool is16BitColor() {
+    return gColorDepth == 16;
+}
 
-bool canToggleFullScreen() { return gWindowedAllowed && (gHas16BitMode || gHas32BitMode); }
+bool canToggleFullScreen() {
+    return gWindowedAllowed && (gHas16BitMode || gHas32BitMode);
+}
 
-bool getStartMuteAll() { return sStartMuteAll; }
+bool getStartMuteAll() {
+    return sStartMuteAll;
+}
 
 void getClientOrigin(int& x, int& y) {
     int w = 0;
@@ -237,7 +251,9 @@ bool requestMouseCapture(bool capture) {
     return capture;
 }
 
-void setWebLink(const char* link) { gWebLink.assign(link ? link : ""); }
+void setWebLink(const char* link) {
+    gWebLink.assign(link ? link : "");
+}
 
 RendererSwitches rendererSwitches(std::string_view commandLine) {
     RendererSwitches switches;
@@ -361,7 +377,8 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     gShellFactories = &factories;
     const std::string_view tail = commandLine ? commandLine : "";
 
-    // 1. The start folder, the desktop, the pointer speed.
+    // Where the program started (the data is found from there), the desktop size, and the pointer
+    // speed that the shut-down puts back.
     os::noteDisplayFailure("");
     const std::string startFolder = os::currentDirectory();
     if (startFolder.empty()) {
@@ -377,24 +394,26 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     os::desktopSize(desktopW, desktopH);
     gSavedMouseSpeed = os::mouseSpeed();
 
-    // 2. The start window, hidden and centred.
+    // The start window is made hidden and centred on the desktop, so that the full-screen start
+    // can raise it over the game window later.
     gStartWindow = os::createStartWindow();
     os::setWindowPos(gStartWindow, (desktopW - os::kStartImageWidth) / 2,
                      (desktopH - os::kStartImageHeight) / 2, os::kStartImageWidth,
                      os::kStartImageHeight, os::kPosHide);
     redrawStartWindow();
 
-    // 3.
+    // The worker threads may run; no cursor is loaded until the game window exists.
     gQuitThreads = false;
     gCursor = nullptr;
 
-    // 4. Settings.
+    // The settings choose the sound, the window mode and the colour depth of what follows.
     loadAppSettings(kAppRegistryKey);
     sStartMuteAll = gMuteAll != 0;
     gFullScreen = gFullScreenSetting != 0;
     gColorDepth = colorDepthFromSetting(gBitDepthSetting);
 
-    // 5, 6. Display modes and the window classes.
+    // The display modes that fit the game window, then the window classes; without them no window
+    // can open.
     chooseDisplayModes(kGameWindowWidth, kGameWindowHeight);
     if (!registerWindowClasses()) {
         destroyStartWindow();
@@ -404,13 +423,13 @@ int appMain(ShellFactories& factories, const char* commandLine) {
         return 0;
     }
 
-    // 7. A small or shallow desktop allows full screen only.
+    // A small or shallow desktop allows full screen only.
     if (desktopForcesFullScreen(gDesktopMode.width, gDesktopMode.height, getDesktopDepth())) {
         gFullScreen = true;
         gWindowedAllowed = false;
     }
 
-    // 8. The pause semaphore.
+    // The pause semaphore exists before any thread or window can ask for it.
     try {
         gPauseSemaphore = new Semaphore(1);
     } catch (const RCException&) {
@@ -421,7 +440,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
         return 0;
     }
 
-    // 9. The renderer.
+    // The renderer, as the command line and the backends this build has allow.
     RendererChoice choice = chooseRenderer(factories, tail);
     if (choice.path == RendererPath::Direct3DOnlyError) {
         destroyStartWindow();
@@ -438,14 +457,14 @@ int appMain(ShellFactories& factories, const char* commandLine) {
     gUsingOpenGL = choice.path == RendererPath::OpenGL;
     std::unique_ptr<Renderer> renderer = std::move(choice.renderer);
 
-    // 10. Without vertex shaders the game runs full screen only.
+    // Without vertex shaders the game runs full screen only.
     if (factories.direct3DDetailLevel() == 0) {
         gWindowedAllowed = false;
         gFullScreenSetting = 1;
         gFullScreen = true;
     }
 
-    // 11. The application object, paused until the window and device exist.
+    // The application object, paused until the window and device exist.
     std::unique_ptr<GameLoop> app = factories.createGameApp(*renderer);
     gGameApp = app.get();
     gGameApp->pause();
@@ -461,7 +480,8 @@ int appMain(ShellFactories& factories, const char* commandLine) {
         gShellFactories = nullptr;
     };
 
-    // 12. The game window.
+    // The game window. Making it may have entered a full-screen display mode already, so its
+    // failure restores the desktop's mode.
     if (!createGameWindow()) {
         destroyStartWindow();
         showBox(kVideoErrorCaption, displayErrorText());
@@ -473,7 +493,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
         return 0;
     }
 
-    // 13. In full screen the start window shows over the game window.
+    // In full screen the start window shows over the game window.
     if (gFullScreen) {
         os::waitUnlessStopped(kStartWindowDelayMs);
         os::setWindowPos(gStartWindow, (desktopW - os::kStartImageWidth) / 2,
@@ -482,7 +502,8 @@ int appMain(ShellFactories& factories, const char* commandLine) {
         redrawStartWindow();
     }
 
-    // 14. The device.
+    // The rendering device on the game window, a moment after the window (and the start window
+    // over it) has shown.
     os::waitUnlessStopped(kDeviceDelayMs);
     if (os::stopSignalled()) {
         // A signal during the start-up ends the run as a quit would, without making a device
@@ -509,7 +530,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
         return 0;
     }
 
-    // 15. The game.
+    // The game's own start; its failure takes back the windows and the display mode too.
     if (!gGameApp->start()) {
         destroyStartWindow();
         destroyGameWindow();
@@ -522,7 +543,7 @@ int appMain(ShellFactories& factories, const char* commandLine) {
         return 0;
     }
 
-    // 16, 17. Show the game window and run.
+    // Show the game window, then run the message loop until the program quits.
     if (!os::isIconic(gGameWindowHandle)) {
         gGameApp->resume();
     }

@@ -4,7 +4,8 @@ class Renderer;
 
 // What the game loop drives: the program's one game object implements it. The loop calls it on
 // the main thread only; the renderer passed in is the loop's, never null and never owned here.
-// Operations stay in this order.
+// A tick runs update once per due step and then draws one frame: drawBackground, drawScene,
+// drawOverlay, postDraw; a paused tick calls pausedUpdate only.
 class GameState {
 public:
     // A UI command (id 0x7000 or above) while the game object handles commands.

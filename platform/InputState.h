@@ -81,8 +81,8 @@ extern std::unique_ptr<InputState> gInput;
 
 // Reads the cursor position in client coordinates of the game window; false when it cannot.
 using CursorPositionQuery = bool (*)(int& x, int& y);
-// The window code installs its query here; until then (and with null) polls keep the last
-// position.
+// The application main installs its query of the game window here while the game runs; until
+// then (and with null) polls keep the last position.
 void setCursorPositionQuery(CursorPositionQuery query);
 
 // The UI layer's side of startUi and stopUi: its globals and its root element. The UI layer sits

@@ -154,189 +154,218 @@ public:
     // depth clear when kClearDepth is set too, and a wash when the alpha is 6 or more.
     static ClearPlan planClear(ColorRGBA colour, std::uint32_t flags);
 
-    // 1. Releases the backend's device objects; stops being current.
+    // Lifetime and defaults.
+    // Releases the backend's device objects; stops being current.
     virtual ~Renderer();
-    // 2. Sets the size and the default states: depth 0, depth mode 4, scale = default scale,
+    // Sets the size and the default states: depth 0, depth mode 4, scale = default scale,
     // origin (0, 0) moved by the default origin, alpha 255, colour white, blend mode 0, clip rect
     // (0, 0, width, height), lighting off, cull mode 0, no texture, alpha test (2, 1). The backend
     // then sets its device defaults, ending with alpha blending on. A locked blend mode stays
     // locked.
     virtual void reset(std::uint32_t newWidth, std::uint32_t newHeight);
-    // 3. Depth of later 2D drawing (0 nearest, larger farther).
+
+    // 2D drawing state and the backend's identity.
+    // Depth of later 2D drawing (0 nearest, larger farther).
     virtual void setDepth(float z) = 0;
-    // 4. Depth writes on or off.
+    // Depth writes on or off.
     virtual void setDepthWrite(bool on) = 0;
-    // 5. kRendererKindOpenGL or kRendererKindD3D8.
+    // kRendererKindOpenGL or kRendererKindD3D8.
     virtual int kind() const = 0;
-    // 6. Creates the graphics API object before any window exists; false when the API cannot
+    // Creates the graphics API object before any window exists; false when the API cannot
     // start.
     virtual bool init() = 0;
-    // 7. Sets the current colour used by the operations without a colour argument. OpenGL stores
+    // Sets the current colour used by the operations without a colour argument. OpenGL stores
     // it unchanged; Direct3D 8 scales its alpha by the renderer alpha and sets blend mode 1 when
     // the result is below 245, else 0.
     virtual void setColor(ColorRGBA colour) = 0;
-    // 8. Adds (dx, dy) pixels to the 2D origin.
+    // Adds (dx, dy) pixels to the 2D origin.
     virtual void moveOrigin(float dx, float dy) = 0;
-    // 9. Stores the clip rect and clips later 2D drawing to it. Direct3D 8 clamps it to the
+    // Stores the clip rect and clips later 2D drawing to it. Direct3D 8 clamps it to the
     // surface; OpenGL stores it unclamped.
     virtual void setClipRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) = 0;
-    // 10. Copies the last completed frame (width x height), box-scaled to the texture's image
+
+    // Frame grab.
+    // Copies the last completed frame (width x height), box-scaled to the texture's image
     // size with alpha 255, into the texture's pixels (rows top-down); 1 on success, 0 without a
     // device or with a null texture or one without pixels.
     virtual int grabFrame(Texture* texture) = 0;
-    // 11. Textured 3D quad as a strip p0 p1 p2 p3 (p0-p1 top edge, p2-p3 bottom edge), one colour
+
+    // Textured 3D quads.
+    // Textured 3D quad as a strip p0 p1 p2 p3 (p0-p1 top edge, p2-p3 bottom edge), one colour
     // per point, texture coordinates from uv. Leaves the blend mode to the caller and texture.
     virtual void drawTexturedQuad3DColors(const ColorRGBA colours[4], Texture* texture,
                                           const Vec3& p0, const Vec3& p1, const Vec3& p2,
                                           const Vec3& p3, const UvRect& uv) = 0;
-    // 12. The same in one colour.
+    // The same in one colour.
     virtual void drawTexturedQuad3D(ColorRGBA colour, Texture* texture, const Vec3& p0,
                                     const Vec3& p1, const Vec3& p2, const Vec3& p3,
                                     const UvRect& uv) = 0;
-    // 13. The source rectangle of an image mapped onto the free quad tl, tr, bl, br, with four
+
+    // Images. Each shape comes with four corner colours, with one colour, and in white with the
+    // renderer alpha; a source rectangle or the whole image goes onto a free quad (Corners) or is
+    // stretched into a rectangle (Rect).
+    // The source rectangle of an image mapped onto the free quad tl, tr, bl, br, with four
     // corner colours.
     virtual void drawImageCornersRegionColors(Texture* texture, const ColorRGBA colours[4],
                                               PointF tl, PointF tr, PointF bl, PointF br,
                                               const RectF& source) = 0;
-    // 14. The same in one colour.
+    // The same in one colour.
     virtual void drawImageCornersRegionTinted(Texture* texture, ColorRGBA colour, PointF tl,
                                               PointF tr, PointF bl, PointF br,
                                               const RectF& source) = 0;
-    // 15. The same in white with the renderer alpha.
+    // The same in white with the renderer alpha.
     virtual void drawImageCornersRegion(Texture* texture, PointF tl, PointF tr, PointF bl,
                                         PointF br, const RectF& source) = 0;
-    // 16. The whole image onto the free quad tl, tr, bl, br, with four corner colours.
+    // The whole image onto the free quad tl, tr, bl, br, with four corner colours.
     virtual void drawImageCornersColors(Texture* texture, const ColorRGBA colours[4], PointF tl,
                                         PointF tr, PointF bl, PointF br) = 0;
-    // 17. The same in one colour.
+    // The same in one colour.
     virtual void drawImageCornersTinted(Texture* texture, ColorRGBA colour, PointF tl, PointF tr,
                                         PointF bl, PointF br) = 0;
-    // 18. The same in white with the renderer alpha.
+    // The same in white with the renderer alpha.
     virtual void drawImageCorners(Texture* texture, PointF tl, PointF tr, PointF bl, PointF br) = 0;
-    // 19. The source rectangle of an image stretched into rect, with four corner colours.
+    // The source rectangle of an image stretched into rect, with four corner colours.
     virtual void drawImageRectRegionColors(Texture* texture, const ColorRGBA colours[4],
                                            const RectF& rect, const RectF& source) = 0;
-    // 20. The same in one colour.
+    // The same in one colour.
     virtual void drawImageRectRegionTinted(Texture* texture, ColorRGBA colour, const RectF& rect,
                                            const RectF& source) = 0;
-    // 21. The same in white with the renderer alpha.
+    // The same in white with the renderer alpha.
     virtual void drawImageRectRegion(Texture* texture, const RectF& rect, const RectF& source) = 0;
-    // 22. The whole image stretched into rect, with four corner colours.
+    // The whole image stretched into rect, with four corner colours.
     virtual void drawImageRectColors(Texture* texture, const ColorRGBA colours[4],
                                      const RectF& rect) = 0;
-    // 23. The same in one colour.
+    // The same in one colour.
     virtual void drawImageRectTinted(Texture* texture, ColorRGBA colour, const RectF& rect) = 0;
-    // 24. The same in white with the renderer alpha.
+    // The same in white with the renderer alpha.
     virtual void drawImageRect(Texture* texture, const RectF& rect) = 0;
-    // 25. Screen rectangle (x0, y0)-(x1, y1) showing texels (u0, v0)-(u1, v1), with four corner
+
+    // Sprites: texel rectangles on screen rectangles.
+    // Screen rectangle (x0, y0)-(x1, y1) showing texels (u0, v0)-(u1, v1), with four corner
     // colours.
     virtual void drawSpriteColors(Texture* texture, const ColorRGBA colours[4], float x0, float y0,
                                   float x1, float y1, float u0, float v0, float u1, float v1) = 0;
-    // 26. The same in one colour (glyphs, cursors, icons).
+    // The same in one colour (glyphs, cursors, icons).
     virtual void drawSpriteTinted(Texture* texture, ColorRGBA colour, float x0, float y0, float x1,
                                   float y1, float u0, float v0, float u1, float v1) = 0;
-    // 27. The same in white with the renderer alpha.
+    // The same in white with the renderer alpha.
     virtual void drawSprite(Texture* texture, float x0, float y0, float x1, float y1, float u0,
                             float v0, float u1, float v1) = 0;
-    // 28. Untextured rectangle x, y, w, h with four corner colours.
+
+    // Untextured rectangles.
+    // Untextured rectangle x, y, w, h with four corner colours.
     virtual void fillRectColors(const ColorRGBA colours[4], float x, float y, float w, float h) = 0;
-    // 29. Untextured rectangle in one colour.
+    // Untextured rectangle in one colour.
     virtual void fillRectColor(ColorRGBA colour, float x, float y, float w, float h) = 0;
-    // 30. Untextured rectangle in the current colour.
+    // Untextured rectangle in the current colour.
     virtual void fillRect(float x, float y, float w, float h) = 0;
-    // 31. 3D line p0-p1, colour interpolated from colour0 to colour1, width in pixels (Direct3D 8
+
+    // Lines, 3D then 2D.
+    // 3D line p0-p1, colour interpolated from colour0 to colour1, width in pixels (Direct3D 8
     // draws every 3D line one pixel wide).
     virtual void drawLine3DColorsWidth(ColorRGBA colour0, ColorRGBA colour1, const Vec3& p0,
                                        const Vec3& p1, float lineWidth) = 0;
-    // 32. 3D line in one colour with a width.
+    // 3D line in one colour with a width.
     virtual void drawLine3DWidth(ColorRGBA colour, const Vec3& p0, const Vec3& p1,
                                  float lineWidth) = 0;
-    // 33. 3D line, colour interpolated, one pixel wide.
+    // 3D line, colour interpolated, one pixel wide.
     virtual void drawLine3DColors(ColorRGBA colour0, ColorRGBA colour1, const Vec3& p0,
                                   const Vec3& p1) = 0;
-    // 34. 3D line in one colour, one pixel wide.
+    // 3D line in one colour, one pixel wide.
     virtual void drawLine3D(ColorRGBA colour, const Vec3& p0, const Vec3& p1) = 0;
-    // 35. 2D line (x0, y0)-(x1, y1) of the given width in pixels, in one colour.
+    // 2D line (x0, y0)-(x1, y1) of the given width in pixels, in one colour.
     virtual void drawLineColorWidth(ColorRGBA colour, float x0, float y0, float x1, float y1,
                                     float lineWidth) = 0;
-    // 36. 2D line one pixel wide in one colour.
+    // 2D line one pixel wide in one colour.
     virtual void drawLineColor(ColorRGBA colour, float x0, float y0, float x1, float y1) = 0;
-    // 37. 2D line of the given width in the current colour.
+    // 2D line of the given width in the current colour.
     virtual void drawLineWidth(float x0, float y0, float x1, float y1, float lineWidth) = 0;
-    // 38. 2D line one pixel wide in the current colour.
+    // 2D line one pixel wide in the current colour.
     virtual void drawLine(float x0, float y0, float x1, float y1) = 0;
-    // 39. Untextured 3D triangle in one colour.
+
+    // Untextured 3D triangles and quads.
+    // Untextured 3D triangle in one colour.
     virtual void drawTriangle3D(ColorRGBA colour, const Vec3& p0, const Vec3& p1,
                                 const Vec3& p2) = 0;
-    // 40. Untextured 3D quad as a strip p0 p1 p2 p3, one colour per point. Leaves the blend mode
+    // Untextured 3D quad as a strip p0 p1 p2 p3, one colour per point. Leaves the blend mode
     // to the caller.
     virtual void drawQuad3DColors(const ColorRGBA colours[4], const Vec3& p0, const Vec3& p1,
                                   const Vec3& p2, const Vec3& p3) = 0;
-    // 41. Untextured 3D quad as a strip in one colour.
+    // Untextured 3D quad as a strip in one colour.
     virtual void drawQuad3D(ColorRGBA colour, const Vec3& p0, const Vec3& p1, const Vec3& p2,
                             const Vec3& p3) = 0;
-    // 42. 0 no culling; 1 cull faces wound clockwise on screen; 2 cull faces wound
+
+    // Device states.
+    // 0 no culling; 1 cull faces wound clockwise on screen; 2 cull faces wound
     // counter-clockwise. A repeated mode does nothing.
     virtual void setCullMode(std::int32_t mode) = 0;
-    // 43. kDepthTestOff: depth test off; otherwise on, passing when nearer ((flags & 6) == 2) or
+    // kDepthTestOff: depth test off; otherwise on, passing when nearer ((flags & 6) == 2) or
     // nearer or equal ((flags & 6) == 4; other values keep the function). kDepthWriteOff: depth
     // writes off, else on.
     virtual void setDepthMode(std::uint32_t flags) = 0;
-    // 44. 0 off, kBlendAlpha alpha blending, kBlendAdditive additive; kBlendLocked locks the mode
+    // 0 off, kBlendAlpha alpha blending, kBlendAdditive additive; kBlendLocked locks the mode
     // until kBlendUnlock (8) is sent (see acceptBlendMode). Drawing operations call this
     // themselves, so a locked mode wins over them.
     virtual void setBlendMode(int mode) = 0;
-    // 45. Mode 2 passes alpha greater than ref (0..255), mode 3 less than ref, any other mode
+    // Mode 2 passes alpha greater than ref (0..255), mode 3 less than ref, any other mode
     // passes all. A repeated (mode, ref) does nothing.
     virtual void setAlphaTest(int mode, int ref) = 0;
-    // 46. Creates the device or rendering context on the game window and sets the device
+
+    // The device and the frame (see the frame order above).
+    // Creates the device or rendering context on the game window and sets the device
     // defaults (not reset); called once the window exists and again after it is re-created.
     // False when no device can be made.
     virtual bool createDevice() = 0;
-    // 47. OpenGL deletes its textures' names and the context and returns 1; Direct3D 8 does
+    // OpenGL deletes its textures' names and the context and returns 1; Direct3D 8 does
     // nothing and returns 0.
     virtual int releaseDevice() = 0;
-    // 48. Starts a frame on window (Direct3D 8 also presents the previous one). The colour and
+    // Starts a frame on window (Direct3D 8 also presents the previous one). The colour and
     // flags are not used here. False when the frame cannot be started.
     virtual bool beginFrame(os::NativeWindow* window, ColorRGBA clearColour,
                             std::uint32_t clearFlags) = 0;
-    // 49. clear(clearColour, clearFlags); always true.
+    // clear(clearColour, clearFlags); always true.
     virtual bool clearFrame(os::NativeWindow* window, ColorRGBA clearColour,
                             std::uint32_t clearFlags) = 0;
-    // 50. Full-surface viewport for 2D drawing; OpenGL also sets the 2D projection, cull mode 0,
+    // Full-surface viewport for 2D drawing; OpenGL also sets the 2D projection, cull mode 0,
     // lighting off and the full clip rect.
     virtual bool begin2D() = 0;
-    // 51. Ends the frame (Direct3D 8 closes the scene; OpenGL shows it).
+    // Ends the frame (Direct3D 8 closes the scene; OpenGL shows it).
     virtual bool endFrame() = 0;
-    // 52. OpenGL first resets alpha 255, colour white, cull 0, texturing off, blend 1, lighting
+    // OpenGL first resets alpha 255, colour white, cull 0, texturing off, blend 1, lighting
     // off, alpha test (2, 1); both then clear(colour, flags).
     virtual bool resetAndClear(ColorRGBA colour, std::uint32_t flags) = 0;
-    // 53. OpenGL switches the scissor test off and returns true; Direct3D 8 returns whether a
+    // OpenGL switches the scissor test off and returns true; Direct3D 8 returns whether a
     // scene is open.
     virtual bool endView() = 0;
-    // 54. Opens a batch of up to count 2D triangles in the current colour, textured when texture
+
+    // Batches of 2D triangles.
+    // Opens a batch of up to count 2D triangles in the current colour, textured when texture
     // is not null. Triangles beyond count are ignored.
     virtual void beginTriangles(int count, Texture* texture) = 0;
-    // 55. Adds a triangle with texture coordinates (not texels).
+    // Adds a triangle with texture coordinates (not texels).
     virtual void addTexturedTriangle(float x0, float y0, float x1, float y1, float x2, float y2,
                                      float u0, float v0, float u1, float v1, float u2,
                                      float v2) = 0;
-    // 56. Adds a triangle (texture coordinates 0 in a textured batch).
+    // Adds a triangle (texture coordinates 0 in a textured batch).
     virtual void addTriangle(float x0, float y0, float x1, float y1, float x2, float y2) = 0;
-    // 57. Draws the batch. Adding while no batch is open does nothing.
+    // Draws the batch. Adding while no batch is open does nothing.
     virtual void endTriangles() = 0;
-    // 58. Clears by flags (kClearColor, kClearDepth) as planClear says; a translucent colour
+
+    // Clearing.
+    // Clears by flags (kClearColor, kClearDepth) as planClear says; a translucent colour
     // washes the old frame instead. Nothing without a device or with flags 0.
     virtual void clear(ColorRGBA colour, std::uint32_t flags) = 0;
-    // 59. Lighting on (once; repeated calls do nothing).
+
+    // Lighting.
+    // Lighting on (once; repeated calls do nothing).
     virtual void enableLighting() = 0;
-    // 60. Lighting off.
+    // Lighting off.
     virtual void disableLighting() = 0;
-    // 61. Sets device light index (0..7) from light and enables it.
+    // Sets device light index (0..7) from light and enables it.
     virtual void setLight(int index, const DeviceLight& light) = 0;
-    // 62. Disables device light index.
+    // Disables device light index.
     virtual void disableLight(int index) = 0;
-    // 63. Ambient light colour; only while lighting is on and only when it differs from the
+    // Ambient light colour; only while lighting is on and only when it differs from the
     // last one given.
     virtual void setAmbient(ColorRGBA colour) = 0;
 

@@ -37,7 +37,6 @@ constexpr std::uint32_t kPoolFailedCapacity = 64;
 
 class D3D8VertexBufferPool {
 public:
-    // Fields in this order.
     D3D8VertexBufferPool* next = nullptr; // the global list
     std::uint8_t locked = 0;
     std::uint8_t dynamic = 0;
@@ -71,7 +70,6 @@ public:
 
 class D3D8IndexBufferPool {
 public:
-    // Fields in this order.
     D3D8IndexBufferPool* next = nullptr; // the global list
     std::uint32_t locked = 0;
     std::uint32_t capacity = 0; // 16-bit indices

@@ -236,7 +236,7 @@ private:
     // Whether a desktop mode could be read (createDevice tries three times).
     bool readDesktopMode();
 
-    // Backend fields, in this order.
+    // The Direct3D 8 backend's own state.
     float m_z2D = 0.0f;
     float m_rhw2D = 1.0f;
     std::uint32_t m_adapterCount = 0;

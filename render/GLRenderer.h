@@ -158,7 +158,7 @@ private:
     // White with the renderer alpha, for the plain image and sprite operations.
     ColorRGBA plainColour() const;
 
-    // Backend fields, in this order.
+    // The OpenGL backend's own state.
     os::GLContext* m_renderingContext = nullptr;    // owned; null until createDevice succeeds
     os::GLDeviceContext* m_deviceContext = nullptr; // held only inside a frame
     os::NativeWindow* m_frameWindow = nullptr;      // window of the open frame; not owned

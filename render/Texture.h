@@ -18,7 +18,7 @@ class Stream;
 // picks the class by `Renderer::currentKind`.
 class Texture {
 public:
-    // Fields in this order; callers read them, the texture writes them.
+    // Callers read these fields; the texture writes them.
     Texture* next = nullptr;      // link of gTextureList
     std::uint32_t ownsPixels = 1; // pixels are freed (delete[]) with the texture
     std::uint32_t width = 0;      // image size in texels
@@ -39,28 +39,28 @@ public:
     float uHalfTexel = 0.0f; // 0.4995 / padded width after setImage, else 0
     float vHalfTexel = 0.0f;
 
-    // 1. Leaves gTextureList and frees the pixels when owned.
+    // Leaves gTextureList and frees the pixels when owned.
     virtual ~Texture();
-    // 2. A new texture of the same class whose image texels are this one's through
+    // A new texture of the same class whose image texels are this one's through
     // applyColourMatrix(matrix, texel) (nine floats, row-major), texels outside the image 0; it
     // owns its pixels, is dirty and has no API object. Null when this texture has no pixels.
     virtual Texture* recolouredCopy(const float matrix[9]) const = 0;
-    // 3. A new texture of the same class with a copy of all padded pixels; owns them, dirty, no
+    // A new texture of the same class with a copy of all padded pixels; owns them, dirty, no
     // API object.
     virtual Texture* clone() const = 0;
-    // 4. Decodes PNG data (PixelImage), then setImage. False when decoding fails, with the
+    // Decodes PNG data (PixelImage), then setImage. False when decoding fails, with the
     // texture unchanged.
     virtual bool loadPngMemory(const void* data, std::size_t length);
-    // 5. A file stream: decodes from its file at the current position (the stream's position
+    // A file stream: decodes from its file at the current position (the stream's position
     // follows the bytes read). A memory stream: loadPngMemory over the bytes from its position to
     // its end (at most PixelImage's memory limit). False when decoding fails.
     virtual bool loadPngStream(Stream& stream);
-    // 6. Takes the image's size and pixels (they move out of image and the texture owns them;
+    // Takes the image's size and pixels (they move out of image and the texture owns them;
     // its old pixels go by the old ownership), pads them to powers of two with zero texels, sets
     // the blend mode from the image's translucency flag (1 when some alpha is below 240), the
     // masks, the scales and half texels, and marks the texture dirty. Always true.
     virtual bool setImage(PixelImage& image);
-    // 7. Makes this the texture of the following draws, uploading it when dirty; without flag
+    // Makes this the texture of the following draws, uploading it when dirty; without flag
     // bit 0 also hands the texture's blend mode to Renderer::setBlendMode.
     virtual void bind(std::uint32_t flags) = 0;
 

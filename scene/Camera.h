@@ -16,7 +16,8 @@ public:
     // calls updateProjection or setViewport before use.
     Camera();
 
-    // Fields in this order.
+    // The eye and the projection terms; updateProjection derives the six terms from fov, aspect
+    // and the clip distances.
     Transform transform;     // eye position, rotation (row 2 = view direction), scale
     float xScale = 0.0f;     // 1 / (t * aspect), t = tan(fov / 2)
     float yScale = 0.0f;     // 1 / t
@@ -28,12 +29,12 @@ public:
     std::int32_t top = 0;
     std::int32_t right = 256;
     std::int32_t bottom = 256;
-    float fov = 0.785375f;   // vertical field of view, radians
-    float aspect = 1.0f;     // width / height
-    float nearClip = 0.1f;   // clip distances
+    float fov = 0.785375f; // vertical field of view, radians
+    float aspect = 1.0f;   // width / height
+    float nearClip = 0.1f; // clip distances
     float farClip = 100000.0f;
-    Camera* next = nullptr;  // the camera below this one on gCameraStack
-    Mat4 viewMatrix;         // OpenGL view matrix, filled by applyGL
+    Camera* next = nullptr; // the camera below this one on gCameraStack
+    Mat4 viewMatrix;        // OpenGL view matrix, filled by applyGL
 
     // Recomputes the six projection terms from fov, aspect, near and far.
     void updateProjection();
@@ -55,15 +56,15 @@ public:
     // the viewport clipped to the surface and the projection corrected so that the clipped
     // viewport shows the same picture. Pure arithmetic; the Direct3D 8 camera path loads it.
     struct D3D8Setup {
-        std::int32_t x = 0;      // device viewport, whole pixels; width or height 0 when
-        std::int32_t y = 0;      // nothing of the viewport lies on the surface
+        std::int32_t x = 0; // device viewport, whole pixels; width or height 0 when
+        std::int32_t y = 0; // nothing of the viewport lies on the surface
         std::int32_t width = 0;
         std::int32_t height = 0;
-        float sx = 1.0f;         // visible fraction of the viewport width and height
+        float sx = 1.0f; // visible fraction of the viewport width and height
         float sy = 1.0f;
-        float ox = 0.0f;         // fraction cut off at the left and the top
+        float ox = 0.0f; // fraction cut off at the left and the top
         float oy = 0.0f;
-        Mat4 projection;         // row-vector form
+        Mat4 projection; // row-vector form
     };
     D3D8Setup d3d8Setup(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight) const;
 

@@ -24,12 +24,12 @@ public:
     // equals end.
     bool advance(MorphWeight* weights, int weightCount);
 
-    // Fields in this order.
+    // The pool's link, then the playing state that start sets and advance moves on.
     KeyframePlayer* next = nullptr;
     bool loop = false;
     float time = 0.0f;  // key-time units
     float speed = 0.0f; // key-time units per second
     float end = 0.0f;
     const MorphChannel* channel = nullptr; // not owned
-    int lastClock = 0;  // ms
+    int lastClock = 0;                     // ms
 };

@@ -26,13 +26,12 @@ class DirectionalLight {
 public:
     DirectionalLight() = default;
 
-    // Fields in this order.
-    float red = 1.0f;            // 0..1
+    float red = 1.0f; // 0..1
     float green = 1.0f;
     float blue = 1.0f;
     float specularFactor = 0.0f; // 0: no highlight
     std::uint32_t flags = kLightChanged;
-    LightRecord* record = nullptr; // one reference, or null
+    LightRecord* record = nullptr;     // one reference, or null
     Vec3 direction{0.0f, -1.0f, 0.0f}; // unit length, the way the light travels
 
     // Builds the record when needed: false when the light is off; true at once when it has a

@@ -72,15 +72,11 @@ bool takePngStream(Stream& stream, std::vector<std::uint8_t>& bytes) {
 }
 
 bool readNodeName(Stream& stream, SceneNode& node) {
-    std::uint8_t n = 0;
-    if (!stream.tryReadU8(n)) {
+    std::string name;
+    if (!readModelName(stream, name)) {
         return false;
     }
-    char text[256];
-    if (n > 0 && !stream.tryReadBlock(text, n, 1)) {
-        return false;
-    }
-    node.setName(std::string_view(text, n));
+    node.setName(name);
     return true;
 }
 
@@ -491,6 +487,19 @@ MorphClip* ModelSet::findClipByChannel(const char* name) const {
         }
     }
     return nullptr;
+}
+
+bool readModelName(Stream& stream, std::string& out) {
+    std::uint8_t n = 0;
+    if (!stream.tryReadU8(n)) {
+        return false;
+    }
+    char text[256];
+    if (n > 0 && !stream.tryReadBlock(text, n, 1)) {
+        return false;
+    }
+    out.assign(text, n);
+    return true;
 }
 
 std::unique_ptr<ModelSet> readModelSet(Stream& stream) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -190,6 +191,10 @@ public:
     // The first morph clip with a channel whose second name equals name ignoring case, or null.
     class MorphClip* findClipByChannel(const char* name) const;
 };
+
+// Reads a name field of the model file's records: a u8 length, then that many bytes. False on a
+// short read (out is then unchanged).
+bool readModelName(Stream& stream, std::string& out);
 
 // Reads a model and keeps only its exports and animations; everything not reachable from them
 // is freed with the temporary model. Null when the model cannot be read.

@@ -6,6 +6,7 @@
 #include "core/Stream.h"
 #include "core/String.h"
 #include "scene/KeyframePlayer.h"
+#include "scene/Model.h"
 #include "scene/Primitive.h"
 #include "scene/RenderQueue.h"
 #include "scene/VertexBuffer.h"
@@ -13,15 +14,9 @@
 namespace {
 
 bool readName(Stream& stream, std::string& out, bool* present = nullptr) {
-    std::uint8_t n = 0;
-    if (!stream.tryReadU8(n)) {
+    if (!readModelName(stream, out)) {
         return false;
     }
-    char text[256];
-    if (n > 0 && !stream.tryReadBlock(text, n, 1)) {
-        return false;
-    }
-    out.assign(text, n);
     if (present) {
         *present = true;
     }

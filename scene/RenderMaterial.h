@@ -15,17 +15,17 @@ struct QueueBucket;
 struct RenderState;
 
 // RenderMaterial::flags bits.
-constexpr std::uint32_t kMaterialLit = 0x1;            // lighting on; the state's lights load
-constexpr std::uint32_t kMaterialBlended = 0x2;        // alpha blending, the sorted list
-constexpr std::uint32_t kMaterialColour = 0x10;        // material colour replaces vertex colours
-constexpr std::uint32_t kMaterialTwoSided = 0x20;      // no culling (else cull mode 2)
-constexpr std::uint32_t kMaterialEnvMap = 0x40;        // coordinates from camera-space normals
-constexpr std::uint32_t kMaterialPositionMap = 0x80;   // coordinates from camera-space positions
-constexpr std::uint32_t kMaterialAdditive = 0x100;     // additive blending, the additive list
-constexpr std::uint32_t kMaterialAlphaTest = 0x400;    // alpha test at 128, the opaque list
-constexpr std::uint32_t kMaterialHasSpecular = 0x800;  // model files: specular fields follow
+constexpr std::uint32_t kMaterialLit = 0x1;           // lighting on; the state's lights load
+constexpr std::uint32_t kMaterialBlended = 0x2;       // alpha blending, the sorted list
+constexpr std::uint32_t kMaterialColour = 0x10;       // material colour replaces vertex colours
+constexpr std::uint32_t kMaterialTwoSided = 0x20;     // no culling (else cull mode 2)
+constexpr std::uint32_t kMaterialEnvMap = 0x40;       // coordinates from camera-space normals
+constexpr std::uint32_t kMaterialPositionMap = 0x80;  // coordinates from camera-space positions
+constexpr std::uint32_t kMaterialAdditive = 0x100;    // additive blending, the additive list
+constexpr std::uint32_t kMaterialAlphaTest = 0x400;   // alpha test at 128, the opaque list
+constexpr std::uint32_t kMaterialHasSpecular = 0x800; // model files: specular fields follow
 constexpr std::uint32_t kMaterialNeverDrawn = 0x80000000u; // never queued
-constexpr int kMaterialSecondPassShift = 28;           // top nibble: gSecondPassMaterials index
+constexpr int kMaterialSecondPassShift = 28;               // top nibble: gSecondPassMaterials index
 
 // One texture of a model or of code, owned by this holder and deleted with it.
 class ModelTexture final : public RefCounted {
@@ -143,7 +143,7 @@ public:
     // Releases the texture and the animator.
     ~RenderMaterial() override;
 
-    // Fields in this order. Code that makes materials sets flags and colour directly and the
+    // Code that makes materials sets flags and colour directly and the
     // texture and animator through setTexture / setAnimator.
     ModelTexture* texture = nullptr;      // retained, or null
     TexCoordAnimator* animator = nullptr; // retained, or null

@@ -121,12 +121,12 @@ void RenderMaterial::prepareDrawD3D8(Primitive& /*primitive*/) {
     const RenderState* const st = gCurrentRenderState;
     const bool lit = (flags & kMaterialLit) != 0;
 
-    // 1. Renormalised normals where the world scale is not unit and normals are used.
+    // Renormalised normals where the world scale is not unit and normals are used.
     const bool normalsUsed = (flags & kMaterialEnvMap) || (lit && (gLightFlags & kLightFlagSet));
     const bool scaled = st && normalScalingFor(st->world.scale) != NormalScaling::None;
     setRenderStateIfChanged(DeviceState::NormalizeNormals, normalsUsed && scaled ? 1 : 0);
 
-    // 2. The colour with the material's opacity, or the state's global alpha.
+    // The colour with the material's opacity, or the state's global alpha.
     float alpha = float(colour >> 24) / 255.0f;
     if (st && (st->flags & kStateGlobalAlpha)) {
         alpha = float(st->flags & kStateAlphaMask) / 255.0f;
@@ -138,10 +138,11 @@ void RenderMaterial::prepareDrawD3D8(Primitive& /*primitive*/) {
     gMaterial.diffuse = colourValue(colour, alpha);
     gMaterial.ambient = gMaterial.diffuse;
 
-    // 3. Highlights follow the lights the state loaded.
+    // Highlights follow the lights the state loaded; whether they changed decides below whether
+    // the device's material is set again.
     const bool highlightsChanged = applyHighlights(specularPower);
 
-    // 4-6. A tint replaces the colour; a changed colour is set again once.
+    // A tint replaces the colour; a changed colour is set again once.
     if (st && (st->flags & kStateTint)) {
         gMaterial.diffuse = colourValue(st->tint, alpha);
         gMaterial.ambient = gMaterial.diffuse;

@@ -102,7 +102,8 @@ void RenderMaterial::prepareDrawGL(Primitive& primitive) {
     const RenderState* const st = gCurrentRenderState;
     const Texture* const tex = deviceTexture();
 
-    // 1. Texture matrix and generated coordinates.
+    // Texture matrix and generated coordinates; g tells the normal and pointer set-up below which
+    // coordinates are generated.
     int g = 0;
     if (tex && animator) {
         animator->update(1);
@@ -114,20 +115,20 @@ void RenderMaterial::prepareDrawGL(Primitive& primitive) {
         g = int(flags & (kMaterialEnvMap | kMaterialPositionMap));
     }
 
-    // 2. Highlights, white, only when a set device light has a specular part.
+    // Highlights, white, only when a set device light has a specular part.
     const bool lit = (flags & kMaterialLit) != 0;
     if ((gLightFlags & kLightFlagSpecular) && lit && specularPower > 0.01f) {
         const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, specularPower > 128.0f ? 128.0f
-                                                                            : specularPower);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS,
+                    specularPower > 128.0f ? 128.0f : specularPower);
     } else {
         const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
     }
 
-    // 3. Alpha: the state's global alpha forces alpha blending.
+    // Alpha: the state's global alpha forces alpha blending.
     std::uint32_t alpha = colour >> 24;
     if (st && (st->flags & kStateGlobalAlpha)) {
         alpha = st->flags & kStateAlphaMask;
@@ -136,7 +137,7 @@ void RenderMaterial::prepareDrawGL(Primitive& primitive) {
         renderer->setBlendMode(bucketBlendMode(flags));
     }
 
-    // 4. Colour: tint, material colour, or the vertex colours.
+    // Colour: tint, material colour, or the vertex colours.
     bool colourArray = false;
     if (st && (st->flags & kStateTint)) {
         colourMaterial(st->tint, alpha);
@@ -148,7 +149,7 @@ void RenderMaterial::prepareDrawGL(Primitive& primitive) {
         colourArray = true;
     }
 
-    // 5-6. Lighting and normals.
+    // Lighting and normals.
     NormalScaling scaling = normalScalingFor(st ? st->world.scale : Vec3{1.0f, 1.0f, 1.0f});
     bool normalArray = false;
     if (lit && vb->hasNormals()) {
@@ -162,7 +163,7 @@ void RenderMaterial::prepareDrawGL(Primitive& primitive) {
         scaling = NormalScaling::None;
     }
 
-    // 7. Rescaling is cheaper than renormalising where the context has it.
+    // Rescaling is cheaper than renormalising where the context has it.
     if (gGLRescaleNormalSupported) {
         capability(GL_RESCALE_NORMAL, scaling == NormalScaling::Rescale);
         capability(GL_NORMALIZE, scaling == NormalScaling::Normalize);
@@ -170,7 +171,7 @@ void RenderMaterial::prepareDrawGL(Primitive& primitive) {
         capability(GL_NORMALIZE, scaling != NormalScaling::None);
     }
 
-    // 8. Pointers, then the arrays this draw reads. Buffers that are not in the OpenGL layout,
+    // Pointers, then the arrays this draw reads. Buffers that are not in the OpenGL layout,
     // and layouts without a matching interleaved format, get separate pointers.
     const GLVertexBuffer* const glBuffer = dynamic_cast<const GLVertexBuffer*>(vb);
     if (!glBuffer) {

@@ -118,12 +118,7 @@ void discardList(QueueBucket*& head) {
     while (head) {
         QueueBucket* const bucket = head;
         head = bucket->next;
-        for (QueueEntry* entry = bucket->entries; entry;) {
-            QueueEntry* const following = entry->next;
-            freeEntry(entry);
-            entry = following;
-        }
-        bucket->entries = nullptr;
+        freeEntries(*bucket);
         freeBucket(bucket);
     }
 }
@@ -154,6 +149,15 @@ void freeEntry(QueueEntry* entry) {
     entryPool().give(entry);
 }
 
+void freeEntries(QueueBucket& bucket) {
+    for (QueueEntry* entry = bucket.entries; entry;) {
+        QueueEntry* const following = entry->next;
+        freeEntry(entry);
+        entry = following;
+    }
+    bucket.entries = nullptr;
+}
+
 void freeBucket(QueueBucket* bucket) {
     RenderMaterial* material = bucket->material;
     BucketTag* const tag = tagOf(bucket);
@@ -168,6 +172,33 @@ void freeBucket(QueueBucket* bucket) {
     releaseRef(material);
     tag->~BucketTag();
     bucketPool().give(tag);
+}
+
+namespace {
+
+// Depth modes of the passes: test and writes on; writes off.
+constexpr std::uint32_t kDepthSolid = 16;
+constexpr std::uint32_t kDepthNoWrite = 8;
+
+void setDepthMode(Renderer& renderer, std::uint32_t mode) {
+    if (!gKeepDepthMode) {
+        renderer.setDepthMode(mode);
+    }
+}
+
+} // namespace
+
+void drawLists(Renderer& renderer, void (*loadCamera)(),
+               void (*drawList)(Renderer& renderer, QueueBucket*& head)) {
+    setDepthMode(renderer, kDepthSolid);
+    loadCamera();
+    drawList(renderer, gOpaqueList);
+    setDepthMode(renderer, kDepthNoWrite);
+    drawList(renderer, gSortedList);
+    setDepthMode(renderer, kDepthNoWrite);
+    drawList(renderer, gAdditiveList);
+    loadCamera();
+    setDepthMode(renderer, kDepthSolid);
 }
 
 } // namespace renderqueue

@@ -12,10 +12,6 @@ namespace renderqueue {
 
 namespace {
 
-// Depth modes of the passes: test and writes on; writes off.
-constexpr std::uint32_t kDepthSolid = 16;
-constexpr std::uint32_t kDepthNoWrite = 8;
-
 void loadCamera() {
     gCurrentRenderState = nullptr;
     if (gCameraStack) {
@@ -77,12 +73,7 @@ void drawList(Renderer& renderer, QueueBucket*& head) {
             } else {
                 // A material that names itself as its second pass is drawn once; its entries
                 // still go back to their pool.
-                for (QueueEntry* entry = bucket->entries; entry;) {
-                    QueueEntry* const following = entry->next;
-                    freeEntry(entry);
-                    entry = following;
-                }
-                bucket->entries = nullptr;
+                freeEntries(*bucket);
             }
         }
         freeBucket(bucket);
@@ -96,23 +87,7 @@ void flushD3D8() {
     if (!renderer || !gD3DDevice) {
         return;
     }
-    if (!gKeepDepthMode) {
-        renderer->setDepthMode(kDepthSolid);
-    }
-    loadCamera();
-    drawList(*renderer, gOpaqueList);
-    if (!gKeepDepthMode) {
-        renderer->setDepthMode(kDepthNoWrite);
-    }
-    drawList(*renderer, gSortedList);
-    if (!gKeepDepthMode) {
-        renderer->setDepthMode(kDepthNoWrite);
-    }
-    drawList(*renderer, gAdditiveList);
-    loadCamera();
-    if (!gKeepDepthMode) {
-        renderer->setDepthMode(kDepthSolid);
-    }
+    drawLists(*renderer, loadCamera, drawList);
 }
 
 } // namespace renderqueue

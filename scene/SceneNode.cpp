@@ -325,6 +325,22 @@ bool GeometryNode::readBody(Stream& stream, ModelObjectLookup* lookup) {
     return true;
 }
 
+SceneNode* nthChild(SceneNode* node, int index) {
+    SceneNode* child = node ? node->firstChild : nullptr;
+    for (int i = 0; child && i < index; ++i) {
+        child = child->nextSibling;
+    }
+    return child;
+}
+
+RenderMaterial* geometryItemMaterial(SceneNode* node, int item) {
+    if (!node || node->typeId() != kNodeGeometry) {
+        return nullptr;
+    }
+    const auto* const geometry = static_cast<const GeometryNode*>(node);
+    return item >= 0 && item < geometry->itemCount() ? geometry->item(item).material : nullptr;
+}
+
 void setTreeSpecularPower(SceneNode* node, float power) {
     if (!node) {
         return;

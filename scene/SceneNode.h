@@ -50,7 +50,6 @@ public:
     // A plain node (type id 0): no name, no parent, no children, flags 0.
     SceneNode() = default;
 
-    // Fields in this order.
     SceneNode* parent = nullptr;      // not retained; set when added to a parent
     SceneNode* firstChild = nullptr;  // retained by this node
     SceneNode* nextSibling = nullptr; // next child of the same parent
@@ -61,28 +60,28 @@ public:
     void setName(std::string_view text);
     void clearName();
 
-    // 1. Releases every child in list order (each may take its subtree with it) and frees the
+    // Releases every child in list order (each may take its subtree with it) and frees the
     // name.
     ~SceneNode() override;
-    // 2. Draws the node with the caller's draw flags, passed unchanged to the children. A plain
+    // Draws the node with the caller's draw flags, passed unchanged to the children. A plain
     // node draws its children in list order unless hidden.
     virtual void draw(std::uint32_t drawFlags);
-    // 3. A new node of the same kind (count 0) with the kind's own data but never the name,
+    // A new node of the same kind (count 0) with the kind's own data but never the name,
     // flags, parent or children; null for kinds that cannot be cloned (morph nodes).
     virtual SceneNode* clone() const;
-    // 4. kNode* of the kind.
+    // kNode* of the kind.
     virtual int typeId() const { return kNodePlain; }
-    // 5. clone() with a cloneTree() of every child appended in order; count 0. Null when this
+    // clone() with a cloneTree() of every child appended in order; count 0. Null when this
     // node cannot be cloned; a child that cannot be cloned is left out.
     virtual SceneNode* cloneTree() const;
-    // 6. child becomes the first child; retained.
+    // child becomes the first child; retained.
     virtual void addChildFront(SceneNode* child);
-    // 7. child becomes the last child (nextSibling cleared); retained.
+    // child becomes the last child (nextSibling cleared); retained.
     virtual void appendChild(SceneNode* child);
-    // 8. Unlinks child from the list and releases it; its own parent and sibling fields stay as
+    // Unlinks child from the list and releases it; its own parent and sibling fields stay as
     // they were. Nothing when child is not a child of this node.
     virtual void removeChild(SceneNode* child);
-    // 9. Reads the kind's body of a model-file node record, looking ids up in lookup. False for
+    // Reads the kind's body of a model-file node record, looking ids up in lookup. False for
     // kinds that are not stored in files (plain nodes, cameras, morph nodes) and on bad data.
     virtual bool readBody(Stream& stream, ModelObjectLookup* lookup);
 
@@ -185,6 +184,11 @@ private:
 
     std::vector<GeometryItem> m_items;
 };
+
+// The index-th child of node (0 the first); null when node is null or has no such child.
+SceneNode* nthChild(SceneNode* node, int index);
+// The material of item item of node when node is a geometry node that has that item; else null.
+RenderMaterial* geometryItemMaterial(SceneNode* node, int item);
 
 // Sets the specular power of the material of every item of every geometry node in the tree
 // under node (node included).

@@ -39,13 +39,9 @@ void Screen::draw() {
     return2DView();
 }
 
-void Screen::spareA() {}
-
-void Screen::spareB() {}
-
-void Screen::spareC() {}
-
-Geometry2D* Screen::transitionShape() { return nullptr; }
+Geometry2D* Screen::transitionShape() {
+    return nullptr;
+}
 
 void Screen::requestSwitch(int n) {
     m_switching = 1;

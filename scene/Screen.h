@@ -28,37 +28,37 @@ public:
     // renderer's whole 2D surface (800 x 600 when there is no renderer) with its aspect and
     // projection; switching flag clear.
     Screen();
-
-    // Virtual operations in slot order.
-    // 1. A UI command (id 0x7000 or above) while this screen is current.
-    virtual void onCommand(int commandId) = 0;
-    // 2. Destroys the embedded camera.
+    // Destroys the embedded camera.
     virtual ~Screen();
-    // 3. The window was minimised or deactivated, or the full-screen mode changed. Nothing.
+
+    // A UI command (id 0x7000 or above) while this screen is current.
+    virtual void onCommand(int commandId) = 0;
+    // The window was minimised or deactivated, or the full-screen mode changed. Nothing.
     virtual void onPause();
-    // 4. The screen becomes current (the screen switch passes 0).
+    // The screen becomes current (the screen switch passes 0).
     virtual void activate(int flag) = 0;
-    // 5. The screen stops being current (the screen switch passes 0).
+    // The screen stops being current (the screen switch passes 0).
     virtual void deactivate(int arg) = 0;
-    // 6. The 3D pass, in this order: begin3DView (game window, no clear; cull mode 2),
-    // pushCamera (this screen's camera), drawWorld, RenderQueue::flushFrame, drawAfterWorld
-    // (camera still pushed), flush3DView, return2DView.
-    virtual void draw();
-    // 7. One step of elapsed ms.
+    // One step of elapsed ms.
     virtual void update(int elapsedMs) = 0;
-    // 8. The 2D background, before the 3D pass.
+
+    // The game object draws a frame of the current screen through drawBackground, draw and
+    // drawOverlay, in that order.
+    // The 2D background, before the 3D pass.
     virtual void drawBackground(Renderer& renderer) = 0;
-    // 9. Queues the screen's 3D scene (SceneNode::draw with kDrawQueue).
+    // The 3D pass: begin3DView (game window, no clear; cull mode 2), pushCamera (this screen's
+    // camera), drawWorld, RenderQueue::flushFrame, drawAfterWorld (camera still pushed),
+    // flush3DView, return2DView. The queue must be flushed under the screen's camera, and what
+    // drawAfterWorld draws lands over the flushed scene.
+    virtual void draw();
+    // Queues the screen's 3D scene (SceneNode::draw with kDrawQueue).
     virtual void drawWorld() = 0;
-    // 10. After the queue flush, with the camera still pushed.
+    // After the queue flush, with the camera still pushed.
     virtual void drawAfterWorld() = 0;
-    // 11. The 2D overlay, after the 3D pass.
+    // The 2D overlay, after the 3D pass.
     virtual void drawOverlay(Renderer& renderer) = 0;
-    // 12-14. Spare slots; nothing.
-    virtual void spareA();
-    virtual void spareB();
-    virtual void spareC();
-    // 15. The shape the screen-change wipe draws when leaving this screen; null in the base.
+
+    // The shape the screen-change wipe draws when leaving this screen; null in the base.
     virtual Geometry2D* transitionShape();
 
     // Sets the switching flag, then asks the installed handler to switch to screen n
@@ -75,8 +75,8 @@ public:
     Screen& operator=(const Screen&) = delete;
 
 private:
-    // Fields in this order. The camera is held (one reference of the screen's own) so that
-    // nothing can delete it through a release; the screen destroys it.
+    // The camera is held (one reference of the screen's own) so that nothing can delete it
+    // through a release; the screen destroys it.
     Camera m_camera;
     std::uint8_t m_switching = 0;
 };

@@ -37,37 +37,36 @@ constexpr int kOffsetShiftTexCoord = 12;
 // be below count.
 class VertexBuffer : public RefCounted {
 public:
-    // Fields in this order.
-    std::uint16_t count = 0;          // vertices
-    std::vector<std::uint32_t> data;  // count * stride / 4 words
-    std::uint8_t stride = 0;          // bytes per vertex (a multiple of 4)
-    std::uint8_t formatFlags = 0;     // kVertex* bits
-    std::uint16_t offsets = 0;        // offsets word
+    std::uint16_t count = 0;         // vertices
+    std::vector<std::uint32_t> data; // count * stride / 4 words
+    std::uint8_t stride = 0;         // bytes per vertex (a multiple of 4)
+    std::uint8_t formatFlags = 0;    // kVertex* bits
+    std::uint16_t offsets = 0;       // offsets word
 
-    // 1. Frees the data.
+    // Frees the data.
     ~VertexBuffer() override = default;
-    // 2. A new buffer of the same class with copies of count, stride, flags, offsets and data;
+    // A new buffer of the same class with copies of count, stride, flags, offsets and data;
     // count 0.
     virtual VertexBuffer* clone() const = 0;
-    // 3. The three floats at the position offset of vertex i.
+    // The three floats at the position offset of vertex i.
     virtual Vec3 position(int i) const;
-    // 4. Makes vertices first to end - 1 (all when first equals end) visible to the device after
+    // Makes vertices first to end - 1 (all when first equals end) visible to the device after
     // a change; client-memory buffers have nothing to do.
     virtual void commit(int first, int end);
-    // 5. Sets the format from its parts (position type 1..3, colour type 0/4/8/12, normals,
+    // Sets the format from its parts (position type 1..3, colour type 0/4/8/12, normals,
     // texture coordinates), lays the fields out in the class's order and allocates n zeroed
     // vertices.
     virtual void allocate(int n, int positionType, int colourType, bool hasNormal,
                           bool hasTexCoord) = 0;
-    // 6. Stores the position of vertex i (the w of a four-float position is 0; a two-float
+    // Stores the position of vertex i (the w of a four-float position is 0; a two-float
     // position drops z).
     virtual void setPosition(int i, const Vec3& p);
-    // 7. Stores packed colour 0xAARRGGBB for vertex i in the class's colour form; nothing
+    // Stores packed colour 0xAARRGGBB for vertex i in the class's colour form; nothing
     // without colours.
     virtual void setColour(int i, ColorRGBA colour) = 0;
-    // 8. Stores the normal of vertex i; nothing without normals.
+    // Stores the normal of vertex i; nothing without normals.
     virtual void setNormal(int i, const Vec3& n);
-    // 9. Stores the texture coordinates of vertex i; nothing without them.
+    // Stores the texture coordinates of vertex i; nothing without them.
     virtual void setTexCoord(int i, float u, float v);
 
     // Parts of the format and the layout.
@@ -163,7 +162,7 @@ class D3D8VertexBuffer final : public VertexBuffer {
 public:
     D3D8VertexBuffer() = default;
 
-    // Fields in this order.
+    // Where the vertices live on the device.
     D3D8VertexBufferPool* pool = nullptr; // the pool holding the slot, or null; not owned
     std::int32_t firstVertex = -1;         // the slot's first vertex in the pool, -1: not placed
     std::uint32_t vertexFormat = 0;        // 0x2 | 0x10 normal | 0x40 colour | 0x100 texture
@@ -225,7 +224,6 @@ public:
 
     std::uint16_t count() const { return std::uint16_t(indices.size()); }
 
-    // Fields in this order.
     std::vector<std::uint16_t> indices;
     D3D8IndexBufferPool* pool = nullptr; // Direct3D 8: the index pool holding them, or null
     std::uint32_t firstIndex = 0;        // their first index in the pool

@@ -45,10 +45,10 @@ public:
     std::int32_t lives() const override { return currentLives(); }
     void setLives(std::int32_t lives) override { ::setLives(lives); }
     void countBlockDestroyed(std::int32_t n) override { ::countBlockDestroyed(n); }
-    void addStatCounter3(std::int32_t n) override { ::addStatCounter3(n); }
+    void countCapsulesCaught(std::int32_t n) override { ::countCapsulesCaught(n); }
     void countNewBall() override { ::countNewBall(1); }
     void addBallDistance(float d) override { ::addBallDistance(d); }
-    void addStatDistance6(float d) override { ::addStatDistance6(d); }
+    void addFreeBallDistance(float d) override { ::addFreeBallDistance(d); }
     void addBatDistance(float d) override { ::addBatDistance(d); }
     float levelSeconds() const override { return gPlayStats.level.playTime; }
     // The editor's player earns none (it keeps no game).

@@ -60,7 +60,7 @@ void addPlayTime(float seconds) {
     }
 }
 
-void addStatCounter3(std::int32_t n) {
+void countCapsulesCaught(std::int32_t n) {
     addToBoth(&PlayCounters::capsulesCaught, n);
 }
 
@@ -72,7 +72,7 @@ void countBlockDestroyed(std::int32_t n) {
     addToBoth(&PlayCounters::blocksDestroyed, n);
 }
 
-void addStatCounter9(std::int32_t n) {
+void countShotsFired(std::int32_t n) {
     addToBoth(&PlayCounters::shotsFired, n);
 }
 
@@ -80,7 +80,7 @@ void addBatDistance(float d) {
     addToBoth(&PlayCounters::batDistance, d);
 }
 
-void addStatDistance6(float d) {
+void addFreeBallDistance(float d) {
     addToBoth(&PlayCounters::freeBallDistance, d);
 }
 
@@ -88,7 +88,7 @@ void addBallDistance(float d) {
     addToBoth(&PlayCounters::pathBallDistance, d);
 }
 
-void addStatCounter10(std::int32_t n) {
+void countLevelFinished(std::int32_t n) {
     gPlayStats.game.levelsFinished += n;
 }
 

@@ -42,14 +42,14 @@ void resetGameStats();
 void resetLevelStats();
 // Adds seconds of play; also to the ball time while the play field has a ball.
 void addPlayTime(float seconds);
-void addStatCounter3(std::int32_t n); // capsules caught
+void countCapsulesCaught(std::int32_t n);
 void countNewBall(std::int32_t n);
 void countBlockDestroyed(std::int32_t n);
-void addStatCounter9(std::int32_t n); // shots fired
+void countShotsFired(std::int32_t n);
 void addBatDistance(float d);
-void addStatDistance6(float d);        // free ball distance
-void addBallDistance(float d);         // ball distance along hut paths
-void addStatCounter10(std::int32_t n); // levels finished, the game's half only
+void addFreeBallDistance(float d);       // distance a ball rolls freely
+void addBallDistance(float d);           // ball distance along hut paths
+void countLevelFinished(std::int32_t n); // the game's half only
 // gLives = n, and the lives counter's target.
 void setLives(std::int32_t n);
 std::int32_t currentLives();

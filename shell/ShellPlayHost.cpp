@@ -666,11 +666,11 @@ void ShellPlayHost::addPlayTime(float seconds) {
 }
 
 void ShellPlayHost::countShot() {
-    addStatCounter9(1);
+    countShotsFired(1);
 }
 
 void ShellPlayHost::countLevelCompleted() {
-    addStatCounter10(1);
+    countLevelFinished(1);
 }
 
 void ShellPlayHost::recordCompletion(Level& level, float seconds, std::int32_t score) {

@@ -17,7 +17,7 @@ public:
     int count() const { return int(m_items.size()); }
     // Makes the table n entries long (0 for n < 0); new entries are null, entries beyond n are
     // dropped without being freed.
-    void resize(int n) { m_items.resize(n > 0 ? std::size_t(n) : 0u, nullptr); }
+    void resize(int n) { m_items.resize(n > 0 ? std::size_t(n) : 0u); }
 
     // Item n, or null when n is outside 0..count-1.
     T* get(int n) const { return inRange(n) ? m_items[std::size_t(n)] : nullptr; }

@@ -33,13 +33,13 @@ enum class UiActionType : std::uint16_t {
 // little-endian); element ids and indexes are resolved against the resources read so far.
 class UiAction {
 public:
-    // 1.
+    // Actions are owned and deleted through this base.
     virtual ~UiAction() = default;
-    // 2. The class's type number.
+    // The class's type number.
     virtual UiActionType typeId() const = 0;
-    // 3. Reads the body and resolves its ids; false when the stream ends early (nothing escapes).
+    // Reads the body and resolves its ids; false when the stream ends early (nothing escapes).
     virtual bool read(Stream& stream, UiResources& resources) = 0;
-    // 4. Performs the action.
+    // Performs the action.
     virtual void apply(UiContext& context) = 0;
 
 protected:

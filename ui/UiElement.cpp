@@ -308,6 +308,14 @@ bool hittable(const UiElement& e) {
 } // namespace
 
 UiElement* UiElement::hitTestCommand(int px, int py) {
+    return hitTestWhole(px, py, true);
+}
+
+UiElement* UiElement::hitTest(int px, int py) {
+    return hitTestWhole(px, py, false);
+}
+
+UiElement* UiElement::hitTestWhole(int px, int py, bool needsCommand) {
     if (!hittable(*this) || !contains(float(px), float(py))) {
         return nullptr;
     }
@@ -315,29 +323,14 @@ UiElement* UiElement::hitTestCommand(int px, int py) {
     const int cy = int(float(py) - y);
     UiElement* hit = nullptr;
     for (UiElement* child = m_firstChild; child; child = child->m_nextSibling) {
-        if (UiElement* found = child->hitTestCommand(cx, cy)) {
+        if (UiElement* found = child->hitTestWhole(cx, cy, needsCommand)) {
             hit = found;
         }
     }
     if (hit) {
         return hit;
     }
-    return commandId >= 0 ? this : nullptr;
-}
-
-UiElement* UiElement::hitTest(int px, int py) {
-    if (!hittable(*this) || !contains(float(px), float(py))) {
-        return nullptr;
-    }
-    const int cx = int(float(px) - x);
-    const int cy = int(float(py) - y);
-    UiElement* hit = nullptr;
-    for (UiElement* child = m_firstChild; child; child = child->m_nextSibling) {
-        if (UiElement* found = child->hitTest(cx, cy)) {
-            hit = found;
-        }
-    }
-    return hit ? hit : this;
+    return !needsCommand || commandId >= 0 ? this : nullptr;
 }
 
 UiElement* UiElement::hitTestF(float px, float py) {

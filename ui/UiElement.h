@@ -72,25 +72,25 @@ public:
     // name id 0, click timer 0, alpha 256, absolute position (0, 0) until the first update.
     UiElement(float rectX, float rectY, float rectW, float rectH);
 
-    // 1. The class's UiTypeId (0 for the base).
+    // The class's UiTypeId (0 for the base).
     virtual std::int32_t typeId() const { return kUiTypeElement; }
-    // 2. Frees the clip rect and deletes every child. An element that still has a parent first
+    // Frees the clip rect and deletes every child. An element that still has a parent first
     // unlinks itself from it, and gives up the mouse capture when it holds it, so nothing keeps
     // pointing at it.
     virtual ~UiElement();
-    // 3. A deep copy owned by the caller, or null for classes that cannot be copied. The base
+    // A deep copy owned by the caller, or null for classes that cannot be copied. The base
     // copies the rect, the clip rect, the command id and the flags (not the name id, sticky flag,
     // click timer or alpha) and clones every child in order; children whose clone is null are
     // left out.
     virtual UiElement* clone() const;
-    // 4. Drops transient state: the base resets every child.
+    // Drops transient state: the base resets every child.
     virtual void reset();
-    // 5. One step of elapsedMs milliseconds: click timer, the root's mouse test, absolute
+    // One step of elapsedMs milliseconds: click timer, the root's mouse test, absolute
     // position, then the children (see UiElement.cpp). Overrides call this first.
     virtual void update(int elapsedMs);
-    // 6. Draws the element's own content at absX, absY; empty in the base.
+    // Draws the element's own content at absX, absY; empty in the base.
     virtual void drawSelf(Renderer* renderer);
-    // 7. Draws the element and its subtree: nothing when hidden; otherwise with gUiAlpha scaled by
+    // Draws the element and its subtree: nothing when hidden; otherwise with gUiAlpha scaled by
     // alpha and, with a clip rect, drawing clipped to it (screen-clamped, replacing the outer
     // clip rect), drawSelf then every child in order; alpha and clip are restored after.
     virtual void render(Renderer* renderer);
@@ -187,6 +187,9 @@ private:
     bool unlink(UiElement* child);
     // Whether child may be linked below this element at all (not null, no cycle).
     bool acceptable(const UiElement* child) const;
+    // hitTestCommand when needsCommand, else hitTest: the two differ only in whether an element
+    // without a command can be the answer.
+    UiElement* hitTestWhole(int px, int py, bool needsCommand);
 
     UiElement* m_parent = nullptr;     // null for a root or a detached element
     UiElement* m_firstChild = nullptr; // owned, with the whole list

@@ -1,6 +1,7 @@
 #include "level/draw/BlockCatalogue.h"
 
 #include "core/PixelImage.h"
+#include "level/HullStrip.h"
 #include "os/files/Files.h"
 #include "render/Texture.h"
 #include "scene/Primitive.h"
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -171,36 +173,14 @@ void collectHullTriangles(const SceneNode* node, std::vector<Vec3>& out, bool& b
             const IndexBuffer* indices = list->indices();
             if (!vertices || !indices)
                 continue;
-            Vec3 last{1000000.0f, 1000000.0f, 1000000.0f};
-            Vec3 slot[3];
-            int slots = 0;
-            bool winding = true;
-            int counted = 0;
+            HullStrip strip;
             for (const std::uint16_t index : indices->indices) {
                 if (index >= vertices->count) {
                     bad = true;
                     return;
                 }
-                const Vec3 v = vertices->position(index);
-                if (v.x == last.x && v.y == last.y && v.z == last.z) {
-                    slot[0] = v;
-                    slots = 1;
-                } else {
-                    slot[slots] = v;
-                    if (slots == 2) {
-                        out.push_back(slot[0]);
-                        out.push_back(winding ? slot[1] : slot[2]);
-                        out.push_back(winding ? slot[2] : slot[1]);
-                        slot[0] = slot[1];
-                        slot[1] = slot[2];
-                        last = slot[2];
-                    } else {
-                        last = v;
-                        ++slots;
-                    }
-                }
-                if (++counted >= 3)
-                    winding = !winding;
+                if (strip.add(vertices->position(index)))
+                    out.insert(out.end(), std::begin(strip.triangle), std::end(strip.triangle));
             }
         }
     }

@@ -34,7 +34,6 @@ class TransformNode;
 // the catalogue has been built, and frees them with the catalogue.
 
 constexpr int kBlockTypeCount = 56;
-constexpr int kBlockTextureCount = 54;       // the loader's block textures, materials 1..54
 constexpr int kBuiltInMaterialCount = 60;    // 1..54 textures, 55..60 the special materials
 constexpr std::int32_t kFirstUserMaterialId = 61;
 constexpr int kMaxBlockMaterialName = 32;    // 16-bit units, without the terminator
@@ -134,10 +133,8 @@ struct UserTextureRules {
 UserTextureRules userTextureRules(std::string_view lowercasedFileName);
 
 // The triangles of a mesh as the collision-hull reader sees them: every primitive of every
-// geometry node under node, in tree order, read as a triangle strip (a vertex whose position
-// repeats the previous one restarts the strip there, the winding alternates from the third index
-// on, no degenerate triangle is made). Three vertices each, in the order the hull reader winds
-// them. Empty when an index lies outside its vertices.
+// geometry node under node, in tree order, each read as one strip by HullStrip. Three vertices
+// each, in the order the hull reader winds them. Empty when an index lies outside its vertices.
 std::vector<Vec3> meshHullTriangles(const SceneNode* node);
 
 // How gameplay makes one type's hull: shape code, the triangles of the type's own mesh and, for

@@ -17,10 +17,11 @@ class Texture;
 // model with its door animation and the hoop of the end kind, the shadow, and the editor's
 // guide lines and point crosses.
 
-// The shared hut resources, installed by the asset loader (every pointer may be null; what is
-// missing is not drawn). The models come from "models\bat.gd": the exports named "hut" and
-// "hoop", and the morph clip whose channel has the second name "hut" (door opening; the channel
-// "hut_close" closes it). Each object is retained while installed.
+// The shared hut resources, installed by the play build (shell/PlayBuild.cpp) and by the tools
+// that draw huts (the level previews, levelview). Every pointer may be null; what is missing is
+// not drawn. The models come from "models\bat.gd": the exports named "hut" and "hoop", and the
+// morph clip whose channel has the second name "hut" (door opening; the channel "hut_close"
+// closes it). Each object is retained while installed.
 struct HutResources {
     SceneNode* hutModel = nullptr;  // one hut of unit size, door towards -z, base at height 0
     SceneNode* hoopModel = nullptr; // one hoop of unit size, standing on its point

@@ -12,8 +12,8 @@ struct RailCar;
 // their tangent handles, the cars and the end symbols.
 
 // The sprites of rail points and cars: one image (the UI's image 5) and the two source
-// rectangles in texture coordinates. The editor installs them; without a texture, points and
-// cars are drawn as crosses. The texture is not owned.
+// rectangles in texture coordinates. The editor screen installs them while it is current; without
+// a texture (the start) points and cars are drawn as crosses. The texture is not owned.
 struct RailSprites {
     Texture* texture = nullptr;
     UvRect point; // UI rect 76

@@ -24,20 +24,8 @@
 
 namespace {
 
-SceneNode* child(SceneNode* node, int index) {
-    SceneNode* c = node ? node->firstChild : nullptr;
-    for (int i = 0; c && i < index; ++i)
-        c = c->nextSibling;
-    return c;
-}
-
 GeometryNode* geometry(SceneNode* node) {
     return node && node->typeId() == kNodeGeometry ? static_cast<GeometryNode*>(node) : nullptr;
-}
-
-RenderMaterial* material(SceneNode* node, int item) {
-    GeometryNode* g = geometry(node);
-    return g && item < g->itemCount() ? g->item(item).material : nullptr;
 }
 
 bool contains(SceneNode* tree, const SceneNode* wanted) {
@@ -117,30 +105,30 @@ TEST_F(ModelFilesTest, TheBatFileHoldsEveryPartTheGameReachesFor) {
     EXPECT_NE(std::find(bat->meshes.begin(), bat->meshes.end(), paddle), bat->meshes.end());
     EXPECT_NE(bat->findClipByChannel("hut"), nullptr);
     // The ball's own material carries its picture.
-    RenderMaterial* const ball = material(child(bat->findMesh("1"), 0), 0);
+    RenderMaterial* const ball = geometryItemMaterial(nthChild(bat->findMesh("1"), 0), 0);
     ASSERT_NE(ball, nullptr);
     EXPECT_NE(ball->texture, nullptr);
     // Each weapon's first child is what the mounts clone.
     for (const char* name : {"car_laser", "car_gun", "missile"}) {
-        SceneNode* const first = child(bat->findMesh(name), 0);
+        SceneNode* const first = nthChild(bat->findMesh(name), 0);
         ASSERT_NE(first, nullptr) << name;
         Ref<SceneNode> copy(first->cloneTree());
         EXPECT_NE(copy.get(), nullptr) << name;
     }
 
     // One skin dresses the car's body and the paddle; it has a picture to replace.
-    RenderMaterial* const body = material(child(car, 1), 0);
-    RenderMaterial* const paddleSkin = material(child(paddle, 0), 1);
+    RenderMaterial* const body = geometryItemMaterial(nthChild(car, 1), 0);
+    RenderMaterial* const paddleSkin = geometryItemMaterial(nthChild(paddle, 0), 1);
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body, paddleSkin);
     EXPECT_NE(body->texture, nullptr);
     // The driver rides in the car; helmet and uniform have materials of their own.
     EXPECT_TRUE(contains(car, bloke));
-    SceneNode* const head = child(bloke, 0);
+    SceneNode* const head = nthChild(bloke, 0);
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->typeId(), kNodeLocalTransform);
-    RenderMaterial* const helmet = material(child(head, 0), 0);
-    RenderMaterial* const uniform = material(child(bloke, 1), 0);
+    RenderMaterial* const helmet = geometryItemMaterial(nthChild(head, 0), 0);
+    RenderMaterial* const uniform = geometryItemMaterial(nthChild(bloke, 1), 0);
     ASSERT_TRUE(helmet && uniform);
     EXPECT_NE(helmet, uniform);
     EXPECT_NE(helmet, body);
@@ -152,9 +140,9 @@ TEST_F(ModelFilesTest, SkinAndSuitCoordinatesStayOnTheirPictures) {
     SceneNode* const car = bat->findMesh("car");
     SceneNode* const bloke = bat->findMesh("bloke");
     ASSERT_TRUE(car && bloke);
-    RenderMaterial* const worn[3] = {material(child(car, 1), 0),
-                                     material(child(child(bloke, 0), 0), 0),
-                                     material(child(bloke, 1), 0)};
+    RenderMaterial* const worn[3] = {geometryItemMaterial(nthChild(car, 1), 0),
+                                     geometryItemMaterial(nthChild(nthChild(bloke, 0), 0), 0),
+                                     geometryItemMaterial(nthChild(bloke, 1), 0)};
     int checked = 0;
     for (SceneNode* root : {car, bat->findMesh("bat")}) {
         forEachItem(root, Transform{}, [&](const GeometryItem& item, const Transform&) {
@@ -172,7 +160,7 @@ TEST_F(ModelFilesTest, SkinAndSuitCoordinatesStayOnTheirPictures) {
     }
     EXPECT_GT(checked, 1000);
     // The paddle shows the band of the skin that its layout reserves for it.
-    GeometryNode* const paddle = geometry(child(bat->findMesh("bat"), 0));
+    GeometryNode* const paddle = geometry(nthChild(bat->findMesh("bat"), 0));
     ASSERT_NE(paddle, nullptr);
     const VertexBuffer* face = paddle->item(1).primitive->vertexBuffer();
     for (int i = 0; i < face->count; ++i) {
@@ -205,7 +193,8 @@ TEST_F(ModelFilesTest, TheThemesFileHoldsEveryExportTheLoaderTakes) {
 
     // The sea backdrop's two cloud layers get scrollers: two items of their own materials, each
     // with a picture to scroll.
-    GeometryNode* const clouds = geometry(child(child(themes.findExport(0x516, false), 0), 0));
+    GeometryNode* const clouds =
+        geometry(nthChild(nthChild(themes.findExport(0x516, false), 0), 0));
     ASSERT_NE(clouds, nullptr);
     ASSERT_GE(clouds->itemCount(), 2);
     EXPECT_NE(clouds->item(0).material, clouds->item(1).material);
@@ -214,8 +203,8 @@ TEST_F(ModelFilesTest, TheThemesFileHoldsEveryExportTheLoaderTakes) {
     // Every theme ground's first child is its geometry; the Western one's item 6 is the
     // billboard that the game gives the world's picture: a material of its own, on one quad.
     for (std::uint16_t id = 0x520; id <= 0x529; ++id)
-        EXPECT_NE(geometry(child(themes.findExport(id, false), 0)), nullptr) << std::hex << id;
-    GeometryNode* const western = geometry(child(themes.findExport(0x525, false), 0));
+        EXPECT_NE(geometry(nthChild(themes.findExport(id, false), 0)), nullptr) << std::hex << id;
+    GeometryNode* const western = geometry(nthChild(themes.findExport(0x525, false), 0));
     ASSERT_NE(western, nullptr);
     ASSERT_GE(western->itemCount(), 7);
     RenderMaterial* const billboard = western->item(6).material;
@@ -257,7 +246,7 @@ TEST_F(ModelFilesTest, EachWorldStandsWhereTheMapsFlightEnds) {
         EXPECT_GT(vec3Dot(toMark, forward), std::cos(2.0f * kPi / 180.0f)) << names[bank];
     }
     // The globe's own sphere stays inside the rainbow ring (radius 0.7 and more) hung around it.
-    GeometryNode* const surface = geometry(child(globe, 0));
+    GeometryNode* const surface = geometry(nthChild(globe, 0));
     ASSERT_NE(surface, nullptr);
     const VertexBuffer* vb = surface->item(0).primitive->vertexBuffer();
     for (int i = 0; i < vb->count; ++i)

@@ -8,7 +8,7 @@
 #include "render/D3D8BufferPool.h"
 #include "render/D3D8Texture.h"
 #include "tests/d3d8/D3D8TestSupport.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 
 namespace {
 

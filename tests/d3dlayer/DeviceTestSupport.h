@@ -11,7 +11,7 @@
 #include "os/d3d8/Adapter.h"
 #include "os/d3d8/Device.h"
 #include "os/d3d8/Direct3D.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 
 namespace d3dtest {
 

@@ -4,34 +4,16 @@
 #include "editor/LibraryFile.h"
 #include "level/LevelElement.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string output; // stdout and stderr
-};
-
-ToolRun runTool(const std::string& arguments) {
-    ToolRun run;
-    const std::string command = std::string("'") + TW_TWLTOOL + "' " + arguments + " 2>&1";
-    std::FILE* const pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int wait = pclose(pipe);
-    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    return run;
+ProgramRun runTool(const std::string& arguments) {
+    return runProgram(TW_TWLTOOL, arguments);
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -71,15 +53,15 @@ TEST_F(EditorTest, TwlToolRoundTripsThePiecesTheEditorSaves) {
     LibraryPiece field(u"Field", std::move(big));
     ASSERT_TRUE(saveLibraryPiece(field, "Field.twl"));
 
-    const std::string folder = "'" + libraryFile("") + "'";
-    const ToolRun trip = runTool("roundtrip " + folder);
+    const std::string folder = std::string("'").append(libraryFile("")).append("'");
+    const ProgramRun trip = runTool("roundtrip " + folder);
     EXPECT_EQ(trip.status, 0) << trip.output;
     for (const char* line :
          {"Field.twl: identical (70289 bytes)\n", "Slab.twl: identical (93 bytes)\n",
           "Slab And Tower.twl: identical (", "Thirty Two Characters Long Name..twl: identical ("})
         EXPECT_TRUE(contains(trip.output, line)) << line << "\n" << trip.output;
 
-    const ToolRun dump = runTool("dump '" + libraryFile("Slab And Tower.twl") + "'");
+    const ProgramRun dump = runTool("dump '" + libraryFile("Slab And Tower.twl") + "'");
     EXPECT_EQ(dump.status, 0) << dump.output;
     for (const char* line :
          {"piece \"Slab And Tower\" (", "  group id=", " children=2\n",
@@ -91,7 +73,7 @@ TEST_F(EditorTest, TwlToolRoundTripsThePiecesTheEditorSaves) {
     std::vector<std::uint8_t> cut = readFileBytes(libraryFile("Slab.twl"));
     cut.resize(50);
     writeFileBytes(libraryFile("Broken.twl"), cut);
-    const ToolRun damaged = runTool("roundtrip " + folder);
+    const ProgramRun damaged = runTool("roundtrip " + folder);
     EXPECT_EQ(damaged.status, 1);
     EXPECT_TRUE(contains(damaged.output, "Broken.twl: not a readable piece")) << damaged.output;
     EXPECT_TRUE(contains(damaged.output, "Slab.twl: identical")) << damaged.output;

@@ -39,7 +39,9 @@ std::string slotMarkers(const UndoHistory& history) {
     for (int i = 0; i < UndoHistory::kSlotCount; ++i) {
         if (!history.slot(i))
             continue;
-        out += (out.empty() ? "" : " ") + marker(history.slot(i));
+        if (!out.empty())
+            out += ' ';
+        out += marker(history.slot(i));
     }
     return out;
 }
@@ -110,7 +112,9 @@ TEST(UndoHistory, ThirteenPushesDropTheResetState) {
     std::string expected;
     for (int i = 1; i <= 13; ++i) {
         history.push(*named(std::to_string(i)));
-        expected += (i > 1 ? " " : "") + std::to_string(i);
+        if (i > 1)
+            expected += ' ';
+        expected += std::to_string(i);
     }
     EXPECT_EQ(slotMarkers(history), expected);
     EXPECT_EQ(history.index(), 12);

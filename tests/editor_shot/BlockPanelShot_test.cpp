@@ -3,8 +3,9 @@
 // program folder in the material palette, found in the frames of the panel's script.
 #include "core/PixelImage.h"
 #include "tests/game_play/ScratchFolders.h"
+#include "tests/editor_shot/ShotPixels.h"
 #include "tests/editor_shot/ShotScripts.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/editorshot/shot/EditorShot.h"
 
 #include <gtest/gtest.h>
@@ -12,30 +13,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb at(const golden::Image& image, int x, int y) {
-    const std::uint8_t* p = &image.rgba[std::size_t(4 * (y * image.width + x))];
-    return {p[0], p[1], p[2]};
-}
-
-int count(const golden::Image& image, int x0, int y0, int w, int h,
-          const std::function<bool(const Rgb&)>& test) {
-    int n = 0;
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x)
-            n += test(at(image, x, y)) ? 1 : 0;
-    return n;
-}
 
 bool blue(const Rgb& c) {
     return c.b > 120 && c.b > c.r + 60 && c.b > c.g + 30;

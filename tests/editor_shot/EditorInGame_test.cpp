@@ -10,24 +10,20 @@
 #include "platform/InputState.h"
 #include "render/GLRenderer.h"
 #include "scene/Screen.h"
-#include "shell/BuildAfterLoading.h"
 #include "shell/EditorEntry.h"
 #include "shell/Game.h"
-#include "shell/GameHost.h"
-#include "shell/GameParts.h"
 #include "shell/LoaderTask.h"
 #include "shell/PlayStats.h"
 #include "shell/WorldBanks.h"
 #include "tests/game_play/ScratchFolders.h"
+#include "tools/headless_game/HeadlessGame.h"
 #include "ui/UiElement.h"
 #include "ui/UiResources.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -50,19 +46,8 @@ TEST(EditorInGame, TheBuildMakesTheEditorALevelOpensInItAndATestPlayComesBack) {
     ScratchFolders folders;
     std::filesystem::copy_file(std::string(TW_BINARY_DIR) + "/data.bwp",
                                folders.startDirectory() + "/data.bwp");
-    GameHost host;
-    host.isAppActive = [] { return true; };
-    host.cursorPosition = cursor;
-    host.warpCursor = [](int, int) {};
-    setGameHost(host);
-    setCursorPositionQuery(cursor);
-    UiRootHooks uiHooks;
-    uiHooks.start = startUiRoot;
-    uiHooks.stop = stopUiRoot;
-    setUiRootHooks(uiHooks);
-    setGameParts(programGameParts());
+    installHeadlessGame(cursor);
     installEditorScreen();
-    resetGameState();
 
     GLRenderer renderer(800, 600);
     ASSERT_TRUE(renderer.init());
@@ -72,12 +57,7 @@ TEST(EditorInGame, TheBuildMakesTheEditorALevelOpensInItAndATestPlayComesBack) {
         startUi(*app);
         Game& game = *app->game;
         ASSERT_TRUE(game.start());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (gStartupState != kStartupRunning && !loaderFailed() &&
-               std::chrono::steady_clock::now() < deadline) {
-            game.update(kStepMs, true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        stepUntilLoaded(game, kStepMs);
         ASSERT_FALSE(loaderFailed()) << loaderFailure();
         ASSERT_NE(gEditorScreen, nullptr);
         ASSERT_EQ(gEditor.screen, gEditorScreen);
@@ -125,11 +105,8 @@ TEST(EditorInGame, TheBuildMakesTheEditorALevelOpensInItAndATestPlayComesBack) {
         stopUi();
     }
     renderer.releaseDevice();
-    setGameParts(GameParts{});
     setEditorHooks(EditorHooks{});
-    setGameHost(GameHost{});
-    setCursorPositionQuery(nullptr);
-    setUiRootHooks(UiRootHooks{});
+    uninstallHeadlessGame();
 }
 
 } // namespace

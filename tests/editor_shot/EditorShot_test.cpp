@@ -1,38 +1,19 @@
 // The editor in three views over the built data: the level's blocks on the grid, the selection's
 // outline and handles, and the markers of the current choices, found in the frames the game
 // would show.
+#include "tests/editor_shot/ShotPixels.h"
 #include "tests/editor_shot/ShotScripts.h"
 #include "tests/game_play/ScratchFolders.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/editorshot/shot/EditorShot.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 
 namespace {
-
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb at(const golden::Image& image, int x, int y) {
-    const std::uint8_t* p = &image.rgba[std::size_t(4 * (y * image.width + x))];
-    return {p[0], p[1], p[2]};
-}
-
-// Pixels of the rectangle for which the test holds.
-int count(const golden::Image& image, int x0, int y0, int w, int h,
-          const std::function<bool(const Rgb&)>& test) {
-    int n = 0;
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x)
-            n += test(at(image, x, y)) ? 1 : 0;
-    return n;
-}
 
 bool gold(const Rgb& c) {
     return c.r > 240 && c.g > 200 && c.g < 240 && c.b > 90 && c.b < 140;

@@ -7,7 +7,7 @@
 #include "level/Rail.h"
 #include "tests/editor_shot/ShotScripts.h"
 #include "tests/game_play/ScratchFolders.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/editorshot/shot/EditorShot.h"
 
 #include <gtest/gtest.h>

@@ -364,7 +364,8 @@ TEST_F(DataContractTest, ElementsHaveTheKindsTheCodeActsOn) {
     if (!skipped.empty()) {
         std::string list;
         for (const int id : skipped) {
-            list += " " + std::to_string(id);
+            list += ' ';
+            list += std::to_string(id);
         }
         std::printf("not checked until their source exists:%s\n", list.c_str());
     }

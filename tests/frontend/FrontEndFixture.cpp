@@ -73,12 +73,6 @@ FrontEndTest::FrontEndTest() {
     char pattern[] = "/tmp/tw_frontend_XXXXXX";
     m_start = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp/tw_frontend";
     std::filesystem::create_directories(m_start + "/levels");
-    std::filesystem::create_directories(m_start + "/config");
-    if (const char* const old = std::getenv("XDG_CONFIG_HOME")) {
-        m_hadConfig = true;
-        m_oldConfig = old;
-    }
-    ::setenv("XDG_CONFIG_HOME", (m_start + "/config").c_str(), 1);
     os::setStartDirectory(m_start);
 
     gInput = std::make_unique<InputState>();
@@ -100,6 +94,7 @@ FrontEndTest::FrontEndTest() {
     GameHost host;
     host.isAppActive = [] { return true; };
     setGameHost(host);
+    sounds.midi = true;
     setSoundPort(&sounds);
     gSfxSiren = &sSiren;
     gSfxWhoosh = &sWhoosh;
@@ -129,11 +124,6 @@ FrontEndTest::~FrontEndTest() {
     gProfileList.setCurrent(nullptr);
     m_profile.reset();
     resetGlobals();
-    if (m_hadConfig) {
-        ::setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
-    }
     std::error_code error;
     std::filesystem::remove_all(m_start, error);
 }

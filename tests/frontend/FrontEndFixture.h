@@ -10,47 +10,16 @@
 #include "level/LevelSet.h"
 #include "shell/GameSound.h"
 #include "shell/WorldBanks.h"
+#include "tests/shell_support/RecordingSoundPort.h"
 #include "tests/support/RecordingRenderer.h"
+#include "tests/support/TempConfigHome.h"
 #include "ui/UiResources.h"
 
 class FrontEndScreen;
 class Profile;
 
-// A sound port that records the samples started, in an active window.
-class RecordedSounds : public SoundPort {
-public:
-    bool exists() const override { return true; }
-    bool muted() const override { return false; }
-    bool midiAvailable() const override { return midi; }
-    bool waveAvailable() const override { return wave; }
-    void pause() override {}
-    bool resumeSong() override { return false; }
-    bool isSongPlaying() const override { return false; }
-    bool playSong(const MidiSong*, bool) override { return false; }
-    bool stopSong() override { return false; }
-    void setMusicVolume(int) override {}
-    int musicBase() const override { return 0; }
-    void scaleMusicVolume(float) override {}
-    void setSfxVolume(int) override {}
-    int sfxBase() const override { return 0; }
-    void applyVolumes() override {}
-    void fadeSfxVolume(float) override {}
-    void update(int) override {}
-    int playSample(const SoundSample* sample, bool, float, int) override {
-        played.push_back(sample);
-        return 1;
-    }
-    void setVoiceVolume(int, float) override {}
-    void stopVoice(int) override {}
-    void close() override {}
-
-    bool midi = true;
-    bool wave = true;
-    std::vector<const SoundSample*> played;
-};
-
 // The game's own built UI definition over a recording renderer, in a temporary start folder
-// (made with its levels folder) whose "config" folder holds the settings, with the UI root, the
+// (made with its levels folder) and a temporary settings folder, with the UI root, the
 // input state, the UI context and animation scheduler of the game. build() runs the menus' build
 // as the game does after loading, which makes the front end (screen()). Everything is put back
 // afterwards.
@@ -85,13 +54,12 @@ public:
     Profile& useProfile(const char* name);
 
     RecordingRenderer renderer;
-    RecordedSounds sounds;
+    RecordingSoundPort sounds; // with General MIDI
     std::unique_ptr<UiResources> resources;
 
 private:
+    TempConfigHome m_config;
     std::string m_start;
-    std::string m_oldConfig;
-    bool m_hadConfig = false;
     std::unique_ptr<LevelSet> m_banks[kWorldBankCount];
     std::unique_ptr<Profile> m_profile;
 };

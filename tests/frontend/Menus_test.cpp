@@ -77,8 +77,9 @@ TEST_F(MenusTest, SlotEditsMoveLevelsThroughTheClipboard) {
         gLevelGridPanel->setLevelSet(&set, true);
         gLevelGridPanel->selectSlot(c.slot);
         screen().onCommand(c.command);
-        const std::u16string slots =
-            slotName(0).substr(0, 1) + slotName(1).substr(0, 1) + slotName(2).substr(0, 1);
+        std::u16string slots;
+        for (int slot = 0; slot < 3; ++slot)
+            slots += slotName(slot).substr(0, 1);
         EXPECT_EQ(slots, str(c.slots));
         EXPECT_EQ(clipboardName(), str(c.held));
         EXPECT_EQ(hasUnsavedChanges(set), c.changed);

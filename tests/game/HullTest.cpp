@@ -12,15 +12,6 @@
 
 namespace {
 
-std::vector<Vec3> vertices(const BlockBody& body) {
-    std::vector<Vec3> out;
-    for (const QuadFace& f : body.quads)
-        out.insert(out.end(), std::begin(f.p), std::end(f.p));
-    for (const TriangleFace& f : body.triangles)
-        out.insert(out.end(), std::begin(f.p), std::end(f.p));
-    return out;
-}
-
 Vec3 centroid(const std::vector<Vec3>& points) {
     Vec3 c;
     for (const Vec3& p : points)
@@ -49,7 +40,7 @@ void checkFace(const Vec3 (&p)[N], const Vec3 (&edgeNormal)[N], const Vec3& norm
 }
 
 void checkHull(const BlockBody& hull, bool unitFrame = true) {
-    const std::vector<Vec3> all = vertices(hull);
+    const std::vector<Vec3> all = hullVertices(hull);
     ASSERT_FALSE(all.empty());
     ASSERT_LE(int(hull.triangles.size()), kMaxHullTriangles);
     const Vec3 middle = centroid(all);
@@ -165,7 +156,7 @@ TEST(PlaceBlockBody, TurnedBoxCoversItsTurnedFootprintButKeepsItsExtents) {
     const auto hull = buildBoxHull();
     const auto body = placeBlockBody(*hull, 2.0f, 1.0f, 1.0f, 90.0f, true);
     float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
-    for (const Vec3& v : vertices(*body)) {
+    for (const Vec3& v : hullVertices(*body)) {
         minX = std::fmin(minX, v.x), maxX = std::fmax(maxX, v.x);
         minZ = std::fmin(minZ, v.z), maxZ = std::fmax(maxZ, v.z);
     }
@@ -196,14 +187,14 @@ TEST(PlaceBlockBody, AtLeastHalfRaisesOnlyTheFaces) {
     for (const Row& row : rows) {
         const auto body = placeBlockBody(*hull, 0.25f, 0.25f, 0.25f, 0.0f, row.atLeastHalf);
         float maxX = 0.0f;
-        for (const Vec3& v : vertices(*body))
+        for (const Vec3& v : hullVertices(*body))
             maxX = std::fmax(maxX, v.x);
         EXPECT_NEAR(maxX, row.faceHalf, 1e-7f);
         EXPECT_FLOAT_EQ(body->halfWidth, 0.125f);
         EXPECT_FLOAT_EQ(body->height, 0.25f);
         EXPECT_NEAR(body->boundingRadius, row.radius, 1e-6f);
         // The bounding sphere encloses every face vertex.
-        for (const Vec3& v : vertices(*body))
+        for (const Vec3& v : hullVertices(*body))
             EXPECT_LE(vec3Length(v), body->boundingRadius + 1e-6f);
     }
 }

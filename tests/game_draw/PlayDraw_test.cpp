@@ -17,6 +17,7 @@
 #include "game/Water.h"
 #include "level/draw/ElementDrawing.h"
 #include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "platform/Renderer.h"
 #include "render/Texture.h"
 #include "scene/Camera.h"
@@ -27,12 +28,11 @@
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
 #include "scene/VertexBuffer.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/effectassets/parts/EffectImages.h"
 #include "tools/effectassets/parts/PlayModels.h"
 #include "tools/probe_support/Divergence.h"
 #include "tools/probe_support/ProbeRenderer.h"
-#include "tools/sceneprobe/SceneProbeScenes.h"
 
 #include <gtest/gtest.h>
 
@@ -296,7 +296,7 @@ private:
 };
 
 bool renderPlayFrame(ProbeBackend backend, golden::Image& out, std::string& error) {
-    ProbeClock clock;
+    ManualClock clock;
     // The scrolling noise of the effects is placed by the running millisecond total: each frame
     // starts it from 0, so that a second frame drawn in the same process is the same picture.
     gMsTotal = 0;
@@ -309,7 +309,7 @@ bool renderPlayFrame(ProbeBackend backend, golden::Image& out, std::string& erro
     {
         PlayFrame frame;
         for (int step = 0; step < 2 && ok; ++step) {
-            clock.advance(250);
+            clock.advanceMs(250);
             renderer.endFrame();
             if (!renderer.beginFrame(nullptr, 0xFF000000, kClearDepth)) {
                 error = "cannot begin a frame";

@@ -19,10 +19,7 @@
 #include "render/GLRenderer.h"
 #include "render/Texture.h"
 #include "scene/Screen.h"
-#include "shell/BuildAfterLoading.h"
 #include "shell/Game.h"
-#include "shell/GameHost.h"
-#include "shell/GameParts.h"
 #include "shell/GameResources.h"
 #include "shell/LevelRecords.h"
 #include "shell/LoaderTask.h"
@@ -30,21 +27,20 @@
 #include "shell/Profile.h"
 #include "shell/ProfileList.h"
 #include "tests/game_play/ScratchFolders.h"
-#include "tests/golden_support/Golden.h"
-#include "tests/play_support/AutopilotMouse.h"
+#include "tools/autopilot/AutopilotMouse.h"
+#include "tools/golden_support/Golden.h"
+#include "tools/headless_game/HeadlessGame.h"
 #include "ui/UiElement.h"
 #include "ui/UiResources.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -85,27 +81,10 @@ protected:
     void SetUp() override {
         std::filesystem::copy_file(std::string(TW_BINARY_DIR) + "/data.bwp",
                                    m_folders.startDirectory() + "/data.bwp");
-
-        GameHost host;
-        host.isAppActive = [] { return true; };
-        host.cursorPosition = cursor;
-        host.warpCursor = [](int, int) {};
-        setGameHost(host);
-        setCursorPositionQuery(cursor);
-        UiRootHooks ui;
-        ui.start = startUiRoot;
-        ui.stop = stopUiRoot;
-        setUiRootHooks(ui);
-        setGameParts(programGameParts());
-        resetGameState();
+        installHeadlessGame(cursor);
     }
 
-    void TearDown() override {
-        setGameParts(GameParts{});
-        setGameHost(GameHost{});
-        setCursorPositionQuery(nullptr);
-        setUiRootHooks(UiRootHooks{});
-    }
+    void TearDown() override { uninstallHeadlessGame(); }
 
     ScratchFolders m_folders;
 };
@@ -120,12 +99,7 @@ TEST_F(BuiltGame, PlaysTheFirstWorldsFirstLevelToItsEndOverTheBuiltData) {
         Game& game = *app->game;
         ASSERT_TRUE(game.start());
         // No start-up images in the start folder: straight to waiting for the loader.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (gStartupState != kStartupRunning && !loaderFailed() &&
-               std::chrono::steady_clock::now() < deadline) {
-            game.update(kStepMs, true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        stepUntilLoaded(game, kStepMs);
         ASSERT_FALSE(loaderFailed()) << loaderFailure();
         ASSERT_EQ(gStartupState, kStartupRunning);
         ASSERT_NE(gPlayScreen, nullptr);

@@ -9,7 +9,7 @@
 #include "render/GLRenderer.h"
 #include "scene/Lights.h"
 #include "scene/RenderQueue.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/probe_support/FrameGrab.h"
 
 #include <gtest/gtest.h>

@@ -38,22 +38,6 @@ int refs(const RefCounted* object) {
     return object != nullptr ? object->refCount() : 0;
 }
 
-SceneNode* childAt(SceneNode* node, int index) {
-    SceneNode* child = node != nullptr ? node->firstChild : nullptr;
-    for (int i = 0; i < index && child != nullptr; ++i) {
-        child = child->nextSibling;
-    }
-    return child;
-}
-
-RenderMaterial* itemMaterial(SceneNode* node, int item) {
-    if (node == nullptr || node->typeId() != kNodeGeometry) {
-        return nullptr;
-    }
-    const auto* geometry = static_cast<GeometryNode*>(node);
-    return item < geometry->itemCount() ? geometry->item(item).material : nullptr;
-}
-
 // UI text id as a name takes it: at most 30 characters.
 std::u16string text(int id) {
     const char16_t* t = gUiResources->strings.get(id);
@@ -114,7 +98,7 @@ TEST_F(LoaderTest, SharedObjectsHoldTheirReferences) {
     EXPECT_EQ(refs(gEnv1Texture) - catalogueUses, 3);
 
     // The red skin is the car body's texture; every other skin is held by its table entry alone.
-    RenderMaterial* body = itemMaterial(childAt(gCarModel, 1), 0);
+    RenderMaterial* body = geometryItemMaterial(nthChild(gCarModel, 1), 0);
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->texture, gCarSkins[2]);
     for (int skin = 0; skin < kCarSkinCount; ++skin) {
@@ -122,7 +106,7 @@ TEST_F(LoaderTest, SharedObjectsHoldTheirReferences) {
     }
 
     // The ball: its model's own material and texture, each held once more by the resources.
-    RenderMaterial* ball = itemMaterial(childAt(gBallModel, 0), 0);
+    RenderMaterial* ball = geometryItemMaterial(nthChild(gBallModel, 0), 0);
     EXPECT_EQ(gBallMaterial, ball);
     EXPECT_EQ(gBallTextures[6], ball->texture);
     EXPECT_GE(refs(gBallMaterial), 2);
@@ -186,7 +170,7 @@ TEST_F(LoaderTest, BuildsTheCarWithItsWeaponsAndBat) {
     };
     for (const Placement& p : placements) {
         SCOPED_TRACE(std::to_string(p.degrees) + " degrees");
-        SceneNode* node = childAt(p.mount, p.index);
+        SceneNode* node = nthChild(p.mount, p.index);
         ASSERT_NE(node, nullptr);
         ASSERT_EQ(node->typeId(), kNodeLocalTransform);
         const Transform& t = static_cast<LocalTransformNode*>(node)->transform;
@@ -204,9 +188,9 @@ TEST_F(LoaderTest, BuildsTheCarWithItsWeaponsAndBat) {
         EXPECT_FLOAT_EQ(t.scale.z, p.scale);
         ASSERT_NE(node->firstChild, nullptr) << "a copy of the weapon";
     }
-    EXPECT_EQ(childAt(gMissileMount, 1), nullptr);
+    EXPECT_EQ(nthChild(gMissileMount, 1), nullptr);
     // The weapon meshes themselves keep their parts; the mounts hold copies.
-    EXPECT_NE(gMissileModel->firstChild, childAt(gMissileMount, 0)->firstChild);
+    EXPECT_NE(gMissileModel->firstChild, nthChild(gMissileMount, 0)->firstChild);
 
     // The bat is a new node standing for the old one in the set, holding the old one's parts.
     ASSERT_EQ(gBatModel->typeId(), kNodeLocalTransform);
@@ -215,7 +199,7 @@ TEST_F(LoaderTest, BuildsTheCarWithItsWeaponsAndBat) {
         inSet += mesh == gBatModel;
     }
     EXPECT_EQ(inSet, 1);
-    EXPECT_NE(itemMaterial(gBatModel->firstChild, 1), nullptr) << "the paddle's skin item";
+    EXPECT_NE(geometryItemMaterial(gBatModel->firstChild, 1), nullptr) << "the paddle's skin item";
 }
 
 TEST_F(LoaderTest, PreparesTheThemeModels) {
@@ -223,9 +207,9 @@ TEST_F(LoaderTest, PreparesTheThemeModels) {
     load(archive);
 
     // The scrolling backdrop's first two items scroll upwards.
-    SceneNode* layer = childAt(childAt(gSkyModels[6], 0), 0);
+    SceneNode* layer = nthChild(nthChild(gSkyModels[6], 0), 0);
     for (int item = 0; item < 2; ++item) {
-        RenderMaterial* m = itemMaterial(layer, item);
+        RenderMaterial* m = geometryItemMaterial(layer, item);
         ASSERT_NE(m, nullptr);
         ASSERT_NE(m->animator, nullptr);
         ASSERT_EQ(m->animator->typeId(), kAnimatorScroller);
@@ -235,13 +219,13 @@ TEST_F(LoaderTest, PreparesTheThemeModels) {
     }
     // No highlights on the grounds.
     for (int theme = 0; theme < kThemeCount; ++theme) {
-        RenderMaterial* m = itemMaterial(childAt(gThemeModels[theme], 0), 0);
+        RenderMaterial* m = geometryItemMaterial(nthChild(gThemeModels[theme], 0), 0);
         if (m != nullptr) {
             EXPECT_FLOAT_EQ(m->specularPower, 0.0f) << "theme " << theme;
         }
     }
     // The Western ground shows a copy of the Western picture, owned by the model.
-    RenderMaterial* board = itemMaterial(childAt(gThemeModels[5], 0), 6);
+    RenderMaterial* board = geometryItemMaterial(nthChild(gThemeModels[5], 0), 6);
     ASSERT_NE(board, nullptr);
     ASSERT_NE(board->texture, nullptr);
     const Texture* copy = board->texture->texture();

@@ -198,8 +198,7 @@ void PanelTest::setBank(int bank, int n) {
     }
     m_banks[bank] = std::make_unique<LevelSet>();
     for (int slot = 0; slot < n; ++slot) {
-        const std::u16string name = u"W" + std::u16string(1, char16_t(u'0' + bank)) + u"L" +
-                                    std::u16string(1, char16_t(u'0' + slot));
+        const std::u16string name{u'W', char16_t(u'0' + bank), u'L', char16_t(u'0' + slot)};
         auto level = makeLevel(name.c_str());
         level->id = std::uint32_t(bank * 100 + slot + 1);
         m_banks[bank]->setLevelAt(slot, std::move(level));

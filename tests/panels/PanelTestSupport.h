@@ -11,6 +11,7 @@
 #include "shell/GameSound.h"
 #include "shell/WorldBanks.h"
 #include "sound/SoundSample.h"
+#include "tests/shell_support/RecordingSoundPort.h"
 #include "tests/support/RecordingRenderer.h"
 #include "ui/BitmapFont.h"
 #include "ui/UiResources.h"
@@ -20,37 +21,6 @@ class Profile;
 class UiImage;
 class UiLabel;
 class UiWaveLabel;
-
-// A sound system that records the samples started.
-class PlayedSounds : public SoundPort {
-public:
-    bool exists() const override { return true; }
-    bool muted() const override { return false; }
-    bool midiAvailable() const override { return false; }
-    bool waveAvailable() const override { return true; }
-    void pause() override {}
-    bool resumeSong() override { return false; }
-    bool isSongPlaying() const override { return false; }
-    bool playSong(const MidiSong*, bool) override { return false; }
-    bool stopSong() override { return false; }
-    void setMusicVolume(int) override {}
-    int musicBase() const override { return 0; }
-    void scaleMusicVolume(float) override {}
-    void setSfxVolume(int) override {}
-    int sfxBase() const override { return 0; }
-    void applyVolumes() override {}
-    void fadeSfxVolume(float) override {}
-    void update(int) override {}
-    int playSample(const SoundSample* sample, bool, float, int) override {
-        played.push_back(sample);
-        return 1;
-    }
-    void setVoiceVolume(int, float) override {}
-    void stopVoice(int) override {}
-    void close() override {}
-
-    std::vector<const SoundSample*> played;
-};
 
 // A UI for the panels: an 800 x 600 recording renderer, an input state and root, and a UI
 // definition made in code (100 empty trees, the texts the panels cite, fonts 1 and 3 whose every
@@ -93,7 +63,7 @@ protected:
 
     RecordingRenderer renderer;
     UiResources resources;
-    PlayedSounds sounds;
+    RecordingSoundPort sounds;
     SoundSample click{std::vector<std::int16_t>{1, 2, 3}};
 
 private:

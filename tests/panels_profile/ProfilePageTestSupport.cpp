@@ -109,8 +109,7 @@ ProfilePageTest::ProfilePageTest() {
         m_banks[bank]->setName(setName.c_str());
         for (int slot = 0; slot < kLevelsPerBank; ++slot) {
             auto level = std::make_unique<Level>();
-            const std::u16string name = u"W" + std::u16string(1, char16_t(u'0' + bank)) + u"L" +
-                                        std::u16string(1, char16_t(u'0' + slot));
+            const std::u16string name{u'W', char16_t(u'0' + bank), u'L', char16_t(u'0' + slot)};
             level->setName(name.c_str());
             level->loaded = true;
             level->preview.width = 8;

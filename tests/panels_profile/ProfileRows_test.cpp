@@ -45,7 +45,7 @@ TEST_F(ProfilePageTest, RowsShowThreeProfilesAtATimeWithTheNewPlayerRowAfterTheL
         SCOPED_TRACE(c.name);
         std::vector<std::string> names;
         for (int i = 0; i < c.profiles; ++i) {
-            names.push_back("P" + std::to_string(i));
+            names.push_back(std::string("P").append(std::to_string(i)));
         }
         std::filesystem::remove_all(startDir + "/profiles");
         std::filesystem::create_directory(startDir + "/profiles");

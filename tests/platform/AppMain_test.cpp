@@ -7,7 +7,7 @@
 #include "os/window/WebLink.h"
 #include "platform/AppMain.h"
 #include "platform/GameLoop.h"
-#include "tests/platform/RecordingRenderer.h"
+#include "tests/support/RecordingRenderer.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ public:
             : RecordingRenderer(callLog), m_kind(madeKind), m_initWorks(initWorks) {}
         int kind() const override { return m_kind; }
         bool init() override {
-            log.push_back(m_kind == kRendererKindD3D8 ? "initD3D8" : "initGL");
+            frameLog->push_back(m_kind == kRendererKindD3D8 ? "initD3D8" : "initGL");
             return m_initWorks;
         }
 

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "RecordingRenderer.h"
-#include "TestSupport.h"
 #include "platform/GameLoop.h"
 #include "platform/GameState.h"
 #include "platform/InputState.h"
+#include "platform/ManualClock.h"
 #include "platform/WorkerThread.h"
+#include "tests/support/RecordingRenderer.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace {
 // take workMs of the fake clock.
 class RecordingState : public GameState {
 public:
-    RecordingState(std::vector<std::string>& callLog, FakeTime& clock)
+    RecordingState(std::vector<std::string>& callLog, ManualClock& clock)
         : log(callLog), time(clock) {}
 
     void onCommand(int) override { log.push_back("onCommand"); }
@@ -37,7 +37,7 @@ public:
     void pausedUpdate() override { log.push_back("pausedUpdate"); }
 
     std::vector<std::string>& log;
-    FakeTime& time;
+    ManualClock& time;
     int workMs = 0;
 };
 
@@ -78,7 +78,7 @@ protected:
         stopUi();
     }
 
-    FakeTime time;
+    ManualClock time{0};
     Log log;
     RecordingRenderer renderer{log};
     RecordingState state{log, time};
@@ -256,7 +256,7 @@ TEST(MsClock, ReadingsOfTheCounter) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        FakeTime time;
+        ManualClock time{0};
         time.now = row.start;
         ASSERT_TRUE(initMsClock());
         gMsTotal = 0;
@@ -268,7 +268,7 @@ TEST(MsClock, ReadingsOfTheCounter) {
 }
 
 TEST(MsClock, AnUnusableCounterNeverAdvances) {
-    FakeTime time;
+    ManualClock time{0};
     time.countsPerSecond = 0;
     EXPECT_FALSE(initMsClock());
     gMsTotal = 0;

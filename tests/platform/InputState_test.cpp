@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "RecordingRenderer.h"
-#include "TestSupport.h"
 #include "core/Random.h"
 #include "platform/GameLoop.h"
 #include "platform/InputState.h"
+#include "platform/ManualClock.h"
+#include "tests/support/RecordingRenderer.h"
 
 namespace {
 
@@ -247,7 +247,7 @@ TEST(InputState, StartUiDiscardsRandomValuesByTheCounterAndMakesTheInput) {
     const std::uint64_t counters[] = {0, 0x12345600u + 17u, 0xFFFFFFFFu, 0x1000000FFu};
     for (const std::uint64_t counter : counters) {
         SCOPED_TRACE(counter);
-        FakeTime time;
+        ManualClock time{0};
         time.now = counter;
         std::vector<std::string> log;
         RecordingRenderer renderer(log);
@@ -280,7 +280,7 @@ std::vector<std::string> gHookCalls;
 } // namespace
 
 TEST(InputState, StartAndStopRunTheUiHooksAroundTheInputSide) {
-    FakeTime time;
+    ManualClock time{0};
     std::vector<std::string> log;
     RecordingRenderer renderer(log);
     GameLoop loop(&renderer);

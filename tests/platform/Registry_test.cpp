@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,11 +10,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "TestSupport.h"
 #include "os/files/Files.h"
 #include "os/system/Registry.h"
 #include "platform/AppSettings.h"
 #include "platform/RegistryKey.h"
+#include "tests/support/TempConfigHome.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
 #include "platform/RegistryKey.h"
 #include "platform/ValueStore.h"
+#include "tests/support/TempConfigHome.h"
 
 namespace {
 

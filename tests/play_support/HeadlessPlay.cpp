@@ -11,7 +11,7 @@
 #include "platform/GameLoop.h"
 #include "platform/InputState.h"
 #include "render/Texture.h"
-#include "tests/play_support/AutopilotMouse.h"
+#include "tools/autopilot/AutopilotMouse.h"
 
 #include <cmath>
 #include <cstdio>

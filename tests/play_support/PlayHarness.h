@@ -109,10 +109,10 @@ public:
     std::int32_t lives() const override { return livesValue; }
     void setLives(std::int32_t lives) override { livesValue = lives; }
     void countBlockDestroyed(std::int32_t n) override { blocksDestroyed += n; }
-    void addStatCounter3(std::int32_t n) override { capsulesCaught += n; }
+    void countCapsulesCaught(std::int32_t n) override { capsulesCaught += n; }
     void countNewBall() override { ++newBalls; }
     void addBallDistance(float d) override { ballDistance += d; }
-    void addStatDistance6(float d) override { rollDistance += d; }
+    void addFreeBallDistance(float d) override { rollDistance += d; }
     void addBatDistance(float d) override { batDistance += d; }
     float levelSeconds() const override { return levelClock; }
     std::int32_t extraLivesEarned() const override { return extraLivesEarnedValue; }

@@ -1,6 +1,9 @@
 #include "tests/play_support/TestBlockCatalogue.h"
 
+#include "game/BlockBody.h"
+
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -214,4 +217,13 @@ std::unique_ptr<HullCatalogue> makeTestBlockCatalogue() {
         catalogue->addMaterial(m);
     }
     return catalogue;
+}
+
+std::vector<Vec3> hullVertices(const BlockBody& body) {
+    std::vector<Vec3> out;
+    for (const QuadFace& f : body.quads)
+        out.insert(out.end(), std::begin(f.p), std::end(f.p));
+    for (const TriangleFace& f : body.triangles)
+        out.insert(out.end(), std::begin(f.p), std::end(f.p));
+    return out;
 }

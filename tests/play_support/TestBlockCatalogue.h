@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class BlockBody;
+
 // The block catalogue of play on its real hulls, for gameplay tests: every built-in block type
 // with its size class, radial flag and hull (the fixed builders, and for mesh-hull types
 // buildMeshHull of a convex shape built here in code, since no display mesh exists in a test),
@@ -27,3 +29,6 @@ std::unique_ptr<HullCatalogue> makeTestBlockCatalogue();
 
 // The block type ids of the built-in table, in table order.
 const std::vector<std::uint16_t>& builtInBlockTypeIds();
+
+// The corners of every face of body's hull: the quads' four each, then the triangles' three.
+std::vector<Vec3> hullVertices(const BlockBody& body);

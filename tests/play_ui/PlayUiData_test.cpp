@@ -400,8 +400,10 @@ public:
 
 std::string describe(const std::vector<int>& ids) {
     std::string out = "{";
-    for (const int id : ids)
-        out += " " + std::to_string(id);
+    for (const int id : ids) {
+        out += ' ';
+        out += std::to_string(id);
+    }
     return out + " }";
 }
 

@@ -35,7 +35,7 @@
 #include "shell/FrontEndScreen.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tests/probe_shell/ProgramRenderers.h"
 #include "tools/probe_support/Divergence.h"
 #include "ui/UiElement.h"

@@ -37,7 +37,7 @@ Bytes row(std::int32_t score, const std::string& name) {
 Bytes rows(int n) {
     Bytes out;
     for (int i = 0; i < n; ++i) {
-        const Bytes r = row(50000 - i, "P" + std::to_string(i));
+        const Bytes r = row(50000 - i, std::string("P").append(std::to_string(i)));
         out.insert(out.end(), r.begin(), r.end());
     }
     return out;

@@ -13,22 +13,11 @@
 #include "shell/LevelRecords.h"
 #include "shell/ProfileList.h"
 #include "tests/records/RecordsTestSupport.h"
+#include "tests/shell_support/StoredRecords.h"
 
 namespace {
 
 using LevelRecordsTest = RecordsTest;
-
-// The stored "scData" value, byte for byte; empty when there is none.
-std::vector<std::uint8_t> storedRecords() {
-    RegistryKey key(kAppRegistryKey, false);
-    const int size = key.valueSize(kLevelRecordsValue);
-    if (size <= 0) {
-        return {};
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    key.readBinary(kLevelRecordsValue, bytes.data(), size, nullptr, 0);
-    return bytes;
-}
 
 // Stores a "best" entry of raw bytes as "scData".
 void storeBest(const std::vector<std::uint8_t>& best) {
@@ -223,13 +212,13 @@ TEST_F(LevelRecordsTest, NothingIsWrittenBeforeTheRecordsWereLoaded) {
     loadLevelRecords();
     updateLevelRecord(9, 50.0f, 50000, "Ada", true);
     saveLevelRecords();
-    const std::vector<std::uint8_t> seeded = storedRecords();
+    const std::vector<std::uint8_t> seeded = storedLevelRecords();
     ASSERT_FALSE(seeded.empty());
 
     freeLevelRecords();
     gLevelRecordsLoaded = false;
     saveAndFreeLevelRecords();
-    EXPECT_EQ(storedRecords(), seeded);
+    EXPECT_EQ(storedLevelRecords(), seeded);
 
     // Once loaded, emptying the list (the front end's reset) does save the empty list.
     loadLevelRecords();

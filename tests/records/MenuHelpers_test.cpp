@@ -11,6 +11,7 @@
 #include "shell/MenuHelpers.h"
 #include "sound/SoundSample.h"
 #include "tests/records/RecordsTestSupport.h"
+#include "tests/shell_support/RecordingSoundPort.h"
 #include "ui/BitmapFont.h"
 #include "ui/UiLabel.h"
 #include "ui/UiResources.h"
@@ -202,38 +203,16 @@ TEST_F(MenuHelpersTest, TheTipLineShowsTipsInTheirOrder) {
     EXPECT_EQ(std::u16string(line->text()), u"kept");
 }
 
-// A sound system that records which samples start.
-class ClickPort : public SoundPort {
+// A sound port that records which samples start, each a plain click: once, at full volume and
+// its own pitch.
+class ClickPort : public RecordingSoundPort {
 public:
-    bool exists() const override { return true; }
-    bool muted() const override { return false; }
-    bool midiAvailable() const override { return false; }
-    bool waveAvailable() const override { return true; }
-    void pause() override {}
-    bool resumeSong() override { return false; }
-    bool isSongPlaying() const override { return false; }
-    bool playSong(const MidiSong*, bool) override { return false; }
-    bool stopSong() override { return false; }
-    void setMusicVolume(int) override {}
-    int musicBase() const override { return 0; }
-    void scaleMusicVolume(float) override {}
-    void setSfxVolume(int) override {}
-    int sfxBase() const override { return 0; }
-    void applyVolumes() override {}
-    void fadeSfxVolume(float) override {}
-    void update(int) override {}
     int playSample(const SoundSample* sample, bool loop, float volume, int pitch) override {
-        played.push_back(sample);
         EXPECT_FALSE(loop);
         EXPECT_FLOAT_EQ(volume, 1.0f);
         EXPECT_EQ(pitch, 256);
-        return 1;
+        return RecordingSoundPort::playSample(sample, loop, volume, pitch);
     }
-    void setVoiceVolume(int, float) override {}
-    void stopVoice(int) override {}
-    void close() override {}
-
-    std::vector<const SoundSample*> played;
 };
 
 bool sWindowActive = true;

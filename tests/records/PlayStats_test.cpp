@@ -38,14 +38,14 @@ TEST_F(PlayStatsTest, ScoresNeverGoBelowZero) {
 }
 
 TEST_F(PlayStatsTest, CountersFeedBothHalves) {
-    addStatCounter3(2);
+    countCapsulesCaught(2);
     countNewBall(3);
     countBlockDestroyed(4);
-    addStatCounter9(5);
+    countShotsFired(5);
     addBatDistance(1.5f);
-    addStatDistance6(2.5f);
+    addFreeBallDistance(2.5f);
     addBallDistance(3.5f);
-    addStatCounter10(1);
+    countLevelFinished(1);
     for (const PlayCounters* half : {&gPlayStats.game, &gPlayStats.level}) {
         EXPECT_EQ(half->capsulesCaught, 2);
         EXPECT_EQ(half->ballsCreated, 3);

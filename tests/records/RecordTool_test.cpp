@@ -1,7 +1,4 @@
 // The record tool run as a program on records the game's own code saved.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include "platform/AppSettings.h"
@@ -12,29 +9,12 @@
 #include "shell/LevelRecords.h"
 #include "shell/Profile.h"
 #include "tests/records/RecordsTestSupport.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string output; // stdout and stderr
-};
-
-ToolRun runTool(const std::string& arguments) {
-    ToolRun run;
-    const std::string command = std::string("'") + TW_RECORDTOOL + "' " + arguments + " 2>&1";
-    std::FILE* const pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        run.output.append(buffer, n);
-    }
-    const int wait = pclose(pipe);
-    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    return run;
+ProgramRun runTool(const std::string& arguments) {
+    return runProgram(TW_RECORDTOOL, arguments);
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -52,7 +32,7 @@ TEST_F(RecordToolTest, ProfilePrintsEveryStoredEntry) {
     ASSERT_TRUE(p.save());
     const std::string path = profilesPath("Ada.twp");
 
-    const ToolRun printed = runTool("profile '" + path + "'");
+    const ProgramRun printed = runTool("profile '" + path + "'");
     EXPECT_EQ(printed.status, 0) << printed.output;
     EXPECT_TRUE(contains(printed.output, ": 33 entries")) << printed.output;
     for (const char* line :
@@ -61,17 +41,17 @@ TEST_F(RecordToolTest, ProfilePrintsEveryStoredEntry) {
           "progress8        0x00000000", "totalScore       0"}) {
         EXPECT_TRUE(contains(printed.output, line)) << line << "\n" << printed.output;
     }
-    const ToolRun checked = runTool("check '" + path + "'");
+    const ProgramRun checked = runTool("check '" + path + "'");
     EXPECT_EQ(checked.status, 0) << checked.output;
     EXPECT_TRUE(contains(checked.output, ": ok"));
 
     // A damaged file: the reason, and a failure status.
     const std::vector<std::uint8_t> bytes = readFile(path);
     writeFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 100));
-    const ToolRun damaged = runTool("profile '" + path + "'");
+    const ProgramRun damaged = runTool("profile '" + path + "'");
     EXPECT_EQ(damaged.status, 1);
     EXPECT_TRUE(contains(damaged.output, "damaged")) << damaged.output;
-    const ToolRun missing = runTool("profile '" + profilesPath("nobody.twp") + "'");
+    const ProgramRun missing = runTool("profile '" + profilesPath("nobody.twp") + "'");
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(contains(missing.output, "missing")) << missing.output;
     EXPECT_EQ(runTool("").status, 2) << "usage";
@@ -99,7 +79,7 @@ TEST_F(RecordToolTest, CheckNamesWhatTheGameWouldRefuseOrCorrect) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const ToolRun run = runTool("check '" + profilesPath(c.file) + "'");
+        const ProgramRun run = runTool("check '" + profilesPath(c.file) + "'");
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_TRUE(contains(run.output, c.reason)) << run.output;
     }
@@ -113,11 +93,11 @@ TEST_F(RecordToolTest, ScoresAndRecordsOfTheSettingsStore) {
     saveSettings();
     saveLevelRecords();
 
-    const ToolRun scores = runTool("scores");
+    const ProgramRun scores = runTool("scores");
     EXPECT_EQ(scores.status, 0) << scores.output;
     EXPECT_TRUE(contains(scores.output, "   2         9500  \"Ada\"")) << scores.output;
     EXPECT_TRUE(contains(scores.output, "  10         2000  \"Brindlewick\"")) << scores.output;
-    const ToolRun records = runTool("records");
+    const ProgramRun records = runTool("records");
     EXPECT_EQ(records.status, 0) << records.output;
     EXPECT_TRUE(contains(records.output, "1 records")) << records.output;
     EXPECT_TRUE(contains(records.output,
@@ -130,10 +110,10 @@ TEST_F(RecordToolTest, ScoresAndRecordsOfTheSettingsStore) {
         key.writeBinary("hsData", garbage, 5);
         key.writeBinary("scData", garbage, 5);
     }
-    const ToolRun badScores = runTool("scores");
+    const ProgramRun badScores = runTool("scores");
     EXPECT_EQ(badScores.status, 1);
     EXPECT_TRUE(contains(badScores.output, "refused")) << badScores.output;
-    const ToolRun badRecords = runTool("records");
+    const ProgramRun badRecords = runTool("records");
     EXPECT_EQ(badRecords.status, 1);
     EXPECT_TRUE(contains(badRecords.output, "refused")) << badRecords.output;
 }

@@ -48,13 +48,7 @@ void resetRecordGlobals() {
 
 void RecordsTest::SetUp() {
     resetRecordGlobals();
-    const char* const oldConfig = std::getenv("XDG_CONFIG_HOME");
-    m_hadConfig = oldConfig != nullptr;
-    if (oldConfig) {
-        m_oldConfig = oldConfig;
-    }
-    configDir = makeTempFolder("tw-records-config");
-    setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
+    m_config = std::make_unique<TempConfigHome>();
     startDir = makeTempFolder("tw-records-start");
     std::filesystem::create_directory(startDir + "/profiles");
     m_oldStart = os::startDirectory();
@@ -68,14 +62,9 @@ void RecordsTest::TearDown() {
     resetRecordGlobals();
     os::setAtomicCommitFailureForTests(false);
     os::setStartDirectory(m_oldStart);
-    if (m_hadConfig) {
-        setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-    } else {
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    m_config.reset();
     std::error_code ignored;
     std::filesystem::remove_all(startDir, ignored);
-    std::filesystem::remove_all(configDir, ignored);
 }
 
 void RecordsTest::setBankLevels(int bank, int n) {

@@ -9,6 +9,7 @@
 
 #include "level/LevelSet.h"
 #include "shell/Profile.h"
+#include "tests/support/TempConfigHome.h"
 
 // Every records case runs in scratch folders: a start directory holding an empty "profiles"
 // folder, and a settings folder (XDG_CONFIG_HOME), both removed afterwards. The records' globals
@@ -37,14 +38,12 @@ protected:
     void writeNamedProfile(const std::string& file, const char* storedName);
 
     std::string startDir;
-    std::string configDir;
 
 private:
+    std::unique_ptr<TempConfigHome> m_config;
     std::unique_ptr<LevelSet> m_banks[kWorldBankCount];
     std::unique_ptr<LevelSet> m_played;
     std::string m_oldStart;
-    std::string m_oldConfig;
-    bool m_hadConfig = false;
 };
 
 // Every level of banks first..last completed.

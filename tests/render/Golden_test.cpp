@@ -8,7 +8,7 @@
 
 #include "render/GLRenderer.h"
 #include "render/Texture.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tools/renderprobe/ProbeScenes.h"
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/Stream.h"
-#include "os/system/Clock.h"
 #include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "scene/KeyframePlayer.h"
 #include "scene/Model.h"
 #include "scene/Morph.h"
@@ -14,22 +14,6 @@
 #include "tools/meshlib/GdWriter.h"
 
 namespace {
-
-// The millisecond clock driven by the test: one count is one millisecond.
-class MorphClock : public os::TimeSource {
-public:
-    MorphClock() {
-        os::setTimeSource(this);
-        initMsClock();
-    }
-    ~MorphClock() override { os::setTimeSource(nullptr); }
-    std::uint64_t counter() override { return now; }
-    std::uint64_t frequency() override { return 1000; }
-    void sleep(int) override {}
-    void advanceMs(int ms) { now += std::uint64_t(ms); }
-
-    std::uint64_t now = 100000;
-};
 
 MorphChannel rampChannel(std::uint16_t rate, std::uint16_t length,
                          std::vector<WeightKey> keys) {
@@ -105,7 +89,7 @@ TEST(MorphWeightTest, IndexedLookupsChooseTheKeysTheWalkChooses) {
 }
 
 TEST(KeyframePlayerTest, TimeRunsAtRateTimesSpeedAndStopsOrWrapsAtTheEnd) {
-    MorphClock clock;
+    ManualClock clock{100000, 1000}; // one count is one millisecond
     const MorphChannel channel = rampChannel(10, 20, {{0, 0.0f}, {20, 1.0f}});
     MorphWeight weight;
     const int live = KeyframePlayer::liveCount();
@@ -184,7 +168,7 @@ protected:
     }
     float yOf(const Ref<MorphNode>& node) const { return node->buffers()->at(0)->position(bottom).y; }
 
-    MorphClock clock;
+    ManualClock clock{100000, 1000}; // one count is one millisecond
     std::unique_ptr<ModelSet> set;
     MorphClip* clip = nullptr;
     const MorphChannel* channel = nullptr;

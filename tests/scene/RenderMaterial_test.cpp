@@ -8,8 +8,8 @@
 
 #include "core/PixelImage.h"
 #include "core/Stream.h"
-#include "os/system/Clock.h"
 #include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "render/Texture.h"
 #include "scene/RenderMaterial.h"
 #include "scene/VertexBuffer.h"
@@ -31,14 +31,6 @@ public:
     Primitive* findPrimitive(std::uint16_t) override { return nullptr; }
     Ref<TexCoordAnimator> animator{new TexCoordEnvMapper};
     Ref<ModelTexture> texture{new ModelTexture};
-};
-
-// A time source whose counter the test moves (microseconds).
-class FakeTime : public os::TimeSource {
-public:
-    std::uint64_t now = 5000000;
-    std::uint64_t counter() override { return now; }
-    void sleep(int) override {}
 };
 
 } // namespace
@@ -134,8 +126,7 @@ TEST(RenderMaterialTest, ScrollerAdvancesByTheClockAndWraps) {
     }
 
     // update reads the game's millisecond clock, here driven by an injected time source.
-    FakeTime time;
-    os::setTimeSource(&time);
+    ManualClock time{5000000};
     ASSERT_TRUE(initMsClock());
     TexCoordScroller s;
     s.speedU = 0.5f;
@@ -145,7 +136,6 @@ TEST(RenderMaterialTest, ScrollerAdvancesByTheClockAndWraps) {
     time.now += 250000;
     s.update(0);
     s.update(1); // no time passed
-    os::setTimeSource(nullptr);
     EXPECT_NEAR(s.transform.translation.x, 0.25f, 1e-5f);
 }
 

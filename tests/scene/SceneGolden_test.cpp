@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/sceneprobe/SceneProbeScenes.h"
 
 // The lit_materials scene at the default clock steps: lit, textured, environment-mapped,

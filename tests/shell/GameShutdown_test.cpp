@@ -5,26 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/AppSettings.h"
-#include "platform/RegistryKey.h"
 #include "render/Texture.h"
 #include "shell/LevelRecords.h"
 #include "tests/shell/GameTestSupport.h"
+#include "tests/shell_support/StoredRecords.h"
 
 namespace {
 
 using ShutdownTest = GameFixture;
-
-std::vector<std::uint8_t> storedRecords() {
-    RegistryKey key(kAppRegistryKey, false);
-    const int size = key.valueSize(kLevelRecordsValue);
-    if (size <= 0) {
-        return {};
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    key.readBinary(kLevelRecordsValue, bytes.data(), size, nullptr, 0);
-    return bytes;
-}
 
 // Stores one record as a player's earlier run left it, and forgets it in memory.
 std::vector<std::uint8_t> seedRecords() {
@@ -33,7 +21,7 @@ std::vector<std::uint8_t> seedRecords() {
     saveLevelRecords();
     freeLevelRecords();
     gLevelRecordsLoaded = false;
-    return storedRecords();
+    return storedLevelRecords();
 }
 
 // Every shut-down part logs itself; releaseLights also notes whether the loader had finished.
@@ -97,7 +85,7 @@ TEST_F(ShutdownTest, SeededRecordsSurviveAFailedLoad) {
     game->stop();
     game->shutdown();
     EXPECT_EQ(countEvents("parts.saveSettings"), 0) << "settings are written only after a load";
-    EXPECT_EQ(storedRecords(), seeded);
+    EXPECT_EQ(storedLevelRecords(), seeded);
 }
 
 TEST_F(ShutdownTest, QuitDuringTheImagesWaitsForTheLoaderAndKeepsTheRecords) {
@@ -116,7 +104,7 @@ TEST_F(ShutdownTest, QuitDuringTheImagesWaitsForTheLoaderAndKeepsTheRecords) {
     game->shutdown();
     slowLoader.join();
     EXPECT_TRUE(sLoaderFinishedAtRelease) << "nothing is freed before the loader ends";
-    EXPECT_EQ(storedRecords(), seeded) << "records never loaded are not written";
+    EXPECT_EQ(storedLevelRecords(), seeded) << "records never loaded are not written";
 }
 
 TEST_F(ShutdownTest, ApplicationObjectShutsTheGameDownWhenDeleted) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "shell/GameSound.h"
 #include "shell/ScreenFade.h"
 #include "tests/support/RecordingRenderer.h"
+#include "tests/support/TempConfigHome.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"
@@ -107,21 +106,6 @@ public:
     };
     std::vector<Played> played;
     int nextVoice = 1;
-};
-
-// A fresh, empty $XDG_CONFIG_HOME (the settings store) for the fixture's lifetime.
-class TempConfigHome {
-public:
-    TempConfigHome();
-    ~TempConfigHome();
-    TempConfigHome(const TempConfigHome&) = delete;
-    TempConfigHome& operator=(const TempConfigHome&) = delete;
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-    std::string m_old;
-    bool m_hadOld = false;
 };
 
 // The game object with every double in place: the recording renderer, the fake window and

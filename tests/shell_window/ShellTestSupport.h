@@ -21,8 +21,8 @@
 #include "platform/InputState.h"
 #include "platform/Window.h"
 #include "platform/WorkerThread.h"
-#include "tests/platform/RecordingRenderer.h"
-#include "tests/platform/TestSupport.h"
+#include "tests/support/RecordingRenderer.h"
+#include "tests/support/TempConfigHome.h"
 
 // A renderer whose init and device creation succeed or fail as told, recording the frame and
 // device operations into a shared log.
@@ -33,7 +33,7 @@ public:
     int kind() const override { return kindValue; }
     bool init() override { return initSucceeds; }
     bool createDevice() override {
-        log.push_back("createDevice");
+        frameLog->push_back("createDevice");
         return createDeviceSucceeds;
     }
 

@@ -135,7 +135,13 @@ TEST(SoundConcurrency, StartAndStopAgainstMixing) {
     auto shortSample = makeSample(std::vector<std::int16_t>(300, 2000));
     auto longSample = makeSample(std::vector<std::int16_t>(6000, -3000));
     std::atomic<bool> finished{false};
+    // The mixing waits for the first start, so a busy machine cannot run all of it before the
+    // other thread has done anything.
+    std::atomic<bool> firstStartTried{false};
     std::thread audio([&] {
+        while (!firstStartTried.load()) {
+            std::this_thread::yield();
+        }
         std::vector<std::int16_t> out(SoundSystem::kWaveBufferSamples / 5);
         for (int i = 0; i < 3000; ++i) {
             sound.waveOutput()->pump(out.data(), int(out.size()));
@@ -156,6 +162,7 @@ TEST(SoundConcurrency, StartAndStopAgainstMixing) {
             const int got = sound.playSample(loop ? longSample.get() : shortSample.get(), loop,
                                              0.5f, 200 + random.next() % 400);
             started += got != 0 ? 1 : 0;
+            firstStartTried.store(true);
         } else if (action == 1) {
             sound.stopVoice(id);
         } else {

@@ -3,6 +3,9 @@
 RecordingRenderer::RecordingRenderer(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight)
     : Renderer(surfaceWidth, surfaceHeight) {}
 
+RecordingRenderer::RecordingRenderer(std::vector<std::string>& log)
+    : Renderer(800, 600), frameLog(&log) {}
+
 void RecordingRenderer::record(const char* name, std::initializer_list<float> values,
                                std::initializer_list<ColorRGBA> colours, Texture* texture) {
     RecordedCall call;
@@ -17,6 +20,14 @@ void RecordingRenderer::record(const char* name, std::initializer_list<float> va
     call.depth = depth;
     call.color = color;
     calls.push_back(std::move(call));
+}
+
+void RecordingRenderer::recordFrame(const char* name, std::initializer_list<float> values,
+                                    std::initializer_list<ColorRGBA> colours, Texture* texture) {
+    record(name, values, colours, texture);
+    if (frameLog) {
+        frameLog->push_back(name);
+    }
 }
 
 std::vector<RecordedCall> RecordingRenderer::callsNamed(std::string_view name) const {
@@ -78,7 +89,7 @@ void RecordingRenderer::setClipRect(std::int32_t x, std::int32_t y, std::int32_t
 }
 
 int RecordingRenderer::grabFrame(Texture* texture) {
-    record("grabFrame", {}, {}, texture);
+    recordFrame("grabFrame", {}, {}, texture);
     return 0;
 }
 
@@ -280,36 +291,36 @@ void RecordingRenderer::setAlphaTest(int mode, int ref) {
 }
 
 bool RecordingRenderer::createDevice() {
-    record("createDevice", {});
+    recordFrame("createDevice", {});
     return true;
 }
 
 int RecordingRenderer::releaseDevice() {
-    record("releaseDevice", {});
+    recordFrame("releaseDevice", {});
     return 0;
 }
 
 bool RecordingRenderer::beginFrame(os::NativeWindow* window, ColorRGBA clearColour,
                                    std::uint32_t clearFlags) {
     (void)window;
-    record("beginFrame", {float(clearFlags)}, {clearColour});
+    recordFrame("beginFrame", {float(clearFlags)}, {clearColour});
     return true;
 }
 
 bool RecordingRenderer::clearFrame(os::NativeWindow* window, ColorRGBA clearColour,
                                    std::uint32_t clearFlags) {
     (void)window;
-    record("clearFrame", {float(clearFlags)}, {clearColour});
+    recordFrame("clearFrame", {float(clearFlags)}, {clearColour});
     return true;
 }
 
 bool RecordingRenderer::begin2D() {
-    record("begin2D", {});
+    recordFrame("begin2D", {});
     return true;
 }
 
 bool RecordingRenderer::endFrame() {
-    record("endFrame", {});
+    recordFrame("endFrame", {});
     return true;
 }
 

@@ -38,10 +38,17 @@ class RecordingRenderer : public Renderer {
 public:
     // A surface of width x height pixels; becomes the current renderer.
     explicit RecordingRenderer(std::uint32_t surfaceWidth = 800, std::uint32_t surfaceHeight = 600);
+    // An 800 x 600 surface whose device and frame operations (createDevice, releaseDevice,
+    // beginFrame, grabFrame, clearFrame, begin2D, endFrame) also append their names to log, so a
+    // test sees them in order with the entries of its own doubles there. log must outlive the
+    // renderer.
+    explicit RecordingRenderer(std::vector<std::string>& log);
     ~RecordingRenderer() override = default;
 
     // Every call so far, oldest first.
     std::vector<RecordedCall> calls;
+    // The shared log of the device and frame operations, or null.
+    std::vector<std::string>* frameLog = nullptr;
 
     void clearCalls() { calls.clear(); }
     // The calls of one operation, oldest first.
@@ -140,4 +147,7 @@ public:
 private:
     void record(const char* name, std::initializer_list<float> values,
                 std::initializer_list<ColorRGBA> colours = {}, Texture* texture = nullptr);
+    // record, and the name into frameLog when there is one.
+    void recordFrame(const char* name, std::initializer_list<float> values,
+                     std::initializer_list<ColorRGBA> colours = {}, Texture* texture = nullptr);
 };

@@ -2,17 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "core/PixelImage.h"
 #include "core/Stream.h"
 #include "game/Sky.h"
-#include "os/system/Clock.h"
-#include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "platform/Renderer.h"
 #include "render/GLRenderer.h"
 #include "render/Texture.h"
@@ -25,7 +22,9 @@
 #include "tools/blockmodels/parts/ThemeGrounds.h"
 #include "tools/blockmodels/parts/WorldModels.h"
 #include "tools/meshlib/Mesh.h"
+#include "tools/probe_support/DataFiles.h"
 #include "tools/probe_support/FrameGrab.h"
+#include "tools/probe_support/GameLights.h"
 
 namespace {
 
@@ -34,59 +33,6 @@ constexpr int kPageHeight = 600;
 constexpr float kDegrees = kPi / 180.0f;
 constexpr ColorRGBA kPageColour = 0xFF1A2030u;
 constexpr ColorRGBA kCellColour = 0xFF2E3850u;
-
-// The clock stands still, so every run draws the same picture.
-class StillClock final : public os::TimeSource {
-public:
-    StillClock() {
-        os::setTimeSource(this);
-        initMsClock();
-    }
-    ~StillClock() override { os::setTimeSource(nullptr); }
-    StillClock(const StillClock&) = delete;
-    StillClock& operator=(const StillClock&) = delete;
-    std::uint64_t counter() override { return 1000000; }
-    void sleep(int) override {}
-};
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !bytes.empty();
-}
-
-Ref<ModelTexture> loadTexture(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        std::fprintf(stderr, "assetsheet: %s is missing\n", path.c_str());
-        return {};
-    }
-    PixelImage image;
-    const bool read = image.loadPngFile(file);
-    std::fclose(file);
-    Ref<ModelTexture> texture(new ModelTexture);
-    if (!read || !texture->setImage(image)) {
-        std::fprintf(stderr, "assetsheet: %s does not load\n", path.c_str());
-        return {};
-    }
-    return texture;
-}
-
-SceneNode* childAt(SceneNode* node, int index) {
-    SceneNode* child = node ? node->firstChild : nullptr;
-    for (int i = 0; child && i < index; ++i)
-        child = child->nextSibling;
-    return child;
-}
-
-RenderMaterial* itemMaterial(SceneNode* node, int item) {
-    if (!node || node->typeId() != kNodeGeometry)
-        return nullptr;
-    auto* geometry = static_cast<GeometryNode*>(node);
-    return item < geometry->itemCount() ? geometry->item(item).material : nullptr;
-}
 
 Ref<TransformNode> placement(SceneNode* child, const Vec3& at, const Mat3& rotation, float scale) {
     Ref<TransformNode> node(new TransformNode);
@@ -97,28 +43,6 @@ Ref<TransformNode> placement(SceneNode* child, const Vec3& at, const Mat3& rotat
         node->appendChild(child);
     return node;
 }
-
-// The game's lights after loading: a key from above, a blue fill from below, dim ambient.
-struct GameLights {
-    DirectionalLight key;
-    DirectionalLight fill;
-    GameLights() {
-        key.red = key.green = key.blue = 0.9f;
-        key.specularFactor = 0.5f;
-        key.setDirection(2.0f, -3.0f, 1.0f);
-        fill.red = 0.1f;
-        fill.green = 0.3f;
-        fill.blue = 0.5f;
-        fill.setDirection(-2.0f, 3.0f, 1.0f);
-        clearLightSets();
-        setAmbientLight(0xFF202020);
-        addLight(&key, 0);
-        addLight(&fill, 0);
-    }
-    ~GameLights() { resetLights(); }
-    GameLights(const GameLights&) = delete;
-    GameLights& operator=(const GameLights&) = delete;
-};
 
 struct Cell {
     int x = 0;
@@ -151,6 +75,12 @@ void aimCamera(Camera& camera, const Vec3& eye, const Vec3& target) {
 }
 
 struct Sheet {
+    // The game's lights are installed while the sheet lives.
+    Sheet() { lights.install(); }
+    ~Sheet() { resetLights(); }
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
+
     std::unique_ptr<ModelSet> bat;
     Model themes;
     bool themesRead = false;
@@ -170,7 +100,7 @@ struct Sheet {
 
 bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
     std::vector<std::uint8_t> bytes;
-    if (!readFile(dir + "/models/bat.gd", bytes)) {
+    if (!readDataFile(dir + "/models/bat.gd", bytes)) {
         error = dir + "/models/bat.gd is missing";
         return false;
     }
@@ -180,7 +110,7 @@ bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
         error = "models/bat.gd does not read";
         return false;
     }
-    if (readFile(dir + "/models/themes.gd", bytes)) {
+    if (readDataFile(dir + "/models/themes.gd", bytes)) {
         MemoryStream themeStream(bytes.data(), 0, int(bytes.size()));
         sheet.themesRead = sheet.themes.read(themeStream);
     }
@@ -196,20 +126,21 @@ bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
     for (const char* name : {"_car_blue", "_car_green", "_car_red", "_car_yellow", "_car_flame1",
                              "car_western", "car_oriental", "car_space", "car_dino", "car_egypt",
                              "car_ghost", "car_medieval", "car_sea", "_car_tiger"})
-        sheet.skins.push_back(loadTexture(dir + "/cars/" + name + ".png"));
-    const Ref<ModelTexture> env1 = loadTexture(dir + "/images/env1.png");
+        sheet.skins.push_back(loadDataTexture(dir + "/cars/" + name + ".png", "assetsheet"));
+    const Ref<ModelTexture> env1 = loadDataTexture(dir + "/images/env1.png", "assetsheet");
     for (const char* name : {"_uniform_blue", "_uniform_green", "_uniform_red", "_uniform_yellow",
                              "uniform_western", "uniform_oriental", "uniform_space", "uniform_dino",
                              "uniform_egypt", "uniform_ghost", "", "uniform_sea"})
-        sheet.uniforms.push_back(*name ? loadTexture(dir + "/uniforms/" + name + ".png") : env1);
+        sheet.uniforms.push_back(
+            *name ? loadDataTexture(dir + "/uniforms/" + name + ".png", "assetsheet") : env1);
     for (const char* name : {"ball_sideshow", "ball_western", "ball_oriental", "ball_space",
                              "ball_dino", "ball_egypt", "", "", "ball_sea"})
-        sheet.balls.push_back(*name ? loadTexture(dir + "/Balls/" + name + ".png")
+        sheet.balls.push_back(*name ? loadDataTexture(dir + "/Balls/" + name + ".png", "assetsheet")
                                     : Ref<ModelTexture>{});
-    if (RenderMaterial* own = itemMaterial(childAt(sheet.bat->findMesh("1"), 0), 0))
+    if (RenderMaterial* own = geometryItemMaterial(nthChild(sheet.bat->findMesh("1"), 0), 0))
         sheet.balls[6] = Ref<ModelTexture>(own->texture);
     sheet.balls[7] = env1;
-    sheet.water = loadTexture(dir + "/images/water.png");
+    sheet.water = loadDataTexture(dir + "/images/water.png", "assetsheet");
     sheet.envMapper.reset(new TexCoordEnvMapper);
     sheet.camera.reset(new Camera);
 
@@ -232,7 +163,7 @@ bool loadSheet(Sheet& sheet, const std::string& dir, std::string& error) {
                              {"car_gun", {-0.2f, 0.0f, 0.0f}, 140.0f, 0.75f * 0.75f},
                              {"missile", {0.0f, 0.5f, -0.2f}, 0.0f, 0.5f * 0.65f}};
     for (const Mount& mount : mounts) {
-        SceneNode* const first = childAt(sheet.bat->findMesh(mount.mesh), 0);
+        SceneNode* const first = nthChild(sheet.bat->findMesh(mount.mesh), 0);
         if (!first)
             continue;
         Ref<LocalTransformNode> node(new LocalTransformNode);
@@ -272,7 +203,7 @@ void setEnvironment(RenderMaterial* material, TexCoordEnvMapper* mapper) {
 // --- Page 1: the car in every skin ---
 
 void drawCarPage(Sheet& s) {
-    RenderMaterial* const body = itemMaterial(childAt(s.car, 1), 0);
+    RenderMaterial* const body = geometryItemMaterial(nthChild(s.car, 1), 0);
     Camera& camera = *s.camera;
     for (int i = 0; i < 15; ++i) {
         const Cell cell = gridCell(i, 5, 3);
@@ -314,10 +245,10 @@ void drawCarPage(Sheet& s) {
 
 void drawDriverPage(Sheet& s) {
     Camera& camera = *s.camera;
-    SceneNode* const helmet = childAt(childAt(s.bloke, 0), 0);
-    SceneNode* const suit = childAt(s.bloke, 1);
-    RenderMaterial* const helmetMaterial = itemMaterial(helmet, 0);
-    RenderMaterial* const suitMaterial = itemMaterial(suit, 0);
+    SceneNode* const helmet = nthChild(nthChild(s.bloke, 0), 0);
+    SceneNode* const suit = nthChild(s.bloke, 1);
+    RenderMaterial* const helmetMaterial = geometryItemMaterial(helmet, 0);
+    RenderMaterial* const suitMaterial = geometryItemMaterial(suit, 0);
     const auto unlockView = [&camera] {
         camera.transform.translation = Vec3{0.0f, 1.9f, -4.0f};
         camera.transform.rotation = rotationX(22.0f * kDegrees);
@@ -530,10 +461,9 @@ void drawThemePage(Sheet& s) {
 } // namespace
 
 bool renderAssetSheet(const AssetSheetRequest& request, golden::Image& out, std::string& error) {
-    StillClock clock;
+    ManualClock clock; // standing still, so every run draws the same picture
     GLRenderer renderer(kPageWidth, kPageHeight);
-    if (!renderer.init() || !renderer.createDevice()) {
-        error = "cannot create the OpenGL device";
+    if (!startHeadlessRenderer(renderer, error)) {
         return false;
     }
     out.width = 2 * kPageWidth;
@@ -556,15 +486,10 @@ bool renderAssetSheet(const AssetSheetRequest& request, golden::Image& out, std:
         for (int page = 0; page < 4 && ok; ++page) {
             // Two passes: the first uploads every texture the page shows.
             for (int pass = 0; pass < 2 && ok; ++pass) {
-                if (pass > 0)
-                    renderer.endFrame();
-                if (!renderer.beginFrame(nullptr, kPageColour, kClearDepth)) {
-                    error = "cannot begin a frame";
+                if (!beginShownFrame(renderer, kPageColour, kClearColor | kClearDepth, error)) {
                     ok = false;
                     break;
                 }
-                renderer.clearFrame(nullptr, kPageColour, kClearColor | kClearDepth);
-                renderer.begin2D();
                 resetDrawState(ClipRect{});
                 pages[page](sheet);
             }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 
 // The look of the player's and the worlds' models in one picture: four 800 x 600 pages laid out
 // two by two, each drawn lit through the OpenGL renderer offscreen from the built data folder.

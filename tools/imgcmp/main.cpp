@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 
 namespace {
 

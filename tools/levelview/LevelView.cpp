@@ -14,8 +14,7 @@
 #include "level/draw/ElementDrawing.h"
 #include "level/draw/HutDrawing.h"
 #include "level/draw/RailDrawing.h"
-#include "os/system/Clock.h"
-#include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "platform/Renderer.h"
 #include "render/GLRenderer.h"
 #include "render/Texture.h"
@@ -26,6 +25,7 @@
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
 #include "tools/probe_support/DataBlockCatalogue.h"
+#include "tools/probe_support/DataFiles.h"
 #include "tools/probe_support/FrameGrab.h"
 
 namespace {
@@ -34,23 +34,6 @@ constexpr float kStepSeconds = 0.016f;
 constexpr ColorRGBA kSky = 0xFF283850u;
 constexpr ColorRGBA kGround = 0xFF3C5A3Cu;
 constexpr ColorRGBA kRailColour = 0xFFFFE040u;
-
-// The clock the scene sees: it moves only when the view says so, so a picture is the same on
-// every run.
-class ViewClock final : public os::TimeSource {
-public:
-    ViewClock() {
-        os::setTimeSource(this);
-        initMsClock();
-    }
-    ~ViewClock() override { os::setTimeSource(nullptr); }
-    std::uint64_t counter() override { return m_counter; }
-    void sleep(int) override {}
-    void advance(int ms) { m_counter += std::uint64_t(ms) * 1000u; }
-
-private:
-    std::uint64_t m_counter = 1000000;
-};
 
 // A level element moved by a rail car as the play field moves a block body.
 class ElementBody final : public RailCarriedBody {
@@ -230,10 +213,9 @@ void drawFrame(View& view, Renderer& renderer) {
 } // namespace
 
 bool renderLevelView(const LevelViewRequest& request, golden::Image& out, std::string& error) {
-    ViewClock clock;
+    ManualClock clock; // moved only by the frames below, so a picture is the same on every run
     GLRenderer renderer(800, 600);
-    if (!renderer.init() || !renderer.createDevice()) {
-        error = "cannot create the OpenGL device";
+    if (!startHeadlessRenderer(renderer, error)) {
         return false;
     }
     bool ok = true;
@@ -275,15 +257,11 @@ bool renderLevelView(const LevelViewRequest& request, golden::Image& out, std::s
         startPlay(view, request.seconds);
         // A few frames, a step of clock apart, so that door animations settle as in play.
         for (int frame = 0; frame < 4 && ok; ++frame) {
-            clock.advance(250);
-            renderer.endFrame();
-            if (!renderer.beginFrame(nullptr, kSky, kClearDepth)) {
-                error = "cannot begin a frame";
+            clock.advanceMs(250);
+            if (!beginShownFrame(renderer, kSky, kClearDepth, error)) {
                 ok = false;
                 break;
             }
-            renderer.clearFrame(nullptr, kSky, kClearDepth);
-            renderer.begin2D();
             drawFrame(view, renderer);
         }
         if (ok) {

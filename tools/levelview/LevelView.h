@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 
 // Renders one level of a level-set file as a still 3D scene after a number of seconds of play
 // time: the bricks with the game's block catalogue (its shape meshes and textured materials),

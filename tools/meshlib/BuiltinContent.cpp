@@ -147,7 +147,7 @@ std::vector<GcpKey> makeTestCameraPath() {
                              {2, 0, 2},  {0, 1, 3},  {-2, 0, 2}};
     for (int i = 0; i < 6; ++i) {
         GcpKey key;
-        key.name = "k" + std::to_string(i);
+        key.name = std::string("k").append(std::to_string(i));
         key.position = positions[i];
         key.tangent = tangents[i];
         key.target = centre;

@@ -11,6 +11,22 @@ Vec3 unit(Vec3 v) {
     return length > 0.0f ? vec3Scaled(v, 1.0f / length) : v;
 }
 
+// Joins a grid of rows x columns vertices, row after row from index first, into one strip band
+// per pair of neighbouring rows. Each band pairs the vertices of a column, the later row's first
+// when laterRowFirst, which decides the side the band faces.
+void appendGridBands(Mesh& mesh, std::size_t first, int rows, int columns, bool laterRowFirst) {
+    for (int row = 0; row + 1 < rows; ++row) {
+        const std::size_t lower = first + std::size_t(row) * std::size_t(columns);
+        const std::size_t upper = lower + std::size_t(columns);
+        std::vector<std::uint16_t> band;
+        for (int i = 0; i < columns; ++i) {
+            band.push_back(std::uint16_t((laterRowFirst ? upper : lower) + std::size_t(i)));
+            band.push_back(std::uint16_t((laterRowFirst ? lower : upper) + std::size_t(i)));
+        }
+        mesh.appendStrip(band);
+    }
+}
+
 } // namespace
 
 void Mesh::appendStrip(const std::vector<std::uint16_t>& part) {
@@ -44,15 +60,7 @@ void Mesh::append(const Mesh& other) {
         part.push_back(static_cast<std::uint16_t>(base + index));
     }
     // The other strip already carries its own joins; joining keeps its parity as it was.
-    if (!strip.empty() && !part.empty()) {
-        const std::uint16_t last = strip.back();
-        strip.push_back(last);
-        if (strip.size() % 2 == 0) {
-            strip.push_back(last);
-        }
-        strip.push_back(part.front());
-    }
-    strip.insert(strip.end(), part.begin(), part.end());
+    appendStrip(part);
 }
 
 void Mesh::transform(const Mat3& rotation, const Vec3& offset, const Vec3& scale) {
@@ -280,14 +288,7 @@ Mesh makeSphere(float radius, int segments, int rings) {
             addVertex(mesh, vec3Scaled(n, radius), n, u, v);
         }
     }
-    for (int ring = 0; ring < rings; ++ring) {
-        std::vector<std::uint16_t> band;
-        for (int i = 0; i < columns; ++i) {
-            band.push_back(static_cast<std::uint16_t>((ring + 1) * columns + i));
-            band.push_back(static_cast<std::uint16_t>(ring * columns + i));
-        }
-        mesh.appendStrip(band);
-    }
+    appendGridBands(mesh, 0, rings + 1, columns, true);
     return mesh;
 }
 
@@ -377,14 +378,7 @@ Mesh makeLathe(const std::vector<ProfilePoint>& profile, int segments) {
             }
         }
         // Each band lists the lower ring's vertex before the upper one's, as the cylinder does.
-        for (std::size_t r = 0; r + 1 < run.size(); ++r) {
-            std::vector<std::uint16_t> band;
-            for (int i = 0; i < columns; ++i) {
-                band.push_back(std::uint16_t(base + r * columns + i));
-                band.push_back(std::uint16_t(base + (r + 1) * columns + i));
-            }
-            mesh.appendStrip(band);
-        }
+        appendGridBands(mesh, base, int(run.size()), columns, false);
     }
     return mesh;
 }
@@ -416,14 +410,7 @@ Mesh makeSurface(int ns, int nt, const std::function<SurfacePoint(float s, float
         }
     }
     const int columns = ns + 1;
-    for (int j = 0; j < nt; ++j) {
-        std::vector<std::uint16_t> band;
-        for (int i = 0; i < columns; ++i) {
-            band.push_back(static_cast<std::uint16_t>((j + 1) * columns + i));
-            band.push_back(static_cast<std::uint16_t>(j * columns + i));
-        }
-        mesh.appendStrip(band);
-    }
+    appendGridBands(mesh, 0, nt + 1, columns, true);
     return mesh;
 }
 

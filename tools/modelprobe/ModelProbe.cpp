@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "core/Stream.h"
-#include "os/system/Clock.h"
-#include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "render/Texture.h"
 #include "scene/Camera.h"
 #include "scene/Lights.h"
@@ -22,23 +21,6 @@
 #include "tools/probe_support/FrameGrab.h"
 
 namespace {
-
-// The millisecond clock under the probe's control: one count is one millisecond.
-class ProbeTime : public os::TimeSource {
-public:
-    ProbeTime() {
-        os::setTimeSource(this);
-        initMsClock();
-    }
-    ~ProbeTime() override { os::setTimeSource(nullptr); }
-    ProbeTime(const ProbeTime&) = delete;
-    ProbeTime& operator=(const ProbeTime&) = delete;
-    std::uint64_t counter() override { return now; }
-    std::uint64_t frequency() override { return 1000; }
-    void sleep(int) override {}
-
-    std::uint64_t now = 1000;
-};
 
 // A camera over the whole surface at eye, pitched down by pitch radians, looking along +z.
 void placeCamera(Camera& camera, const Vec3& eye, float pitch) {
@@ -146,7 +128,7 @@ bool drawTestModel(const ModelProbeRequest& request, std::string& error) {
 }
 
 bool drawMorphDoor(int timeMs, std::string& error) {
-    ProbeTime time;
+    ManualClock time{1000, 1000}; // under the probe's control: one count is one millisecond
     const std::vector<std::uint8_t> bytes = writeGd(makeTestModel());
     MemoryStream stream(bytes.data(), 0, int(bytes.size()));
     const std::unique_ptr<ModelSet> set = readModelSet(stream);
@@ -178,13 +160,8 @@ bool renderModelProbe(const ModelProbeRequest& request, golden::Image& out, std:
         return false;
     }
     Renderer& renderer = *made;
-    bool ok = renderer.beginFrame(nullptr, 0xFF000000, kClearDepth);
-    if (!ok) {
-        error = "cannot begin a frame";
-    }
+    bool ok = beginShownFrame(renderer, 0xFF000000, kClearColor | kClearDepth, error);
     if (ok) {
-        renderer.clearFrame(nullptr, 0xFF000000, kClearColor | kClearDepth);
-        renderer.begin2D();
         if (request.scene == "wipe") {
             ok = drawWipe(renderer, request.factor, error);
         } else if (request.scene == "morph_door") {

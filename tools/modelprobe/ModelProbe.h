@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/probe_support/ProbeRenderer.h"
 
 // What modelprobe draws: a scene name and its parameter.

@@ -36,6 +36,7 @@
 #include "shell/WorldMapView.h"
 #include "tools/panelshot/PanelStage.h"
 #include "tools/probe_support/FrameGrab.h"
+#include "tools/probe_support/GameLights.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"
@@ -69,25 +70,6 @@ public:
     void drawWorld() override { renderWorldMap(camera()); }
     void drawAfterWorld() override {}
     void drawOverlay(Renderer&) override {}
-};
-
-// The scene lights of the game's build step.
-struct SceneLights {
-    SceneLights() {
-        key.red = key.green = key.blue = 0.9f;
-        key.specularFactor = 0.5f;
-        key.setDirection(2.0f, -3.0f, 1.0f);
-        fill.red = 0.1f;
-        fill.green = 0.3f;
-        fill.blue = 0.5f;
-        fill.setDirection(-2.0f, 3.0f, 1.0f);
-        setAmbientLight(0x202020);
-        addLight(&key, 0);
-        addLight(&fill, 0);
-    }
-    ~SceneLights() { clearLightSets(); }
-    DirectionalLight key;
-    DirectionalLight fill;
 };
 
 // A bare stage: nothing attached, no animation running, empty records.
@@ -278,7 +260,8 @@ int main(int argc, char** argv) {
                                          gSkyModels[4], gSkyModels[5], gSkyModels[6]};
         setBackdropModels(gSkyModels[0], backdrops);
         initBackdrop();
-        SceneLights lights;
+        GameLights lights;
+        lights.install();
         GlobeScreen screen;
         buildPanels();
 
@@ -289,6 +272,7 @@ int main(int argc, char** argv) {
             }
         }
         resetStage(stage, scheduler);
+        clearLightSets();
         releaseBackdrop();
         gUiContext = nullptr;
         stopUiRoot();

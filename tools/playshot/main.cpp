@@ -15,7 +15,6 @@
 // front end's build makes the menu panels, the probe makes the results box over its host and fills
 // it where the game asks for it. Exit status 0 when every picture was written.
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +22,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "assets/ui/UiIds.h"
 #include "game/Bat.h"
@@ -39,11 +37,8 @@
 #include "render/GLRenderer.h"
 #include "render/Texture.h"
 #include "scene/Screen.h"
-#include "shell/BuildAfterLoading.h"
 #include "shell/EditorProfile.h"
 #include "shell/Game.h"
-#include "shell/GameHost.h"
-#include "shell/GameParts.h"
 #include "shell/GameResources.h"
 #include "shell/GameSettings.h"
 #include "shell/LevelRecords.h"
@@ -55,8 +50,9 @@
 #include "shell/ScreenFade.h"
 #include "shell/UnlockPanel.h"
 #include "shell/WorldBanks.h"
-#include "tests/golden_support/Golden.h"
-#include "tests/play_support/AutopilotMouse.h"
+#include "tools/autopilot/AutopilotMouse.h"
+#include "tools/golden_support/Golden.h"
+#include "tools/headless_game/HeadlessGame.h"
 #include "ui/UiElement.h"
 #include "ui/UiResources.h"
 
@@ -375,18 +371,7 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     os::setStartDirectory(start);
 
-    GameHost host;
-    host.isAppActive = [] { return true; };
-    host.cursorPosition = cursor;
-    host.warpCursor = [](int, int) {};
-    setGameHost(host);
-    setCursorPositionQuery(cursor);
-    UiRootHooks uiHooks;
-    uiHooks.start = startUiRoot;
-    uiHooks.stop = stopUiRoot;
-    setUiRootHooks(uiHooks);
-    setGameParts(programGameParts());
-    resetGameState();
+    installHeadlessGame(cursor);
 
     bool ok = false;
     GLRenderer renderer(kWidth, kHeight);
@@ -394,16 +379,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<GameApp> app = createGameApp(&renderer);
         startUi(*app);
         Game& game = *app->game;
-        if (game.start()) {
-            // No start-up images in the start folder: straight to waiting for the loader.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-            while (gStartupState != kStartupRunning && !loaderFailed() &&
-                   std::chrono::steady_clock::now() < deadline) {
-                gFrameElapsed = kStepMs;
-                game.update(kStepMs, true);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        }
+        // No start-up images in the start folder: straight to waiting for the loader.
+        if (game.start())
+            stepUntilLoaded(game, kStepMs);
         if (gStartupState == kStartupRunning && gPlayScreen != nullptr) {
             PlayProbe probe(*app, outFolder);
             ok = runScenes(probe) && !probe.failed();
@@ -418,10 +396,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "playshot: no OpenGL renderer\n");
     }
 
-    setGameParts(GameParts{});
-    setGameHost(GameHost{});
-    setCursorPositionQuery(nullptr);
-    setUiRootHooks(UiRootHooks{});
+    uninstallHeadlessGame();
     std::filesystem::remove_all(start, error);
     std::filesystem::remove_all(config, error);
     return ok ? 0 : 1;

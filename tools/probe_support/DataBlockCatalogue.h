@@ -8,9 +8,6 @@
 #include "scene/RefCounted.h"
 #include "scene/RenderMaterial.h"
 
-// The whole file at path; false when it cannot be read or is empty.
-bool readDataFile(const std::string& path, std::vector<std::uint8_t>& bytes);
-
 // The game's block catalogue built from a data folder the way the asset loader builds it: the
 // shape meshes exported from DIR/models/themes.gd, the 54 textures under DIR/block_textures and
 // the shared images DIR/images/env1.png and DIR/images/scrolly_water.png. For the tools that draw

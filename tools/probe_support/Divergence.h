@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 
 // Where a scene drawn through the Direct3D 8 renderer differs from its OpenGL golden by design:
 // the two backends keep the differences their contracts give them (half-pixel placement, quad

@@ -2,6 +2,7 @@
 
 #include "render/D3D8Renderer.h"
 #include "render/GLRenderer.h"
+#include "tools/probe_support/FrameGrab.h"
 
 bool parseProbeBackend(const std::string& text, ProbeBackend& out) {
     if (text == "gl") {
@@ -24,8 +25,7 @@ std::unique_ptr<Renderer> makeProbeRenderer(ProbeBackend backend, os::NativeWind
     if (backend == ProbeBackend::OpenGL) {
         auto renderer = std::make_unique<GLRenderer>(800, 600);
         renderer->setDeviceWindow(window);
-        if (!renderer->init() || !renderer->createDevice()) {
-            error = "cannot create the OpenGL device";
+        if (!startHeadlessRenderer(*renderer, error)) {
             return nullptr;
         }
         return renderer;

@@ -27,7 +27,7 @@
 #include "os/gl/GLContext.h"
 #include "platform/Renderer.h"
 #include "render/Texture.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/modelprobe/ModelProbe.h"
 #include "tools/probe_support/Divergence.h"
 #include "tools/probe_support/FrameGrab.h"

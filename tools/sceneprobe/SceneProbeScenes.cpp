@@ -5,6 +5,7 @@
 
 #include "core/PixelImage.h"
 #include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "platform/Renderer.h"
 #include "render/Texture.h"
 #include "scene/Camera.h"
@@ -14,18 +15,9 @@
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
 #include "scene/VertexBuffer.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/probe_support/FrameGrab.h"
 #include "tools/probe_support/ProbeRenderer.h"
-
-ProbeClock::ProbeClock() {
-    os::setTimeSource(this);
-    initMsClock();
-}
-
-ProbeClock::~ProbeClock() {
-    os::setTimeSource(nullptr);
-}
 
 namespace {
 
@@ -280,7 +272,7 @@ void SceneProbeScenes::drawLitMaterials(Renderer& /*renderer*/) {
 
 bool renderProbeScene(const std::string& name, int steps, golden::Image& out, std::string& error,
                       ProbeBackend backend) {
-    ProbeClock clock;
+    ManualClock clock;
     std::unique_ptr<Renderer> made = makeProbeRenderer(backend, nullptr, error);
     if (!made) {
         return false;
@@ -290,15 +282,11 @@ bool renderProbeScene(const std::string& name, int steps, golden::Image& out, st
     {
         SceneProbeScenes scenes;
         for (int step = 0; step < steps && ok; ++step) {
-            clock.advance(SceneProbeScenes::kStepMs);
-            renderer.endFrame();
-            if (!renderer.beginFrame(nullptr, 0xFF000000, kClearDepth)) {
-                error = "cannot begin a frame";
+            clock.advanceMs(SceneProbeScenes::kStepMs);
+            if (!beginShownFrame(renderer, 0xFF000000, kClearDepth, error)) {
                 ok = false;
                 break;
             }
-            renderer.clearFrame(nullptr, 0xFF000000, kClearDepth);
-            renderer.begin2D();
             if (!scenes.drawScene(name, renderer)) {
                 error = "unknown scene " + name;
                 ok = false;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "os/system/Clock.h"
 #include "scene/RefCounted.h"
 #include "tools/probe_support/ProbeRenderer.h"
 
@@ -20,23 +19,6 @@ class RenderMaterial;
 class Renderer;
 class SceneNode;
 class TexCoordScroller;
-
-// The clock of the probe scenes: a time source whose counter moves only when told, installed
-// for the program's millisecond clock while it lives.
-class ProbeClock final : public os::TimeSource {
-public:
-    // Installs itself and starts the millisecond clock on it.
-    ProbeClock();
-    // Restores the system clock.
-    ~ProbeClock() override;
-    std::uint64_t counter() override { return m_counter; }
-    void sleep(int) override {}
-    // Moves the clock ms milliseconds on.
-    void advance(int ms) { m_counter += std::uint64_t(ms) * 1000u; }
-
-private:
-    std::uint64_t m_counter = 1000000;
-};
 
 // Named 3D test scenes drawn through the scene library (trees, render queue, materials, lights,
 // cameras) for the sceneprobe tool and the golden-image tests. Every scene is the same on every

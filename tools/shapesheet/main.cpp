@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "level/draw/BlockCatalogue.h"
-#include "os/system/Clock.h"
-#include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "platform/Renderer.h"
 #include "render/GLRenderer.h"
 #include "scene/Camera.h"
@@ -24,7 +23,7 @@
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 #include "tools/probe_support/DataBlockCatalogue.h"
 #include "tools/probe_support/FrameGrab.h"
 
@@ -119,18 +118,6 @@ void drawSheet(Sheet& sheet, Renderer& renderer) {
     return2DView();
 }
 
-// The clock stands still, so every run draws the same picture.
-class StillClock final : public os::TimeSource {
-public:
-    StillClock() {
-        os::setTimeSource(this);
-        initMsClock();
-    }
-    ~StillClock() override { os::setTimeSource(nullptr); }
-    std::uint64_t counter() override { return 1000000; }
-    void sleep(int) override {}
-};
-
 int usage() {
     std::fprintf(stderr, "usage: shapesheet [--data DIR] (--out FILE.png | --check GOLDEN.png)\n");
     return 2;
@@ -155,17 +142,17 @@ int main(int argc, char** argv) {
     }
     if (out.empty() == goldenPath.empty())
         return usage();
-    StillClock clock;
+    ManualClock clock; // standing still, so every run draws the same picture
     GLRenderer renderer(kWidth, kHeight);
-    if (!renderer.init() || !renderer.createDevice()) {
-        std::fprintf(stderr, "shapesheet: cannot create the OpenGL device\n");
+    std::string error;
+    if (!startHeadlessRenderer(renderer, error)) {
+        std::fprintf(stderr, "shapesheet: %s\n", error.c_str());
         return 1;
     }
     bool ok = true;
     golden::Image image;
     {
         Sheet sheet;
-        std::string error;
         if (!sheet.blocks.load(dataDir, "shapesheet", error)) {
             std::fprintf(stderr, "shapesheet: %s\n", error.c_str());
             ok = false;
@@ -181,14 +168,11 @@ int main(int argc, char** argv) {
             sheet.fill.blue = 0.45f;
             sheet.fill.setDirection(-0.6f, -0.3f, 0.2f);
             for (int frame = 0; frame < 2 && ok; ++frame) {
-                renderer.endFrame();
-                if (!renderer.beginFrame(nullptr, kBackground, kClearDepth)) {
-                    std::fprintf(stderr, "shapesheet: cannot begin a frame\n");
+                if (!beginShownFrame(renderer, kBackground, kClearDepth, error)) {
+                    std::fprintf(stderr, "shapesheet: %s\n", error.c_str());
                     ok = false;
                     break;
                 }
-                renderer.clearFrame(nullptr, kBackground, kClearDepth);
-                renderer.begin2D();
                 drawSheet(sheet, renderer);
             }
             if (ok && !grabShownFrame(renderer, kBackground, image, error)) {

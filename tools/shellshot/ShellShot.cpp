@@ -1,8 +1,6 @@
 #include "tools/shellshot/ShellShot.h"
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -20,7 +18,9 @@
 #include "shell/PopupList.h"
 #include "shell/Tooltip.h"
 #include "shell/WorldMapView.h"
+#include "tools/probe_support/DataFiles.h"
 #include "tools/probe_support/FrameGrab.h"
+#include "tools/probe_support/GameLights.h"
 #include "ui/BitmapFont.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
@@ -34,15 +34,6 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kStepMs = 16;
 constexpr ColorRGBA kClear = 0xFF000000u;
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !bytes.empty();
-}
 
 // The screens' side of the message box: the three buttons' commands become answers.
 struct ProbeScreen {
@@ -59,7 +50,7 @@ public:
     Probe(GLRenderer& glRenderer, const std::string& dataDir, std::string& error)
         : m_renderer(glRenderer) {
         std::vector<std::uint8_t> bytes;
-        if (!readFile(dataDir + "/ui/ui.uie", bytes)) {
+        if (!readDataFile(dataDir + "/ui/ui.uie", bytes)) {
             error = dataDir + "/ui/ui.uie is missing";
             return;
         }
@@ -69,7 +60,7 @@ public:
             error = "ui/ui.uie does not read";
             return;
         }
-        if (!readFile(dataDir + "/models/themes.gd", bytes)) {
+        if (!readDataFile(dataDir + "/models/themes.gd", bytes)) {
             error = dataDir + "/models/themes.gd is missing";
             return;
         }
@@ -101,16 +92,7 @@ public:
         initBackdrop();
 
         // The build's scene and fill lights at full detail.
-        m_key.red = m_key.green = m_key.blue = 0.9f;
-        m_key.specularFactor = 0.5f;
-        m_key.setDirection(2.0f, -3.0f, 1.0f);
-        m_fill.red = 0.1f;
-        m_fill.green = 0.3f;
-        m_fill.blue = 0.5f;
-        m_fill.setDirection(-2.0f, 3.0f, 1.0f);
-        setAmbientLight(0x202020);
-        addLight(&m_key, 0);
-        addLight(&m_fill, 0);
+        m_lights.install();
 
         // The message box's buttons are option items of a group on the box, as the build makes
         // them.
@@ -166,15 +148,9 @@ public:
     bool shoot(const std::string& path, const std::function<void()>& overlay, std::string& error) {
         // Two passes: the first uploads every texture the frame shows.
         for (int pass = 0; pass < 2; ++pass) {
-            if (pass > 0) {
-                m_renderer.endFrame();
-            }
-            if (!m_renderer.beginFrame(nullptr, kClear, kClearColor | kClearDepth)) {
-                error = "cannot begin a frame";
+            if (!beginShownFrame(m_renderer, kClear, kClearColor | kClearDepth, error)) {
                 return false;
             }
-            m_renderer.clearFrame(nullptr, kClear, kClearColor | kClearDepth);
-            m_renderer.begin2D();
             resetDrawState(ClipRect{});
             begin3DView(nullptr, 0, 0);
             pushCamera(m_camera.get());
@@ -209,8 +185,7 @@ private:
     UiContext m_context;
     UiAnimationScheduler m_scheduler{&m_context};
     ProbeScreen m_screen;
-    DirectionalLight m_key;
-    DirectionalLight m_fill;
+    GameLights m_lights;
     Ref<Camera> m_camera;
     bool m_ready = false;
 };
@@ -273,8 +248,7 @@ bool shootAll(Probe& probe, const std::string& out, std::string& error) {
 
 bool renderShellShots(const std::string& dataDir, const std::string& outDir, std::string& error) {
     GLRenderer renderer(kWidth, kHeight);
-    if (!renderer.init() || !renderer.createDevice()) {
-        error = "cannot create the OpenGL device";
+    if (!startHeadlessRenderer(renderer, error)) {
         return false;
     }
     bool ok = false;

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -69,7 +68,10 @@ int main(int argc, char** argv) {
         return usage();
     }
     const std::string outDir = argv[1];
-    mkdir(outDir.c_str(), 0755);
+    if (!os::makeDirectories(outDir)) {
+        std::fprintf(stderr, "songc: cannot make the folder %s\n", outDir.c_str());
+        return 1;
+    }
     for (int i = 2; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
         if (!in) {

@@ -3,8 +3,8 @@
 #include "editor/LibraryFile.h"
 #include "level/BlockIds.h"
 #include "level/LevelElement.h"
+#include "level/LevelSetText.h"
 
-#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,20 +15,6 @@ int usage(std::FILE* err) {
     std::fprintf(err, "usage: twltool dump FILE.twl\n"
                       "       twltool roundtrip DIR\n");
     return 2;
-}
-
-std::string number(float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    return std::string(buffer, result.ptr);
-}
-
-std::string vec3(const Vec3& v) { return number(v.x) + "," + number(v.y) + "," + number(v.z); }
-
-std::string hex(std::uint32_t value, int digits) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof(buffer), "%0*X", digits, value);
-    return buffer;
 }
 
 std::string quoted(std::u16string_view text) {
@@ -50,13 +36,13 @@ std::string quoted(std::u16string_view text) {
 
 // Fields every element and group line shows when they differ from a fresh element's.
 std::string commonFields(const LevelElement& e) {
-    std::string out = " at=" + vec3(e.position) + " extent=" + vec3(e.extent);
+    std::string out = " at=" + textVec3(e.position) + " extent=" + textVec3(e.extent);
     if (e.heading != 0.0f)
-        out += " heading=" + number(e.heading);
+        out += " heading=" + textNumber(e.heading);
     if (e.rowBase != 0.0f)
-        out += " rowbase=" + number(e.rowBase);
+        out += " rowbase=" + textNumber(e.rowBase);
     if (e.tint != kElementNoTint)
-        out += " tint=" + hex(e.tint, 8);
+        out += " tint=" + textHex(e.tint, 8);
     if (e.link)
         out += " link=" + std::to_string(e.link);
     if (e.flags)
@@ -75,14 +61,14 @@ void dumpTree(std::string& out, const LevelElement& e, int depth) {
         return;
     }
     const std::string typeText =
-        e.type >= 0x1000 ? "0x" + hex(e.type, 4) : std::to_string(e.type);
+        e.type >= 0x1000 ? "0x" + textHex(e.type, 4) : std::to_string(e.type);
     out += "block id=" + std::to_string(e.id) + " type=" + typeText +
            " material=" + std::to_string(e.material);
     const std::string_view materialName = blockCatalogueIds().materialName(e.material);
     if (!materialName.empty())
         out += " \"" + std::string(materialName) + "\"";
     out += " n=" + std::to_string(e.nx) + "x" + std::to_string(e.ny) + "x" + std::to_string(e.nz);
-    out += " size=" + vec3(e.brickSize) + commonFields(e) + "\n";
+    out += " size=" + textVec3(e.brickSize) + commonFields(e) + "\n";
 }
 
 bool readFile(const std::string& path, std::vector<std::uint8_t>& out) {

@@ -500,8 +500,10 @@ void Compiler::placeLine(Args& args, const Placement& where) {
                 inner.heading = normalHeading(-inner.heading);
                 inner.mirror = !inner.mirror;
             }
-            inner.prefix = base + (count > 1 ? "_" + std::to_string(i) : "") +
-                           (copy == 1 ? "_m" : "") + ".";
+            inner.prefix = base;
+            if (count > 1)
+                inner.prefix.append("_").append(std::to_string(i));
+            inner.prefix.append(copy == 1 ? "_m." : ".");
             inner.locals = &piece.locals;
             inner.depth = where.depth + 1;
             inner.trace = " (in piece \"" + name + "\" placed at " + args.line().file + ":" +

@@ -19,6 +19,26 @@ std::int16_t defaultHeading(const std::vector<PointRecord>& points, std::size_t 
     return std::int16_t(h);
 }
 
+// Whether the level's bytes fit the largest body a level may have in a set file.
+bool fitsLevelBody(const Level& level) {
+    std::vector<std::uint8_t> buffer(std::size_t(kMaxLevelBody) + 8);
+    MemoryStream stream(buffer.data(), 0, int(buffer.size()), true);
+    stream.useBigEndian();
+    try {
+        level.write(stream);
+    } catch (const IOException&) {
+        return false;
+    }
+    return true;
+}
+
+// The label a source gives the n-th hut or group when it names none: "h3", "g2".
+std::string numberedLabel(char kind, int n) {
+    std::string label(1, kind);
+    label += std::to_string(n);
+    return label;
+}
+
 bool Compiler::buildLevel(LevelRecord& record, Level& level) {
     const std::size_t errorsBefore = m_errors.size();
     level.setName(record.wideName.c_str());
@@ -57,7 +77,7 @@ bool Compiler::buildLevel(LevelRecord& record, Level& level) {
     for (const PathRecord& p : record.paths)
         if (p.hut) {
             ++hutNumber;
-            hutNumbers["h" + std::to_string(hutNumber)] = hutNumber;
+            hutNumbers[numberedLabel('h', hutNumber)] = hutNumber;
             if (!p.label.empty())
                 hutNumbers[p.label] = hutNumber;
         }
@@ -94,10 +114,18 @@ bool Compiler::buildLevel(LevelRecord& record, Level& level) {
     int groupNumber = 0;
     for (GroupRecord& g : record.groups) {
         ++groupNumber;
-        groupsByLabel["g" + std::to_string(groupNumber)] = g.group.get();
+        groupsByLabel[numberedLabel('g', groupNumber)] = g.group.get();
         if (!g.label.empty())
             groupsByLabel[g.label] = g.group.get();
     }
+    // What a member or carried label names: a block, else a group; null for neither.
+    const auto labelled = [&](const std::string& label) -> LevelElement* {
+        if (const auto e = byLabel.find(label); e != byLabel.end())
+            return e->second;
+        if (const auto g = groupsByLabel.find(label); g != groupsByLabel.end())
+            return g->second;
+        return nullptr;
+    };
     std::uint32_t nextGroupId = nextId;
     for (GroupRecord& g : record.groups)
         if (g.explicitId)
@@ -107,13 +135,7 @@ bool Compiler::buildLevel(LevelRecord& record, Level& level) {
             g.group->id = nextGroupId++;
         ElementGroup* group = g.group.get();
         for (const std::string& m : g.members) {
-            LevelElement* member = nullptr;
-            const auto e = byLabel.find(m);
-            const auto sub = groupsByLabel.find(m);
-            if (e != byLabel.end())
-                member = e->second;
-            else if (sub != groupsByLabel.end())
-                member = sub->second;
+            LevelElement* const member = labelled(m);
             if (!member) {
                 error(g.where, "member " + m + " names no block or group");
                 continue;
@@ -207,13 +229,7 @@ bool Compiler::buildLevel(LevelRecord& record, Level& level) {
             car->position = c.position;
             car->direction = c.direction;
             for (const std::string& label : c.carries) {
-                LevelElement* carried = nullptr;
-                const auto e = byLabel.find(label);
-                const auto g = groupsByLabel.find(label);
-                if (e != byLabel.end())
-                    carried = e->second;
-                else if (g != groupsByLabel.end())
-                    carried = g->second;
+                LevelElement* const carried = labelled(label);
                 if (!carried)
                     error(c.where, "carries=" + label + " names no block or group");
                 else if (car->carries(carried))
@@ -305,14 +321,8 @@ void Compiler::finishSet() {
             level->preview.pixels = std::make_unique<std::uint32_t[]>(
                 std::size_t(kPreviewSizeWidth) * std::size_t(kPreviewSizeHeight));
         }
-        std::vector<std::uint8_t> buffer(std::size_t(kMaxLevelBody) + 8);
-        MemoryStream stream(buffer.data(), 0, int(buffer.size()), true);
-        stream.useBigEndian();
-        try {
-            level->write(stream);
-        } catch (const IOException&) {
+        if (!fitsLevelBody(*level))
             error(m_slots[slot], "the level does not fit the 65535 bytes a level may take");
-        }
     }
     if (m_options.bank != -2)
         checkRules();
@@ -328,15 +338,9 @@ void Compiler::finishSet() {
             continue;
         }
         // The drawn picture may compress less well than the stand-in: measure again.
-        std::vector<std::uint8_t> buffer(std::size_t(kMaxLevelBody) + 8);
-        MemoryStream stream(buffer.data(), 0, int(buffer.size()), true);
-        stream.useBigEndian();
-        try {
-            level->write(stream);
-        } catch (const IOException&) {
+        if (!fitsLevelBody(*level))
             error(m_slots[slot], "with its preview the level does not fit the 65535 bytes a "
                                  "level may take");
-        }
     }
 }
 

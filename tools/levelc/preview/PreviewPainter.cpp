@@ -10,8 +10,7 @@
 #include "level/draw/BlockCatalogue.h"
 #include "level/draw/ElementDrawing.h"
 #include "level/draw/HutDrawing.h"
-#include "os/system/Clock.h"
-#include "platform/GameLoop.h"
+#include "platform/ManualClock.h"
 #include "platform/Renderer.h"
 #include "render/GLRenderer.h"
 #include "render/Texture.h"
@@ -21,11 +20,12 @@
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
+#include "tools/probe_support/DataFiles.h"
+#include "tools/probe_support/FrameGrab.h"
+#include "tools/probe_support/GameLights.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -50,39 +50,6 @@ constexpr ColorRGBA kPlainGround[kThemeCount] = {
     0xFF4A6A34u, 0xFF606878u, 0xFF5A6070u, 0xFF3A3048u, 0xFF5A3A60u,
     0xFFB89A68u, 0xFFC8A870u, 0xFFD8DCE4u, 0xFF6A8A5Au, 0xFF3A7AA0u,
 };
-
-// The clock stands still, so objects that turn with it are drawn the same on every run.
-class StillClock final : public os::TimeSource {
-public:
-    StillClock() {
-        os::setTimeSource(this);
-        initMsClock();
-    }
-    ~StillClock() override { os::setTimeSource(nullptr); }
-    std::uint64_t counter() override { return 1000000; }
-    void sleep(int) override {}
-};
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !bytes.empty();
-}
-
-Ref<ModelTexture> loadTexture(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return {};
-    PixelImage image;
-    const bool read = image.loadPngFile(file);
-    std::fclose(file);
-    Ref<ModelTexture> texture(new ModelTexture);
-    if (!read || !texture->setImage(image))
-        return {};
-    return texture;
-}
 
 std::string dataPath(const std::string& dataDir, const char* name) {
     std::string path = dataDir + "/" + name;
@@ -112,7 +79,7 @@ void saveFrame(Renderer& renderer, const std::string& path) {
 
 struct LevelPreviewPainter::State {
     std::string dataDir;
-    StillClock clock;
+    ManualClock clock; // standing still: what turns with it is drawn the same on every run
     GLRenderer renderer{kFrameWidth, kFrameHeight};
     bool device = false;
     Model themes;
@@ -123,8 +90,7 @@ struct LevelPreviewPainter::State {
     Ref<ModelTexture> slats;
     BlockCatalogue catalogue;
     Ref<Camera> camera;
-    DirectionalLight scene;
-    DirectionalLight fill;
+    GameLights lights;
     SceneNode* grounds[kThemeCount] = {};
     std::string framePrefix;
     int painted = 0;
@@ -147,36 +113,26 @@ struct LevelPreviewPainter::State {
 };
 
 bool LevelPreviewPainter::State::load(std::string& error) {
-    if (!renderer.init() || !renderer.createDevice()) {
-        error = "cannot create the OpenGL device";
+    if (!startHeadlessRenderer(renderer, error)) {
         return false;
     }
     device = true;
-    std::vector<std::uint8_t> bytes;
-    const std::string themesPath = dataPath(dataDir, "models/themes.gd");
-    if (!readFile(themesPath, bytes)) {
-        error = themesPath + " is missing";
+    if (!readDataModel(dataPath(dataDir, "models/themes.gd"), themes, error))
         return false;
-    }
-    MemoryStream stream(bytes.data(), 0, int(bytes.size()));
-    if (!themes.read(stream)) {
-        error = themesPath + " does not read";
-        return false;
-    }
     BlockCatalogueAssets assets;
     assets.shapeMesh = [this](std::uint16_t id) { return themes.findExport(id, false); };
     for (const char* name : blockTextureNames()) {
         const std::string path = dataDir + "/block_textures/" + name + ".png";
-        blockTextures.push_back(loadTexture(path));
+        blockTextures.push_back(loadDataTexture(path, nullptr));
         if (!blockTextures.back()) {
             error = path + " is missing or does not load";
             return false;
         }
         assets.blockTextures.push_back(blockTextures.back().get());
     }
-    env1 = loadTexture(dataPath(dataDir, "images/env1.png"));
-    water = loadTexture(dataPath(dataDir, "images/scrolly_water.png"));
-    slats = loadTexture(dataPath(dataDir, "images/slats.png"));
+    env1 = loadDataTexture(dataPath(dataDir, "images/env1.png"), nullptr);
+    water = loadDataTexture(dataPath(dataDir, "images/scrolly_water.png"), nullptr);
+    slats = loadDataTexture(dataPath(dataDir, "images/slats.png"), nullptr);
     assets.env1 = env1.get();
     assets.scrollyWater = water.get();
     if (!catalogue.build(assets, error))
@@ -194,7 +150,8 @@ bool LevelPreviewPainter::State::load(std::string& error) {
         grounds[theme] = themes.findExport(kThemeGroundExports[theme], false);
 
     const std::string batPath = dataPath(dataDir, "models/bat.gd");
-    if (readFile(batPath, bytes)) {
+    std::vector<std::uint8_t> bytes;
+    if (readDataFile(batPath, bytes)) {
         MemoryStream bat(bytes.data(), 0, int(bytes.size()));
         batModels = readModelSet(bat);
     }
@@ -218,24 +175,12 @@ bool LevelPreviewPainter::State::load(std::string& error) {
     setCameraPreset(kPreviewCameraPreset, true);
     gPlayCamera.followingPath = false;
     placePlayCamera(*camera, CameraStep{});
-
-    // The game's two scene lights.
-    scene.red = scene.green = scene.blue = 0.9f;
-    scene.specularFactor = 0.5f;
-    scene.setDirection(2.0f, -3.0f, 1.0f);
-    fill.red = 0.1f;
-    fill.green = 0.3f;
-    fill.blue = 0.5f;
-    fill.setDirection(-2.0f, 3.0f, 1.0f);
     return true;
 }
 
 void LevelPreviewPainter::State::drawScene(const Level& level, Renderer& r) {
     resetDrawState(ClipRect{});
-    clearLightSets();
-    setAmbientLight(0xFF202020u);
-    addLight(&scene, 0);
-    addLight(&fill, 0);
+    lights.install();
     begin3DView(nullptr, kClearColour, kClearColor | kClearDepth);
     pushCamera(camera.get());
     setBackdropMode(int(level.backdrop));
@@ -278,7 +223,7 @@ bool LevelPreviewPainter::paint(Level& level, std::string& error) {
     // The huts as play builds them: tracks, door instances, doors open where nothing locks them.
     std::unique_ptr<Level> view = level.clone();
     const std::string hutTexture = dataPath(s.dataDir, themeHutTexture(level.theme));
-    Ref<ModelTexture> texture = loadTexture(hutTexture);
+    Ref<ModelTexture> texture = loadDataTexture(hutTexture, nullptr);
     if (texture)
         setHutModelTexture(texture.get());
     for (Hut* hut = view->huts; hut; hut = hut->next)
@@ -296,13 +241,8 @@ bool LevelPreviewPainter::paint(Level& level, std::string& error) {
     grab->setImage(blank);
     // Two frames, so that every texture is uploaded before the one that is grabbed.
     for (int frame = 0; frame < 2; ++frame) {
-        s.renderer.endFrame();
-        if (!s.renderer.beginFrame(nullptr, kClearColour, kClearDepth)) {
-            error = "cannot begin a frame";
+        if (!beginShownFrame(s.renderer, kClearColour, kClearDepth, error))
             return false;
-        }
-        s.renderer.clearFrame(nullptr, kClearColour, kClearDepth);
-        s.renderer.begin2D();
         s.drawScene(*view, s.renderer);
     }
     s.renderer.endFrame();

@@ -1,4 +1,4 @@
-#include "tests/golden_support/Golden.h"
+#include "tools/golden_support/Golden.h"
 
 #include <algorithm>
 #include <cstdio>

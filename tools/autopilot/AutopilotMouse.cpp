@@ -1,4 +1,4 @@
-#include "tests/play_support/AutopilotMouse.h"
+#include "tools/autopilot/AutopilotMouse.h"
 
 #include "game/PlayScreen.h"
 
