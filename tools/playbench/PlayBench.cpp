@@ -19,10 +19,10 @@
 #include "shell/GameParts.h"
 #include "shell/GameResources.h"
 #include "shell/LoaderTask.h"
-#include "tests/golden_support/Golden.h"
 #include "tools/benchfixture/BusyLevel.h"
 #include "tools/benchfixture/data/BusyCatalogue.h"
 #include "tools/common/RunSpread.h"
+#include "tools/golden_support/Golden.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"
 
