@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "assets/ui/UiIds.h"
@@ -112,6 +113,30 @@ struct GroupSpec {
     bool clickToSelect = false;
     bool colourLook = false;
 };
+
+// What the widgets ask of the game: its click sound, the effects volume while its slider moves,
+// whether steering holds the mouse, and its number format.
+void playWidgetClick() {
+    playSound(gSfxClick, false, 1.0f, 1.0f);
+}
+void setWidgetSfxVolume(int volume) {
+    soundPort().setSfxVolume(volume);
+}
+bool gameHoldsMouse() {
+    return gMouseLook;
+}
+void formatWidgetNumber(char16_t* out, int value) {
+    formatThousands(std::span<char16_t>(out, kUiNumberTextSize), value);
+}
+
+void installWidgetHooks() {
+    UiWidgetHooks hooks;
+    hooks.playClick = playWidgetClick;
+    hooks.setSfxVolume = setWidgetSfxVolume;
+    hooks.gameHoldsMouse = gameHoldsMouse;
+    hooks.formatThousands = formatWidgetNumber;
+    setUiWidgetHooks(hooks);
+}
 
 UiOptionGroup* makeGroup(const GroupSpec& spec) {
     UiElement* const parent = uiElement(spec.group);
@@ -342,6 +367,7 @@ void buildMenus() {
     if (gUiResources == nullptr) {
         return;
     }
+    installWidgetHooks();
     // The level grid of the level-set menu, with its two labels.
     gLevelGridPanel = panelOn<LevelGridPanel>(el::kLevelGridHost);
     UiElement* const setTitle = uiElement(el::kLevelSetTitle);
@@ -477,4 +503,5 @@ void releaseMenus() {
     gProfileRowsGroup = nullptr;
     gProfileNameEntry = nullptr;
     setProfilePanelHooks(ProfilePanelHooks{});
+    setUiWidgetHooks(UiWidgetHooks{});
 }

@@ -30,10 +30,10 @@ constexpr int kUiThousandsSeparatorText = uiid::text::kThousandsSeparator;
 // A slider whose parent has this name id sets the effects volume as it moves.
 constexpr int kUiSfxVolumeSliderParent = uiid::element::kEffectsVolumeRow;
 
-// What the widgets need from the layers above them (sound, the game). Nothing in the program
-// installs them, so there every hook is null; tests install their own. A null hook means no
-// sound, no volume change, the game never holds the mouse, numbers formatted by
-// formatUiThousands.
+// What the widgets need from the layers above them (sound, the game). The menus' build installs
+// the game's (shell/BuildAfterLoading_menus.cpp) and takes them away with the menus; tests
+// install their own. A null hook means no sound, no volume change, the game never holds the
+// mouse, numbers formatted by formatUiThousands.
 struct UiWidgetHooks {
     void (*playClick)() = nullptr;              // the click sound
     void (*setSfxVolume)(int volume) = nullptr; // effects volume 0..255, applied at once

@@ -1,3 +1,4 @@
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -11,15 +12,19 @@
 #include "shell/EditorEntry.h"
 #include "shell/EditorProfile.h"
 #include "shell/FrontEndScreen.h"
+#include "shell/Game.h"
 #include "shell/GameHost.h"
+#include "shell/GameResources.h"
 #include "shell/GameSettings.h"
 #include "shell/HelpPanel.h"
 #include "shell/LevelGridPanel.h"
+#include "shell/MenuHelpers.h"
 #include "shell/NameCharacters.h"
 #include "shell/PlayStats.h"
 #include "shell/Profile.h"
 #include "shell/ProfileList.h"
 #include "shell/ProfilePanel.h"
+#include "sound/SoundSample.h"
 #include "tests/frontend/FrontEndFixture.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
@@ -509,6 +514,45 @@ void settle() {
 bool attached(int tree) {
     const UiElement* const t = gUiResources->trees.get(tree);
     return t != nullptr && t->parent() != nullptr;
+}
+
+// The menus' build gives the widgets what they ask of the game: a press on the effects-volume
+// slider sets that volume at once and plays the click sound; while steering holds the mouse the
+// option groups leave it alone; numbers take the game's separator.
+TEST_F(MenusTest, TheWidgetsReachTheGamesSoundMouseAndNumbers) {
+    const SoundSample click(std::vector<std::int16_t>(64, 0));
+    SoundSample* const savedClick = gSfxClick;
+    gSfxClick = const_cast<SoundSample*>(&click);
+    ASSERT_TRUE(build());
+    ASSERT_NE(gEffectsVolumeSlider, nullptr);
+
+    gEffectsVolumeSlider->value = 90;
+    gEffectsVolumeSlider->update(0);
+    gInput->mouseX = int(gEffectsVolumeSlider->absX + 2.0f);
+    gInput->mouseY = int(gEffectsVolumeSlider->absY + gEffectsVolumeSlider->h * 0.5f);
+    gInput->pressed |= kButtonLeft;
+    sounds.played.clear();
+    gEffectsVolumeSlider->update(16);
+    EXPECT_EQ(sounds.sfxVolumes, std::vector<int>{90});
+    EXPECT_EQ(sounds.played, std::vector<const SoundSample*>{&click});
+    releaseUiMouse();
+
+    ASSERT_NE(uiWidgetHooks().gameHoldsMouse, nullptr);
+    gMouseLook = true;
+    EXPECT_TRUE(uiWidgetHooks().gameHoldsMouse());
+    gMouseLook = false;
+    EXPECT_FALSE(uiWidgetHooks().gameHoldsMouse());
+
+    ASSERT_NE(uiWidgetHooks().formatThousands, nullptr);
+    char16_t text[kUiNumberTextSize] = {};
+    uiWidgetHooks().formatThousands(text, 1234567);
+    std::array<char16_t, kThousandsTextSize> expected{};
+    formatThousands(expected, 1234567);
+    EXPECT_EQ(std::u16string(text), std::u16string(expected.data()));
+
+    releaseMenus();
+    EXPECT_EQ(uiWidgetHooks().playClick, nullptr) << "the hooks go with the menus";
+    gSfxClick = savedClick;
 }
 
 // The profile page's How to play: the page makes room for the help pages, which open on their

@@ -4,8 +4,9 @@
 
 #include "shell/GameSound.h"
 
-// A sound port in an active window that records the samples started, in order, and does nothing
-// else: songs never play, volumes stay 0. Install it with setSoundPort for the test's lifetime.
+// A sound port in an active window that records the samples started and the effects volumes set,
+// in order, and does nothing else: songs never play, the volumes it answers stay 0. Install it with
+// setSoundPort for the test's lifetime.
 class RecordingSoundPort : public SoundPort {
 public:
     bool exists() const override { return true; }
@@ -20,7 +21,7 @@ public:
     void setMusicVolume(int) override {}
     int musicBase() const override { return 0; }
     void scaleMusicVolume(float) override {}
-    void setSfxVolume(int) override {}
+    void setSfxVolume(int volume) override { sfxVolumes.push_back(volume); }
     int sfxBase() const override { return 0; }
     void applyVolumes() override {}
     void fadeSfxVolume(float) override {}
@@ -34,4 +35,5 @@ public:
     bool midi = false; // what midiAvailable answers
     bool wave = true;  // what waveAvailable answers
     std::vector<const SoundSample*> played;
+    std::vector<int> sfxVolumes; // every effects volume set, in order
 };
