@@ -32,11 +32,22 @@ install_packages() {
 
 jobs=$(nproc)
 
-configure_and_build() {   # dir, extra cmake args...
+configure() {   # dir, extra cmake args...
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@"
-    cmake --build "$dir" -j "$jobs"
 }
+
+configure_and_build() {   # dir, extra cmake args...
+    configure "$@"
+    cmake --build "$1" -j "$jobs"
+}
+
+# What the ThreadSanitizer run executes: the test programs of its labels, the tools of the
+# render probes and the built data the loader's tests read. Building only these keeps CI short.
+TSAN_TARGETS=(
+    platform_tests sound_tests render_tests render_present_tests d3dlayer_tests loader_tests
+    wav_replay midi_replay renderprobe imgcmp data
+)
 
 run_tests() {   # dir
     # GL draws through Mesa's software rasteriser; window tests need an X server (each test sets its
@@ -72,7 +83,8 @@ case "${1:-play}" in
         # thread and the texture list (the loader makes textures while the main thread walks
         # them) are where threads meet.
         install_packages
-        configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread
+        configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread
+        cmake --build build-tsan -j "$jobs" --target "${TSAN_TARGETS[@]}"
         TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" ctest --test-dir build-tsan -L '^(platform|sound|loader|render|d3dlayer)$' \
             --output-on-failure -j "$jobs" --timeout 600
         ;;
