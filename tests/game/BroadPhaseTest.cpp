@@ -10,8 +10,8 @@
 #include "game/EffectDrawing.h"
 #include "game/PlayField.h"
 #include "game/PowerUp.h"
-#include "tests/play_support/HeadlessPlay.h"
-#include "tests/play_support/TestBlockCatalogue.h"
+#include "tools/play_harness/HeadlessPlay.h"
+#include "tools/play_harness/TestBlockCatalogue.h"
 #include "tools/benchfixture/BusyDigest.h"
 #include "tools/benchfixture/BusyLevel.h"
 

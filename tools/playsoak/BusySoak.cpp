@@ -5,7 +5,7 @@
 #include "game/PlayField.h"
 #include "game/PowerUp.h"
 #include "render/GLRenderer.h"
-#include "tests/play_support/HeadlessPlay.h"
+#include "tools/play_harness/HeadlessPlay.h"
 #include "tools/benchfixture/BusyDigest.h"
 #include "tools/benchfixture/BusyLevel.h"
 #include "tools/benchfixture/data/BusyCatalogue.h"

@@ -5,7 +5,7 @@
 #include "game/EffectDrawing.h"
 #include "game/PlayField.h"
 #include "game/PowerUp.h"
-#include "tests/play_support/HeadlessPlay.h"
+#include "tools/play_harness/HeadlessPlay.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "game/PlayScreen.h"
 #include "game/PlayScreenHost.h"
 #include "game/PlayState.h"
-#include "tests/play_support/PlayHarness.h"
+#include "tools/play_harness/PlayHarness.h"
 
 #include <cstdint>
 #include <memory>
