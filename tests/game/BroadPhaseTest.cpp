@@ -45,11 +45,7 @@ struct PlayRun {
 PlayRun play(const PlayCase& c, bool broadPhase) {
     GamePlayEffects effects;
     HeadlessPlay play;
-    PlaySeams seams = play.harness.seams.seams();
-    seams.shell = &play.screen->shellSeam();
-    seams.powerUps = &gamePowerUps();
-    seams.effects = &effects;
-    setPlaySeams(seams);
+    play.useEffects(effects);
     PlayField& field = *play.harness.field;
     field.useBroadPhase = broadPhase;
     c.build(play);

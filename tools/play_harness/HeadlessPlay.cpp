@@ -68,6 +68,12 @@ HeadlessPlay::HeadlessPlay() : host(harness.seams) {
     harness.seams.livesValue = 4;
 }
 
+void HeadlessPlay::useEffects(PlayEffects& effects) {
+    PlaySeams seams = playSeams();
+    seams.effects = &effects;
+    setPlaySeams(seams);
+}
+
 HeadlessPlay::~HeadlessPlay() {
     screen->deactivate(0);
     harness.field->clear();
