@@ -4,8 +4,7 @@
 #include "editor/UndoHistory.h"
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
-#include "render/D3D8Renderer.h"
-#include "render/GLRenderer.h"
+#include "render/ProgramRenderers.h"
 #include "shell/BuildAfterLoading.h"
 #include "shell/Game.h"
 #include "shell/GameParts.h"
@@ -15,26 +14,8 @@ namespace {
 
 // The program's parts for the application main: the two renderers, the game's application
 // object and its loader's outcome.
-class ProgramFactories final : public ShellFactories {
+class ProgramFactories final : public ProgramRenderers {
 public:
-    std::unique_ptr<Renderer> createD3D8Renderer(int width, int height) override {
-        return std::make_unique<D3D8Renderer>(static_cast<std::uint32_t>(width),
-                                              static_cast<std::uint32_t>(height));
-    }
-    std::unique_ptr<Renderer> createGLRenderer(int width, int height) override {
-        return std::make_unique<GLRenderer>(static_cast<std::uint32_t>(width),
-                                            static_cast<std::uint32_t>(height));
-    }
-    void setDeviceWindow(Renderer& renderer, os::NativeWindow* window) override {
-        if (renderer.kind() == kRendererKindOpenGL) {
-            static_cast<GLRenderer&>(renderer).setDeviceWindow(window);
-        } else if (renderer.kind() == kRendererKindD3D8) {
-            auto& d3d = static_cast<D3D8Renderer&>(renderer);
-            d3d.setDeviceWindow(window);
-            d3d.setFullScreen(gFullScreen);
-        }
-    }
-    int direct3DDetailLevel() override { return gD3DCapabilityLevel; }
     std::unique_ptr<GameLoop> createGameApp(Renderer& renderer) override {
         return ::createGameApp(&renderer);
     }

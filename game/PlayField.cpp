@@ -158,7 +158,8 @@ RailCarRunner* PlayField::findRailCarRunner(const Rail* rail, const RailCar* car
 
 void PlayField::update(float dt) {
     assert(broadPhaseHolds());
-    // 1. Rail cars; a runner left with no block goes.
+    // Rail cars move first, so the blocks they carry stand where this step's balls will meet
+    // them. A runner whose blocks have all been broken is released and dropped.
     for (std::size_t i = 0; i < railCarRunners.size();) {
         RailCarRunner& runner = *railCarRunners[i];
         runner.update(dt);
@@ -185,14 +186,18 @@ void PlayField::update(float dt) {
         }
         ball = following;
     }
-    // 4. Falling and settling; the speeds the next sweeps will see.
+    // Blocks fall and settle after the balls, which may have broken what they stood on. The
+    // fastest block speed found here bounds how far the next step's ball sweeps reach for a
+    // moving block, so it is taken over every block after the last move.
     float fastest = 0.0f;
     for (BlockBody* block = blocks.head; block; block = block->next) {
         settleBlock(*block, dt);
         fastest = std::max(fastest, vec3Dot(block->velocity, block->velocity));
     }
     m_blockSpeedBound = std::sqrt(fastest);
-    // 5. Dying blocks.
+    // Broken blocks are off the collision list and only shrink away, so their timers run after
+    // the balls; one broken this step already takes its first tick. A block whose timer runs
+    // out is deleted.
     for (BlockBody* block = dyingBlocks.head; block;) {
         BlockBody* const following = block->next;
         if (!block->tickDying(dt)) {

@@ -3,7 +3,7 @@
 #include "editor/EditorParts.h"
 #include "editor/EditorScreen.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
 

@@ -10,7 +10,7 @@
 #include "level/Level.h"
 #include "level/LevelSet.h"
 #include "tests/editor_shot/ShotScripts.h"
-#include "tests/play_support/HeadlessPlay.h"
+#include "tools/play_harness/HeadlessPlay.h"
 #include "tools/editorshot/shot/EditorShot.h"
 
 #include <gtest/gtest.h>

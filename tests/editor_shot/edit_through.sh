@@ -23,57 +23,11 @@ if [ "${TW_EDIT_THROUGH_UNDER_X:-}" != 1 ]; then
     mkdir -p "$out"
     TW_EDIT_THROUGH_UNDER_X=1 exec xvfb-run -a -s "-screen 0 800x600x24" sh "$0" "$@"
 fi
+here=$(cd "$(dirname "$0")" && pwd)
 cd "$out" || exit 1
-
-fail() {
-    echo "FAIL: $*" >&2
-    xwd -root -silent 2>/dev/null | convert xwd:- "$out/failure.png" 2>/dev/null
-    [ -n "${pid:-}" ] && kill -TERM "$pid" 2>/dev/null
-    for f in game.out game.err; do
-        [ -s "$f" ] && { echo "--- $f" >&2; tail -20 "$f" >&2; }
-    done
-    exit 1
-}
-
-shot() {
-    xwd -root -silent | convert xwd:- "$out/$1.png" || fail "no screenshot $1"
-}
-
-# The colour of one screen pixel as "R G B".
-colour() {
-    xwd -root -silent | convert xwd:- -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:
-}
-
-# seen X Y TEST SECONDS: polls the pixel at (X, Y) every half second until TEST (a shell test on
-# $r $g $b) holds; false after SECONDS.
-seen() {
-    x=$1 y=$2 test=$3 tries=$(($4 * 2))
-    while [ "$tries" -gt 0 ]; do
-        kill -0 "$pid" 2>/dev/null || fail "the game ended"
-        set -- $(colour "$x" "$y")
-        r=$1 g=$2 b=$3
-        eval "$test" && return 0
-        sleep 0.5
-        tries=$((tries - 1))
-    done
-    return 1
-}
-
-# wait_for WHAT X Y TEST SECONDS: seen, then a second for the panel to land; fails otherwise.
-wait_for() {
-    seen "$2" "$3" "$4" "$5" || fail "no $1 after $5 s (pixel $2,$3 is $r $g $b)"
-    sleep 1
-}
-
-# A click as a player makes it: the button held long enough for the game to see it.
-click() {
-    xdotool mousemove "$1" "$2"
-    sleep 0.3
-    xdotool mousedown 1
-    sleep 0.3
-    xdotool mouseup 1
-    sleep 0.5
-}
+. "$here/../support/drive_game.sh"
+# Every click waits half a second for the game to answer.
+click_settle=0.5
 
 # The pointer rests at (X, Y), and the game sees it there.
 hover() {
@@ -99,8 +53,6 @@ drag() {
     sleep 0.5
 }
 
-blue='[ "$b" -gt 140 ] && [ "$r" -lt 130 ]'
-gold='[ "$r" -gt 180 ] && [ "$g" -gt 120 ] && [ "$b" -lt 110 ]'
 # The gold ring round the button of the chosen tool.
 ring='[ "$r" -gt 230 ] && [ "$g" -gt 190 ] && [ "$b" -lt 150 ]'
 no_ring="! { $ring; }"
@@ -136,33 +88,11 @@ choose_mode() {
     fail "mode $1 is not chosen (pixel 31,104 is $r $g $b)"
 }
 
-mkdir -p run config
-for f in data.bwp splash.png loader.png logo.png; do
-    ln -sf "$program_dir/$f" "run/$f"
-done
-XDG_CONFIG_HOME=$out/config
-export XDG_CONFIG_HOME
-
-(cd run && exec env --default-signal=INT "$game" >"$out/game.out" 2>"$out/game.err") &
-pid=$!
+start_game "$game" "$program_dir"
 
 # The start-up images: a click on an empty corner skips each one, until the main menu's
 # buttons (Build levels and Quit) are blue.
-is_blue() {
-    set -- $(colour "$1" "$2")
-    r=$1 g=$2 b=$3
-    eval "$blue"
-}
-tries=0
-while :; do
-    is_blue 600 375 && is_blue 600 513 && break
-    kill -0 "$pid" 2>/dev/null || fail "the game ended before the main menu"
-    tries=$((tries + 1))
-    [ "$tries" -lt 120 ] || fail "no main menu after 120 tries"
-    click 40 590
-    sleep 0.7
-done
-sleep 1
+skip_to_main_menu 600 375 600 513
 
 # Build levels: the level-set menu with Edit gold; Edit on the first slot (empty, chosen) opens
 # the editor with its block tools (the toolbar at the left is blue).
@@ -222,13 +152,7 @@ click 363 555
 wait_for "main menu after editing" 600 513 "$blue" 60
 click 660 513
 
-# The game ends by itself within 60 s.
-(sleep 60 && kill -KILL "$pid" 2>/dev/null) &
-watchdog=$!
-wait "$pid"
-status=$?
-kill "$watchdog" 2>/dev/null
-[ "$status" = 0 ] || fail "exit status $status"
+ends_within 60
 
 set_file=run/levels/Tools.plb
 [ -f "$set_file" ] || fail "no $set_file"

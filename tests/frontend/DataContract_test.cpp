@@ -10,7 +10,7 @@
 #include "assets/ui/UiIds.h"
 #include "core/Stream.h"
 #include "render/Texture.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "ui/BitmapFont.h"
 #include "ui/UiAction.h"
 #include "ui/UiAnimation.h"

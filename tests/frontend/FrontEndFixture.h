@@ -11,7 +11,7 @@
 #include "shell/GameSound.h"
 #include "shell/WorldBanks.h"
 #include "tests/shell_support/RecordingSoundPort.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "tests/support/TempConfigHome.h"
 #include "ui/UiResources.h"
 

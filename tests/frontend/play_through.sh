@@ -21,91 +21,17 @@ if [ "${TW_PLAY_THROUGH_UNDER_X:-}" != 1 ]; then
     mkdir -p "$out"
     TW_PLAY_THROUGH_UNDER_X=1 exec xvfb-run -a -s "-screen 0 800x600x24" sh "$0" "$@"
 fi
+here=$(cd "$(dirname "$0")" && pwd)
 cd "$out" || exit 1
+. "$here/../support/drive_game.sh"
 player=Robin
 
-fail() {
-    echo "FAIL: $*" >&2
-    xwd -root -silent 2>/dev/null | convert xwd:- "$out/failure.png" 2>/dev/null
-    [ -n "${pid:-}" ] && kill -TERM "$pid" 2>/dev/null
-    for f in game.out game.err; do
-        [ -s "$f" ] && { echo "--- $f" >&2; tail -20 "$f" >&2; }
-    done
-    exit 1
-}
-
-shot() {
-    xwd -root -silent | convert xwd:- "$out/$1.png" || fail "no screenshot $1"
-}
-
-# The colour of one screen pixel as "R G B".
-colour() {
-    xwd -root -silent | convert xwd:- -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]" info:
-}
-
-# wait_for WHAT X Y TEST SECONDS: polls the pixel at (X, Y) every half second until TEST (a
-# shell test on $r $g $b) holds, then gives the panel a second to land (its buttons are armed
-# once it has); fails after SECONDS.
-wait_for() {
-    what=$1 x=$2 y=$3 test=$4 seconds=$5
-    tries=$((seconds * 2))
-    while [ "$tries" -gt 0 ]; do
-        kill -0 "$pid" 2>/dev/null || fail "the game ended while waiting for $what"
-        set -- $(colour "$x" "$y")
-        r=$1 g=$2 b=$3
-        if eval "$test"; then
-            sleep 1
-            return 0
-        fi
-        sleep 0.5
-        tries=$((tries - 1))
-    done
-    fail "no $what after $seconds s (pixel $x,$y is $r $g $b)"
-}
-
-# A click as a player makes it: the button held long enough for the game to see it.
-click() {
-    xdotool mousemove "$1" "$2"
-    sleep 0.3
-    xdotool mousedown 1
-    sleep 0.3
-    xdotool mouseup 1
-}
-
-# The blue of a button, the gold of the main action.
-blue='[ "$b" -gt 140 ] && [ "$r" -lt 130 ]'
-gold='[ "$r" -gt 180 ] && [ "$g" -gt 120 ] && [ "$b" -lt 110 ]'
-
-# The program folder's data and start-up pictures, in a start folder of this run's own (the
-# game makes its user folders where it starts).
-mkdir -p run config
-for f in data.bwp splash.png loader.png logo.png; do
-    ln -sf "$program_dir/$f" "run/$f"
-done
-XDG_CONFIG_HOME=$out/config
-export XDG_CONFIG_HOME
+start_game "$game" "$program_dir"
 registry=$XDG_CONFIG_HOME/Kettlebrook/TumbleWisp/registry.txt
-
-(cd run && exec env --default-signal=INT "$game" >"$out/game.out" 2>"$out/game.err") &
-pid=$!
 
 # The start-up images: a click on an empty corner skips each one; the main menu arrives with its
 # buttons (New player and Quit are blue once it has landed).
-is_blue() {
-    set -- $(colour "$1" "$2")
-    r=$1 g=$2 b=$3
-    eval "$blue"
-}
-tries=0
-while :; do
-    is_blue 600 329 && is_blue 600 513 && break
-    kill -0 "$pid" 2>/dev/null || fail "the game ended before the main menu"
-    tries=$((tries + 1))
-    [ "$tries" -lt 120 ] || fail "no main menu after 120 tries"
-    click 40 590
-    sleep 0.7
-done
-sleep 1
+skip_to_main_menu 600 329 600 513
 shot menu
 
 # New player: the name dialog comes over the message box; type the name and press Enter.
@@ -155,13 +81,7 @@ click 210 547
 wait_for "main menu after play" 600 329 "$blue" 20
 click 660 513
 
-# The game ends by itself within 30 s.
-(sleep 30 && kill -KILL "$pid" 2>/dev/null) &
-watchdog=$!
-wait "$pid"
-status=$?
-kill "$watchdog" 2>/dev/null
-[ "$status" = 0 ] || fail "exit status $status"
+ends_within 30
 
 [ -f "run/profiles/$player.twp" ] || fail "no profiles/$player.twp"
 "$recordtool" check "run/profiles/$player.twp" >recordtool.out 2>&1 ||

@@ -5,7 +5,7 @@
 
 #include "core/Stream.h"
 #include "scene/Shape2D.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 1 << 24) {

@@ -7,7 +7,7 @@
 
 #include "core/Stream.h"
 #include "platform/InputState.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "ui/UiAction.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"

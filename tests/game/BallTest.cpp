@@ -9,7 +9,7 @@
 #include "level/Hut.h"
 #include "level/LevelElement.h"
 #include "level/PathRider.h"
-#include "tests/play_support/PlayHarness.h"
+#include "tools/play_harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "game/EffectDrawing.h"
 #include "game/PlayField.h"
 #include "game/PowerUp.h"
-#include "tests/play_support/HeadlessPlay.h"
-#include "tests/play_support/TestBlockCatalogue.h"
+#include "tools/play_harness/HeadlessPlay.h"
+#include "tools/play_harness/TestBlockCatalogue.h"
 #include "tools/benchfixture/BusyDigest.h"
 #include "tools/benchfixture/BusyLevel.h"
 
@@ -45,11 +45,7 @@ struct PlayRun {
 PlayRun play(const PlayCase& c, bool broadPhase) {
     GamePlayEffects effects;
     HeadlessPlay play;
-    PlaySeams seams = play.harness.seams.seams();
-    seams.shell = &play.screen->shellSeam();
-    seams.powerUps = &gamePowerUps();
-    seams.effects = &effects;
-    setPlaySeams(seams);
+    play.useEffects(effects);
     PlayField& field = *play.harness.field;
     field.useBroadPhase = broadPhase;
     c.build(play);

@@ -7,7 +7,7 @@
 #include "level/LevelElement.h"
 #include "level/Rail.h"
 #include "level/RailCarRunner.h"
-#include "tests/play_support/PlayHarness.h"
+#include "tools/play_harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
 

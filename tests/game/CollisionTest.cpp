@@ -2,7 +2,7 @@
 #include "game/BlockBody.h"
 #include "game/BlockHulls.h"
 #include "game/PlayField.h"
-#include "tests/play_support/PlayHarness.h"
+#include "tools/play_harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
 

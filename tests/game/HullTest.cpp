@@ -1,7 +1,7 @@
 // Hull builders: every hull convex with outward faces and edges, mesh strips, placing.
 #include "game/BlockBody.h"
 #include "game/BlockHulls.h"
-#include "tests/play_support/TestBlockCatalogue.h"
+#include "tools/play_harness/TestBlockCatalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/Random.h"
 #include "game/BlockHulls.h"
 #include "level/Hut.h"
-#include "tests/play_support/PlayHarness.h"
+#include "tools/play_harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
 

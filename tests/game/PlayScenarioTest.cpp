@@ -9,7 +9,7 @@
 #include "game/PowerUp.h"
 #include "level/BlockIds.h"
 #include "level/LevelElement.h"
-#include "tests/play_support/PlayHarness.h"
+#include "tools/play_harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "level/Hut.h"
 #include "render/Texture.h"
 #include "level/LevelElement.h"
-#include "tests/play_support/PlayHarness.h"
+#include "tools/play_harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "game/Capsule.h"
 #include "game/PowerUp.h"
 #include "level/LevelElement.h"
-#include "tests/play_support/PlayHarness.h"
+#include "tools/play_harness/PlayHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "game/Hud.h"
 #include "game/PowerUp.h"
 #include "render/Texture.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
 

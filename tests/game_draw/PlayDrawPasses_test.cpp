@@ -8,7 +8,7 @@
 #include "game/Sky.h"
 #include "scene/Camera.h"
 #include "scene/RenderQueue.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
 

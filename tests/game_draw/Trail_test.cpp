@@ -2,7 +2,7 @@
 #include "game/Trail.h"
 #include "scene/Camera.h"
 #include "scene/RenderQueue.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
 

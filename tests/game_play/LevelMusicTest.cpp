@@ -1,7 +1,7 @@
 // The song a level starts with: the world of the player, the theme song once every world is
 // done, else the world of the level's theme.
 #include "game/PlayProfile.h"
-#include "tests/play_support/HeadlessPlay.h"
+#include "tools/play_harness/HeadlessPlay.h"
 
 #include "level/Level.h"
 

@@ -1,4 +1,4 @@
-#include "tests/play_support/HeadlessPlay.h"
+#include "tools/play_harness/HeadlessPlay.h"
 
 #include "game/Ball.h"
 #include "game/Bat.h"

@@ -3,7 +3,7 @@
 #include "level/Level.h"
 #include "platform/GameLoop.h"
 #include "render/Texture.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
 

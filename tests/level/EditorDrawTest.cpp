@@ -3,7 +3,7 @@
 #include "level/draw/ElementDrawing.h"
 #include "level/draw/RailDrawing.h"
 #include "scene/Camera.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
 

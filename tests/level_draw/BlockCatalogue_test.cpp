@@ -10,7 +10,7 @@
 #include "scene/Model.h"
 #include "scene/RenderMaterial.h"
 #include "scene/SceneNode.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "tools/blockmodels/parts/BlockShapes.h"
 
 #include <gtest/gtest.h>

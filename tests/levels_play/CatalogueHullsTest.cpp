@@ -7,7 +7,7 @@
 #include "level/draw/BlockCatalogue.h"
 #include "render/GLRenderer.h"
 #include "scene/Model.h"
-#include "tests/play_support/TestBlockCatalogue.h"
+#include "tools/play_harness/TestBlockCatalogue.h"
 #include "tools/blockmodels/parts/BlockShapes.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "level/draw/BlockCatalogue.h"
 #include "render/GLRenderer.h"
 #include "scene/Model.h"
-#include "tests/play_support/HeadlessPlay.h"
+#include "tools/play_harness/HeadlessPlay.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "shell/LevelGridPanel.h"
 #include "shell/ResultsPanel.h"
 #include "shell/WorldSelectPanel.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "ui/UiElements.h"
 #include "ui/UiLabel.h"
 #include "ui/UiResources.h"

@@ -12,7 +12,7 @@
 #include "shell/WorldBanks.h"
 #include "sound/SoundSample.h"
 #include "tests/shell_support/RecordingSoundPort.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "ui/BitmapFont.h"
 #include "ui/UiResources.h"
 

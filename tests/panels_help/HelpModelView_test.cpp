@@ -12,7 +12,7 @@
 #include "shell/HelpModelView.h"
 #include "shell/UnlockPanel.h"
 #include "shell/WorldBanks.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "ui/UiElement.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "level/LevelSet.h"
 #include "scene/RefCounted.h"
 #include "shell/WorldBanks.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
 #include "ui/UiResources.h"

@@ -10,7 +10,7 @@
 #include "platform/InputState.h"
 #include "render/Texture.h"
 #include "shell/SwingingImage.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "ui/UiAction.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"

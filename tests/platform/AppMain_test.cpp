@@ -7,7 +7,7 @@
 #include "os/window/WebLink.h"
 #include "platform/AppMain.h"
 #include "platform/GameLoop.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 namespace {
 

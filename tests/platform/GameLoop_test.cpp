@@ -8,7 +8,7 @@
 #include "platform/InputState.h"
 #include "platform/ManualClock.h"
 #include "platform/WorkerThread.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 namespace {
 

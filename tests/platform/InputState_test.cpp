@@ -8,7 +8,7 @@
 #include "platform/GameLoop.h"
 #include "platform/InputState.h"
 #include "platform/ManualClock.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 namespace {
 

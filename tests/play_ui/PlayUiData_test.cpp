@@ -16,7 +16,7 @@
 #include "game/PowerUp.h"
 #include "render/Texture.h"
 #include "shell/MenuHelpers.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "ui/BitmapFont.h"
 #include "ui/UiAction.h"
 #include "ui/UiAnimation.h"

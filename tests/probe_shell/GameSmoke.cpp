@@ -36,7 +36,7 @@
 #include "shell/Game.h"
 #include "shell/GameParts.h"
 #include "tools/golden_support/Golden.h"
-#include "tests/probe_shell/ProgramRenderers.h"
+#include "render/ProgramRenderers.h"
 #include "tools/probe_support/Divergence.h"
 #include "ui/UiElement.h"
 

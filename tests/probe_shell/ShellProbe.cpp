@@ -10,7 +10,7 @@
 #include "platform/GameLoop.h"
 #include "platform/GameState.h"
 #include "platform/Window.h"
-#include "tests/probe_shell/ProgramRenderers.h"
+#include "render/ProgramRenderers.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 // A recording renderer that reports itself as the OpenGL backend, so the queue takes its OpenGL
 // flush; the GL calls of the scene code go to a real context made current beforehand.

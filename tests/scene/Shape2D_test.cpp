@@ -5,7 +5,7 @@
 
 #include "core/Stream.h"
 #include "scene/Shape2D.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "tools/meshlib/BuiltinContent.h"
 #include "tools/meshlib/Shape2DWriter.h"
 

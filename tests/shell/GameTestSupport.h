@@ -14,7 +14,7 @@
 #include "shell/GameParts.h"
 #include "shell/GameSound.h"
 #include "shell/ScreenFade.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "tests/support/TempConfigHome.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"

@@ -2,7 +2,7 @@
 
 #include "scene/Shape2D.h"
 #include "shell/ScreenFade.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 namespace {
 

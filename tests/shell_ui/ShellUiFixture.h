@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
 

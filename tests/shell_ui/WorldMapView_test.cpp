@@ -12,7 +12,7 @@
 #include "shell/Game.h"
 #include "shell/GameResources.h"
 #include "shell/WorldMapView.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 namespace {
 

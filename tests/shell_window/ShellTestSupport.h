@@ -21,7 +21,7 @@
 #include "platform/InputState.h"
 #include "platform/Window.h"
 #include "platform/WorkerThread.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "tests/support/TempConfigHome.h"
 
 // A renderer whose init and device creation succeed or fail as told, recording the frame and

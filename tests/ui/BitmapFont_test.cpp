@@ -5,7 +5,7 @@
 
 #include "core/Exception.h"
 #include "core/Stream.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "tests/ui/FontTestSupport.h"
 #include "tools/uic/emit/UieWriter.h"
 #include "ui/BitmapFont.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "render/Texture.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 #include "ui/BitmapFont.h"
 
 // A glyph on page 0 with the given advance and picture width (height 10, at u = code % 16 x 16).

@@ -13,16 +13,14 @@
 #include "render/GLRenderer.h"
 #include "render/Texture.h"
 #include "scene/Screen.h"
-#include "shell/BuildAfterLoading.h"
 #include "shell/Game.h"
-#include "shell/GameHost.h"
-#include "shell/GameParts.h"
 #include "shell/GameResources.h"
 #include "shell/LoaderTask.h"
 #include "tools/benchfixture/BusyLevel.h"
 #include "tools/benchfixture/data/BusyCatalogue.h"
 #include "tools/common/RunSpread.h"
 #include "tools/golden_support/Golden.h"
+#include "tools/headless_game/HeadlessGame.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"
 
@@ -85,10 +83,6 @@ private:
     std::string m_config;
     bool m_ready = false;
 };
-
-bool appActive() {
-    return true;
-}
 
 bool cursorAtCentre(int& x, int& y) {
     x = 400;
@@ -376,17 +370,7 @@ int runPlayBench(int argc, char** argv) {
         return 1;
     }
 
-    GameHost host;
-    host.isAppActive = appActive;
-    host.cursorPosition = cursorAtCentre;
-    setGameHost(host);
-    setCursorPositionQuery(cursorAtCentre);
-    UiRootHooks ui;
-    ui.start = startUiRoot;
-    ui.stop = stopUiRoot;
-    setUiRootHooks(ui);
-    setGameParts(programGameParts());
-    resetGameState();
+    installHeadlessGame(cursorAtCentre);
 
     os::NativeWindow* window = nullptr;
     if (options.window) {
@@ -491,9 +475,6 @@ int runPlayBench(int argc, char** argv) {
     }
     gGameWindow = nullptr;
     os::destroyGLWindow(window);
-    setGameParts(GameParts{});
-    setGameHost(GameHost{});
-    setCursorPositionQuery(nullptr);
-    setUiRootHooks(UiRootHooks{});
+    uninstallHeadlessGame();
     return result;
 }

@@ -3,9 +3,8 @@
 #include "game/Effect.h"
 #include "game/EffectDrawing.h"
 #include "game/PlayField.h"
-#include "game/PowerUp.h"
 #include "render/GLRenderer.h"
-#include "tests/play_support/HeadlessPlay.h"
+#include "tools/play_harness/HeadlessPlay.h"
 #include "tools/benchfixture/BusyDigest.h"
 #include "tools/benchfixture/BusyLevel.h"
 #include "tools/benchfixture/data/BusyCatalogue.h"
@@ -52,11 +51,7 @@ int soakOnce(long steps, bool linear, SoakRun& out) {
         std::fprintf(stderr, "playsoak: %s\n", error.c_str());
         return 1;
     }
-    PlaySeams seams = play.harness.seams.seams();
-    seams.shell = &play.screen->shellSeam();
-    seams.powerUps = &gamePowerUps();
-    seams.effects = &effects;
-    setPlaySeams(seams);
+    play.useEffects(effects);
     PlayField& field = *play.harness.field;
     field.useBroadPhase = !linear;
     buildBusyLevel(*play.harness.level);

@@ -4,8 +4,7 @@
 #include "game/Effect.h"
 #include "game/EffectDrawing.h"
 #include "game/PlayField.h"
-#include "game/PowerUp.h"
-#include "tests/play_support/HeadlessPlay.h"
+#include "tools/play_harness/HeadlessPlay.h"
 
 #include <chrono>
 #include <cstdio>
@@ -40,11 +39,7 @@ bool soak(bool safe, long steps, SoakFigures& out) {
     // first, so they outlive the play that deletes its effects when it ends.
     GamePlayEffects effects;
     HeadlessPlay play;
-    PlaySeams seams = play.harness.seams.seams();
-    seams.shell = &play.screen->shellSeam();
-    seams.powerUps = &gamePowerUps();
-    seams.effects = &effects;
-    setPlaySeams(seams);
+    play.useEffects(effects);
     play.buildBusyLevel();
     if (safe) {
         play.start(PlayMode::WorldGame, 4, true, kFrontEndScreenId);

@@ -24,6 +24,7 @@
 #include "shell/PlayBuild.h"
 #include "tools/editorshot/script/EditorScript.h"
 #include "tools/probe_support/FrameGrab.h"
+#include "tools/probe_support/GameLights.h"
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"
@@ -63,16 +64,7 @@ public:
         // models, the catalogue's drawing.
         buildPlay();
 
-        m_key.red = m_key.green = m_key.blue = 0.9f;
-        m_key.specularFactor = 0.5f;
-        m_key.setDirection(2.0f, -3.0f, 1.0f);
-        m_fill.red = 0.1f;
-        m_fill.green = 0.3f;
-        m_fill.blue = 0.5f;
-        m_fill.setDirection(-2.0f, 3.0f, 1.0f);
-        setAmbientLight(0x202020);
-        addLight(&m_key, 0);
-        addLight(&m_fill, 0);
+        m_lights.install();
 
         clearUndoHistory();
         installUndoHistory();
@@ -196,8 +188,7 @@ private:
     GLRenderer& m_renderer;
     UiContext m_context;
     UiAnimationScheduler m_scheduler{&m_context};
-    DirectionalLight m_key;
-    DirectionalLight m_fill;
+    GameLights m_lights;
     std::unique_ptr<Screen> m_screen;
     LevelSet m_set;
     std::unique_ptr<Level> m_level;

@@ -1,4 +1,4 @@
-#include "tests/play_support/PlayHarness.h"
+#include "tools/play_harness/PlayHarness.h"
 
 #include "core/Random.h"
 #include "game/Bat.h"
@@ -8,7 +8,7 @@
 #include "level/Level.h"
 #include "level/LevelElement.h"
 #include "level/Rail.h"
-#include "tests/play_support/TestBlockCatalogue.h"
+#include "tools/play_harness/TestBlockCatalogue.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tests/play_support/HeadlessPlay.h"
+#include "tools/play_harness/HeadlessPlay.h"
 
 #include "core/Random.h"
 #include "game/Ball.h"
@@ -66,6 +66,12 @@ HeadlessPlay::HeadlessPlay() : host(harness.seams) {
     seams.powerUps = &gamePowerUps();
     setPlaySeams(seams);
     harness.seams.livesValue = 4;
+}
+
+void HeadlessPlay::useEffects(PlayEffects& effects) {
+    PlaySeams seams = playSeams();
+    seams.effects = &effects;
+    setPlaySeams(seams);
 }
 
 HeadlessPlay::~HeadlessPlay() {

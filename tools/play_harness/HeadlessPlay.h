@@ -3,7 +3,7 @@
 #include "game/PlayScreen.h"
 #include "game/PlayScreenHost.h"
 #include "game/PlayState.h"
-#include "tests/play_support/PlayHarness.h"
+#include "tools/play_harness/PlayHarness.h"
 
 #include <cstdint>
 #include <memory>
@@ -105,6 +105,10 @@ public:
     // One step steered by the mouse as the attract demo's autopilot steers, clicking while a
     // ball waits on the bat.
     void stepWithDemoAutopilot();
+    // The game's own effects (particles that move and age, effects that come and go) in place
+    // of the recording ones; `effects` is not owned and must outlive this object, which deletes
+    // its effects when the play ends (make it first).
+    void useEffects(PlayEffects& effects);
     // The left button goes down for the next step; a key is queued.
     void pressLeft();
     void pushKey(int code);

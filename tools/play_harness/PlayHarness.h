@@ -5,7 +5,7 @@
 #include "game/PlayCatalogue.h"
 #include "game/PlayField.h"
 #include "game/PlaySeams.h"
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 #include <cstdint>
 #include <memory>

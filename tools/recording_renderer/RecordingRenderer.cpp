@@ -1,4 +1,4 @@
-#include "tests/support/RecordingRenderer.h"
+#include "tools/recording_renderer/RecordingRenderer.h"
 
 RecordingRenderer::RecordingRenderer(std::uint32_t surfaceWidth, std::uint32_t surfaceHeight)
     : Renderer(surfaceWidth, surfaceHeight) {}

@@ -1,4 +1,4 @@
-#include "tests/play_support/TestBlockCatalogue.h"
+#include "tools/play_harness/TestBlockCatalogue.h"
 
 #include "game/BlockBody.h"
 
