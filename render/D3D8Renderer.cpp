@@ -479,12 +479,8 @@ void D3D8Renderer::reset(std::uint32_t newWidth, std::uint32_t newHeight) {
     d.setRenderState(RenderState::DestBlend,
                      (word & kBlendAlpha) || !(word & kBlendAdditive) ? kFactorInvSrcAlpha
                                                                       : kFactorOne);
-    d.setRenderState(RenderState::AlphaTestEnable, 1);
-    d.setRenderState(RenderState::AlphaRef, 8);
-    d.setRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
-    // The base reset has already recorded its alpha test, so the request would be skipped as
-    // cached and the device would keep dropping every texel below 8 until the mode changed.
-    // Put the recorded test back on the device.
+    // The base reset has already recorded its alpha test, but the device may hold another one
+    // (a new or reset device): write the recorded test through to it, past the cache.
     const std::uint32_t recorded = alphaTestState;
     alphaTestState = ~0u;
     setAlphaTest(int(recorded >> 16), int(recorded & 0xFF));
