@@ -67,9 +67,10 @@ Vec3 turnedAboutY(const Vec3& v, float angle) {
     return mat3MulVec(m, v);
 }
 
-Ball::Ball(float ballRadius)
-    : radius(ballRadius), drawRadius(ballRadius), targetRadius(ballRadius),
-      material(newBallMaterial()) {}
+Ball::Ball(float ballRadius) : Ball(ballRadius, newBallMaterial()) {}
+
+Ball::Ball(float ballRadius, RenderMaterial* look)
+    : radius(ballRadius), drawRadius(ballRadius), targetRadius(ballRadius), material(look) {}
 
 Ball::~Ball() {
     delete rider;
@@ -461,7 +462,7 @@ int Ball::step(float dt) {
     return 1;
 }
 
-Projectile::Projectile(float ballRadius) : Ball(ballRadius) {}
+Projectile::Projectile(float ballRadius) : Ball(ballRadius, nullptr) {}
 
 std::unique_ptr<Projectile> makeWeaponShot(ProjectileKind kind, float radius, const Vec3& at,
                                            const Vec3& direction) {

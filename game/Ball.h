@@ -75,10 +75,13 @@ public:
     std::int32_t combo = 50;           // points the next block broken by this ball scores
     float comboTimer = 0.0f;           // seconds until combo falls back to 50
     // The ball's own look (newBallMaterial, EffectDrawing.h): one reference held; null while no
-    // ball material is installed (headless play).
+    // ball material is installed (headless play), and for a projectile, which draws its own
+    // model.
     RenderMaterial* material = nullptr;
 
 protected:
+    // As Ball(ballRadius), with look (one reference, or null) in place of a ball material.
+    Ball(float ballRadius, RenderMaterial* look);
     // Ball::update without the combo countdown, which only balls keep: a projectile reuses it.
     int step(float dt);
 

@@ -17,6 +17,14 @@ void dropFrom(std::vector<BlockBody*>& list, const BlockBody* body) {
     }
 }
 
+// Back to a slot of no grid; the neighbour list keeps its room for the next insert.
+void resetSlot(BlockGridSlot& slot) {
+    std::vector<BlockBody*> keep = std::move(slot.neighbours);
+    keep.clear();
+    slot = BlockGridSlot{};
+    slot.neighbours = std::move(keep);
+}
+
 } // namespace
 
 BlockGrid::BlockGrid() : m_cells(std::size_t(kCellsPerSide) * kCellsPerSide) {}
@@ -124,10 +132,7 @@ void BlockGrid::remove(BlockBody& body) {
         for (BlockBody* other : slot.neighbours)
             dropFrom(other->gridSlot.neighbours, &body);
     }
-    std::vector<BlockBody*> keep = std::move(slot.neighbours);
-    keep.clear();
-    slot = BlockGridSlot{};
-    slot.neighbours = std::move(keep); // its room, for the next insert
+    resetSlot(slot);
     --m_size;
 }
 
@@ -138,20 +143,14 @@ void BlockGrid::move(BlockBody& body) {
 }
 
 void BlockGrid::clear() {
-    const auto forget = [](BlockBody* body) {
-        body->gridSlot.neighbours.clear();
-        std::vector<BlockBody*> keep = std::move(body->gridSlot.neighbours);
-        body->gridSlot = BlockGridSlot{};
-        body->gridSlot.neighbours = std::move(keep);
-    };
     for (std::vector<Entry>& entries : m_cells) {
         for (const Entry& e : entries)
             if (e.body->gridSlot.grid == this)
-                forget(e.body);
+                resetSlot(e.body->gridSlot);
         entries.clear();
     }
     for (BlockBody* body : m_unbounded)
-        forget(body);
+        resetSlot(body->gridSlot);
     m_unbounded.clear();
     m_size = 0;
 }

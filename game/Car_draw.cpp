@@ -138,7 +138,8 @@ void drawBat(Bat& bat, bool active) {
     const Transform paddle = paddleTransform(bat);
     Transform paddleWorld;
     transformCompose(paddleWorld, car, paddle);
-    if (insideCar(res.batModel, res.carModel))
+    const bool paddleInCar = insideCar(res.batModel, res.carModel);
+    if (paddleInCar)
         static_cast<LocalTransformNode*>(res.batModel)->transform = paddle;
 
     // The driver leans into the steering and looks a little further round.
@@ -151,7 +152,7 @@ void drawBat(Bat& bat, bool active) {
 
     if (car.scale.x > 0.0f)
         drawPlaced(gCarPlacement, res.carModel, car);
-    if (res.batModel && !insideCar(res.batModel, res.carModel))
+    if (res.batModel && !paddleInCar)
         drawPlaced(gPaddlePlacement, res.batModel, paddleWorld);
     if (res.driverModel && !driverInCar) {
         Transform driver;

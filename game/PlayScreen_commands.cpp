@@ -23,6 +23,15 @@ void setLives(std::int32_t lives) {
         records->setLives(lives);
 }
 
+// The next level's start once the player moved on from a level of oldBank: a flight when the
+// player is now in another world.
+void startMovedOnLevel(const PlayProfile& player, int oldBank) {
+    if (player.currentBank() != oldBank)
+        requestLevelStart(player.currentBank(), oldBank);
+    else
+        requestLevelStart(-1, -1);
+}
+
 } // namespace
 
 void PlayScreen::moveOnAfterLevel() {
@@ -37,10 +46,7 @@ void PlayScreen::moveOnAfterLevel() {
         player->setCurrentLevel(0, 1);
     else
         player->advanceLevel();
-    if (player->currentBank() != oldBank)
-        requestLevelStart(player->currentBank(), oldBank);
-    else
-        requestLevelStart(-1, -1);
+    startMovedOnLevel(*player, oldBank);
     player->setDirty();
     player->save();
 }
@@ -90,10 +96,7 @@ void PlayScreen::continueWithoutReward() {
         return;
     const int oldBank = player->currentBank();
     player->advanceLevel();
-    if (player->currentBank() != oldBank)
-        requestLevelStart(player->currentBank(), oldBank);
-    else
-        requestLevelStart(-1, -1);
+    startMovedOnLevel(*player, oldBank);
     if ((gPlayState.unlockFlags & kWorldBits) != 0) {
         player->setLastPlayed(player->currentBank());
         player->setDirty();

@@ -174,6 +174,11 @@ void freeBucket(QueueBucket* bucket) {
     bucketPool().give(tag);
 }
 
+RenderMaterial* secondPassOf(const RenderMaterial& material) {
+    const int pass = int(material.flags >> kMaterialSecondPassShift);
+    return pass != 0 ? gSecondPassMaterials[pass] : nullptr;
+}
+
 namespace {
 
 // Depth modes of the passes: test and writes on; writes off.

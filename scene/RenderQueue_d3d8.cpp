@@ -60,13 +60,9 @@ void drawList(Renderer& renderer, QueueBucket*& head) {
         RenderMaterial* const material = bucket->material;
         material->bindD3D8();
 
-        int pass = int(material->flags >> kMaterialSecondPassShift);
-        if (pass != 0 && !gSecondPassMaterials[pass]) {
-            pass = 0;
-        }
-        drawEntries(renderer, *bucket, *material, pass == 0);
-        if (pass != 0) {
-            RenderMaterial* const second = gSecondPassMaterials[pass];
+        RenderMaterial* const second = secondPassOf(*material);
+        drawEntries(renderer, *bucket, *material, !second);
+        if (second) {
             if (second != material) {
                 second->bindD3D8();
                 drawEntries(renderer, *bucket, *second, true);

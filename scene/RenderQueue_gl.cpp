@@ -70,13 +70,9 @@ void drawList(Renderer& renderer, QueueBucket*& head) {
         material->bindGL();
         bound = material;
 
-        int pass = int(material->flags >> kMaterialSecondPassShift);
-        if (pass != 0 && !gSecondPassMaterials[pass]) {
-            pass = 0;
-        }
-        drawEntries(renderer, *bucket, *material, pass == 0);
-        if (pass != 0) {
-            RenderMaterial* const second = gSecondPassMaterials[pass];
+        RenderMaterial* const second = secondPassOf(*material);
+        drawEntries(renderer, *bucket, *material, !second);
+        if (second) {
             if (second != material) {
                 material->unbindGL();
                 second->bindGL();

@@ -22,6 +22,9 @@ void freeEntries(QueueBucket& bucket);
 // Clears the material's bucket field when it points here, releases the material and returns
 // the bucket to its pool (its entries must be freed already).
 void freeBucket(QueueBucket* bucket);
+// The material that draws material's entries a second time: the gSecondPassMaterials entry its
+// flags name, or null when they name none or that entry is empty.
+RenderMaterial* secondPassOf(const RenderMaterial& material);
 
 // The order of a flush, which both backends share: the camera is loaded, the opaque list drawn
 // with depth test and writes on, then the sorted and the additive lists with writes off (the

@@ -25,20 +25,16 @@ HelpPanel* sHelp = nullptr;
 TextScrollPanel* sCredits = nullptr;
 LevelFilePanel* sFiles = nullptr;
 
-UiElement* find(int id) {
-    return gUiResources->trees.findElement(id);
-}
-
 // An option group over element or tree `over` with an item over each element of items (with its
 // value), as the build step makes the menus' groups.
 void optionGroup(int over, std::initializer_list<std::pair<int, int>> items) {
-    UiElement* const parent = find(over);
+    UiElement* const parent = findElement(over);
     if (!parent) {
         return;
     }
     auto* const group = new UiOptionGroup(parent, setToggleLook, 1);
     for (const auto& [id, value] : items) {
-        if (UiElement* const host = find(id)) {
+        if (UiElement* const host = findElement(id)) {
             new UiOptionItem(host, group, value);
         }
     }
@@ -75,7 +71,7 @@ LevelsFolder& levelsFolder() {
 }
 
 void buildHelpPanels() {
-    if (UiElement* const host = find(uiid::element::kFileListHost)) {
+    if (UiElement* const host = findElement(uiid::element::kFileListHost)) {
         sFiles = new LevelFilePanel(*host);
         sFiles->folder = levelsFolder().path + "/";
     }
@@ -86,14 +82,14 @@ void buildHelpPanels() {
                                         {uiid::element::kHelpTabField, 0},
                                         {uiid::element::kHelpTabPowerUps, 0}});
     optionGroup(uiid::tree::kHelpCard, {{uiid::element::kHelpCardButton, 0}});
-    HelpModelView::placeOver(find(uiid::element::kHelpCardCarHost), HelpModelView::kCar);
+    HelpModelView::placeOver(findElement(uiid::element::kHelpCardCarHost), HelpModelView::kCar);
     optionGroup(uiid::tree::kHelpFrame, {{uiid::element::kHelpBackButton, 0}});
     optionGroup(uiid::tree::kHelpArrows,
                 {{uiid::element::kHelpPreviousButton, 0}, {uiid::element::kHelpNextButton, 0}});
-    if (UiElement* const host = find(uiid::element::kCreditsHost)) {
+    if (UiElement* const host = findElement(uiid::element::kCreditsHost)) {
         sCredits = new TextScrollPanel(*host);
     }
-    if (UiElement* const host = find(uiid::element::kHelpPageHost)) {
+    if (UiElement* const host = findElement(uiid::element::kHelpPageHost)) {
         sHelp = new HelpPanel(*host);
     }
 }

@@ -28,36 +28,25 @@ LevelGridPanel* sGrid = nullptr;
 WorldSelectPanel* sWorldSelect = nullptr;
 ResultsPanel* sResults = nullptr;
 
-UiElement* find(int id) {
-    return gUiResources->trees.findElement(id);
-}
-
-UiLabel* findLabel(int id) {
-    UiElement* const e = find(id);
-    return e && (e->typeId() == kUiTypeLabel || e->typeId() == kUiTypeWaveLabel)
-               ? static_cast<UiLabel*>(e)
-               : nullptr;
-}
-
 void buildLevelPanels() {
-    if (UiElement* const host = find(uiid::element::kLevelGridHost)) {
+    if (UiElement* const host = findElement(uiid::element::kLevelGridHost)) {
         sGrid = new LevelGridPanel(*host);
         sGrid->setLabels(findLabel(uiid::element::kLevelSetTitle),
                          findLabel(uiid::element::kLevelSlotName));
     }
-    if (UiElement* const host = find(uiid::element::kWorldLevelsHost)) {
+    if (UiElement* const host = findElement(uiid::element::kWorldLevelsHost)) {
         sWorldSelect = new WorldSelectPanel(*host);
     }
-    if (UiElement* const host = find(uiid::element::kHighScoreHost)) {
+    if (UiElement* const host = findElement(uiid::element::kHighScoreHost)) {
         new HighScorePanel(*host);
     }
-    if (UiElement* const host = find(uiid::tree::kResultsPanel)) {
+    if (UiElement* const host = findElement(uiid::tree::kResultsPanel)) {
         sResults = new ResultsPanel(*host);
     }
     // Tree 40 is an option group of the start and back buttons (Back with the value of Esc).
-    UiElement* const bar = find(uiid::tree::kWorldSelectBar);
-    UiElement* const start = find(uiid::element::kWorldStartButton);
-    UiElement* const back = find(uiid::element::kWorldBackButton);
+    UiElement* const bar = findElement(uiid::tree::kWorldSelectBar);
+    UiElement* const start = findElement(uiid::element::kWorldStartButton);
+    UiElement* const back = findElement(uiid::element::kWorldBackButton);
     if (bar && start && back) {
         auto* const group = new UiOptionGroup(bar, setToggleLook, 1);
         new UiOptionItem(start, group, 0);

@@ -9,6 +9,7 @@
 #include "ui/UiAnimation.h"
 #include "ui/UiContext.h"
 #include "ui/UiElement.h"
+#include "ui/UiLabel.h"
 #include "ui/UiResources.h"
 
 namespace {
@@ -94,4 +95,15 @@ void PanelStage::clear() {
     m_hooks.clear();
     mouseKeys.clear();
     steps = 60;
+}
+
+UiElement* findElement(int id) {
+    return gUiResources->trees.findElement(id);
+}
+
+UiLabel* findLabel(int id) {
+    UiElement* const e = findElement(id);
+    return e && (e->typeId() == kUiTypeLabel || e->typeId() == kUiTypeWaveLabel)
+               ? static_cast<UiLabel*>(e)
+               : nullptr;
 }

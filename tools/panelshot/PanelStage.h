@@ -8,6 +8,8 @@
 class LevelSet;
 class Profile;
 class Renderer;
+class UiElement;
+class UiLabel;
 
 // The panel probe's stage: the game's UI as the build after loading leaves it (the real UI
 // definition, the world pictures, the globe behind the menus), on which named scenes put the
@@ -88,3 +90,9 @@ struct PanelBuilderRegistration {
 };
 // Runs every builder, in the order they registered.
 void buildPanels();
+
+// The element of the loaded UI with that id, or null.
+UiElement* findElement(int id);
+// The label (plain or waving) of the loaded UI with that id, or null when there is none or the
+// element is no label.
+UiLabel* findLabel(int id);

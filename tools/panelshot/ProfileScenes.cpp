@@ -26,17 +26,6 @@
 
 namespace {
 
-UiElement* find(int id) {
-    return gUiResources->trees.findElement(id);
-}
-
-UiLabel* findLabel(int id) {
-    UiElement* const e = find(id);
-    return e && (e->typeId() == kUiTypeLabel || e->typeId() == kUiTypeWaveLabel)
-               ? static_cast<UiLabel*>(e)
-               : nullptr;
-}
-
 UiLabel* secondChildLabel(UiElement* host) {
     UiElement* const first = host ? host->firstChild() : nullptr;
     UiElement* const second = first ? first->nextSibling() : nullptr;
@@ -58,13 +47,13 @@ void toggleColour(UiElement* host, int on) {
 
 UiOptionGroup* group(int tree, std::initializer_list<int> items,
                      void (*look)(UiElement*, int) = setToggleLook) {
-    UiElement* const parent = find(tree);
+    UiElement* const parent = findElement(tree);
     if (!parent) {
         return nullptr;
     }
     auto* const g = new UiOptionGroup(parent, look, 1);
     for (const int id : items) {
-        if (UiElement* const host = find(id)) {
+        if (UiElement* const host = findElement(id)) {
             new UiOptionItem(host, g, 0);
         }
     }
@@ -74,14 +63,14 @@ UiOptionGroup* group(int tree, std::initializer_list<int> items,
 void buildProfilePanels() {
     // The page and the message box play their animations on the game's scheduler.
     gUiAnimations = gUiContext->scheduler;
-    if (UiElement* const title = find(uiid::element::kSwingingTitle);
+    if (UiElement* const title = findElement(uiid::element::kSwingingTitle);
         title && title->typeId() == kUiTypeImage) {
         auto* const swing =
             new SwingingImage(gUiResources, static_cast<UiImage*>(title), -3.0f, -2.0f, 3.1f);
         swing->pivotX = 128.0f;
         swing->pivotY = 64.0f;
     }
-    if (UiElement* const page = find(uiid::tree::kProfilePage)) {
+    if (UiElement* const page = findElement(uiid::tree::kProfilePage)) {
         new ProfilePanel(*page);
     }
     group(uiid::tree::kProfileButtons,
@@ -94,7 +83,7 @@ void buildProfilePanels() {
     }
     group(uiid::tree::kNameDialog,
           {uiid::element::kNameOkButton, uiid::element::kNameCancelButton});
-    if (UiElement* const host = find(uiid::element::kNameEntryBox)) {
+    if (UiElement* const host = findElement(uiid::element::kNameEntryBox)) {
         gProfileNameEntry = new UiTextEntry(0.0f, 0.0f, host->w, host->h,
                                             gUiResources->fonts.get(uiid::font::kHighlight),
                                             Profile::kMaxNameLength);
@@ -103,7 +92,7 @@ void buildProfilePanels() {
     }
     group(uiid::tree::kProfilePage, {uiid::element::kWorldSelectButton});
     group(uiid::tree::kNameTag, {uiid::element::kChangePlayerButton}, toggleColour);
-    if (UiElement* const host = find(uiid::element::kUnlockHost)) {
+    if (UiElement* const host = findElement(uiid::element::kUnlockHost)) {
         new UnlockPanel(*host);
     }
     group(uiid::tree::kUnlockChoice,
@@ -148,7 +137,7 @@ void openPage(PanelStage& stage, bool rows) {
     } else {
         // The front end hides the list while the name tag shows.
         stage.everyStep(
-            [](int) { find(uiid::tree::kProfileRows)->flags &= ~std::uint32_t(kUiVisible); });
+            [](int) { findElement(uiid::tree::kProfileRows)->flags &= ~std::uint32_t(kUiVisible); });
     }
 }
 
