@@ -200,6 +200,17 @@ int fillCount(float moved, float extent) {
     return n >= float(most) ? most : int(n);
 }
 
+// The placing ghost goes into the level and settles there, one commit; a fresh ghost of the
+// cursor block takes its place under the mouse.
+void putGhostDown(ToolStep& t) {
+    EditorState& s = t.state;
+    t.level.insertByHeight(std::move(s.placingGhost), false);
+    settleElements(t.level);
+    s.lastGroundPoint.x = kNoGroundPoint;
+    t.screen.resetCursorBlock();
+    commitEdit(s);
+}
+
 void fillDrag(ToolStep& t) {
     EditorState& s = t.state;
     LevelElement* ghost = s.placingGhost.get();
@@ -231,12 +242,8 @@ void fillDrag(ToolStep& t) {
     }
     if (!t.ended(kButtonLeft))
         return;
-    t.level.insertByHeight(std::move(s.placingGhost), false);
-    settleElements(t.level);
     endDrag(s);
-    s.lastGroundPoint.x = kNoGroundPoint;
-    t.screen.resetCursorBlock();
-    commitEdit(s);
+    putGhostDown(t);
 }
 
 void placeTool(ToolStep& t) {
@@ -259,11 +266,7 @@ void placeTool(ToolStep& t) {
         cursor->position = ghost->position;
         cursor->storeRelativeTransform();
     } else {
-        t.level.insertByHeight(std::move(s.placingGhost), false);
-        settleElements(t.level);
-        s.lastGroundPoint.x = kNoGroundPoint;
-        t.screen.resetCursorBlock();
-        commitEdit(s);
+        putGhostDown(t);
     }
     s.lastGroundPoint.x = kNoGroundPoint;
 }
