@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -46,23 +47,15 @@ void collectLeaves(LevelElement* node, std::vector<LevelElement*>& out) {
 }
 
 // The nodes of a tree in the order ElementGroup::clone copies them (the node, then its children
-// depth first), so that a tree and its copy can be walked side by side.
-void collectTree(const LevelElement* node, std::vector<const LevelElement*>& out) {
+// depth first), so that a tree and its copy can be walked side by side. Node is LevelElement or
+// const LevelElement.
+template <typename Node>
+void collectTree(Node* node, std::vector<Node*>& out) {
+    using Group = std::conditional_t<std::is_const_v<Node>, const ElementGroup, ElementGroup>;
     out.push_back(node);
     if (node->isGroup())
-        for (const LevelElement* child : static_cast<const ElementGroup*>(node)->children)
+        for (Node* child : static_cast<Group*>(node)->children)
             collectTree(child, out);
-}
-
-void collectTree(LevelElement* node, std::vector<LevelElement*>& out) {
-    out.push_back(node);
-    if (node->isGroup())
-        for (LevelElement* child : static_cast<ElementGroup*>(node)->children)
-            collectTree(child, out);
-}
-
-bool sameTreeShape(const std::vector<LevelElement*>& a, const std::vector<const LevelElement*>& b) {
-    return a.size() == b.size();
 }
 
 // The leaves of an item go back into the element list at the place their bottoms give them.
@@ -127,7 +120,7 @@ bool treeDiffers(LevelElement& item, const LevelElement& copy, Differs nodesDiff
     std::vector<const LevelElement*> b;
     collectTree(&item, a);
     collectTree(&copy, b);
-    if (!sameTreeShape(a, b))
+    if (a.size() != b.size())
         return true;
     for (std::size_t k = 0; k < a.size(); ++k)
         if (nodesDiffer(*a[k], *b[k]))
@@ -200,6 +193,17 @@ int fillCount(float moved, float extent) {
     return n >= float(most) ? most : int(n);
 }
 
+// The placing ghost goes into the level and settles there, one commit; a fresh ghost of the
+// cursor block takes its place under the mouse.
+void putGhostDown(ToolStep& t) {
+    EditorState& s = t.state;
+    t.level.insertByHeight(std::move(s.placingGhost), false);
+    settleElements(t.level);
+    s.lastGroundPoint.x = kNoGroundPoint;
+    t.screen.resetCursorBlock();
+    commitEdit(s);
+}
+
 void fillDrag(ToolStep& t) {
     EditorState& s = t.state;
     LevelElement* ghost = s.placingGhost.get();
@@ -231,12 +235,8 @@ void fillDrag(ToolStep& t) {
     }
     if (!t.ended(kButtonLeft))
         return;
-    t.level.insertByHeight(std::move(s.placingGhost), false);
-    settleElements(t.level);
     endDrag(s);
-    s.lastGroundPoint.x = kNoGroundPoint;
-    t.screen.resetCursorBlock();
-    commitEdit(s);
+    putGhostDown(t);
 }
 
 void placeTool(ToolStep& t) {
@@ -259,11 +259,7 @@ void placeTool(ToolStep& t) {
         cursor->position = ghost->position;
         cursor->storeRelativeTransform();
     } else {
-        t.level.insertByHeight(std::move(s.placingGhost), false);
-        settleElements(t.level);
-        s.lastGroundPoint.x = kNoGroundPoint;
-        t.screen.resetCursorBlock();
-        commitEdit(s);
+        putGhostDown(t);
     }
     s.lastGroundPoint.x = kNoGroundPoint;
 }

@@ -240,15 +240,22 @@ void readElementShape(Stream& s, LevelElement& e) {
     e.position = readVec3(s);
 }
 
-} // namespace
-
-std::uint16_t readElementChunkFields(Stream& s, LevelElement& e, bool old) {
+// The fields every element and group chunk starts with: id, parent number (returned), link (a
+// link to itself is no link) and tint.
+std::uint16_t readChunkHead(Stream& s, LevelElement& e) {
     e.id = s.readU32();
     const std::uint16_t parent = s.readU16();
     e.link = s.readU32();
     if (e.link == e.id)
         e.link = 0;
     e.tint = s.readU32();
+    return parent;
+}
+
+} // namespace
+
+std::uint16_t readElementChunkFields(Stream& s, LevelElement& e, bool old) {
+    const std::uint16_t parent = readChunkHead(s, e);
     e.type = s.readU16();
     if (!blockCatalogueIds().hasBlockType(e.type))
         e.type = 1;
@@ -274,12 +281,7 @@ std::uint16_t readElementChunkFields(Stream& s, LevelElement& e, bool old) {
 }
 
 std::uint16_t readGroupChunkFields(Stream& s, ElementGroup& g, bool old) {
-    g.id = s.readU32();
-    const std::uint16_t parent = s.readU16();
-    g.link = s.readU32();
-    if (g.link == g.id)
-        g.link = 0;
-    g.tint = s.readU32();
+    const std::uint16_t parent = readChunkHead(s, g);
     if (old) {
         g.type = s.readU16();
         g.material = s.readU16();

@@ -20,7 +20,7 @@ constexpr float kPulseGrowth = 0.2f;
 // The floor is drawn nearer-or-equal, so that it shows through nothing drawn at its own depth.
 constexpr std::uint32_t kFloorDepthMode = kDepthLessEqual;
 constexpr float kHutHeadingLength = 0.5f;
-constexpr float kDegToRad = 3.14159265f / 180.0f;
+constexpr float kDegToRad = kPi / 180.0f;
 
 HandleSprites gHandleSprites;
 
