@@ -58,9 +58,8 @@ constexpr int kLivesCounterElement = uiid::element::kLivesCounterHost;
 constexpr int kScoreCounterValue = 8;
 constexpr int kLivesCounterValue = 1;
 constexpr int kCaptureHiddenElement = uiid::tree::kTestPlayHint;
-constexpr int kBatSpeedSliderElement = 1425;
-constexpr int kOptionsTree = 70;
-constexpr int kOptionsPlayPart = 1423;
+constexpr int kOptionsTree = uiid::tree::kOptionsPage;
+constexpr int kOptionsPlayPart = uiid::element::kPausedNote;
 constexpr int kBankPictureElement = uiid::element::kIntroWorldPicture;
 constexpr int kLevelNumberElement = uiid::element::kIntroLevelNumber;
 constexpr int kLevelNameElement = uiid::element::kIntroLevelName;
@@ -68,7 +67,7 @@ constexpr int kBestScoreElement = uiid::element::kIntroBestScore;
 constexpr int kScoreHolderElement = uiid::element::kIntroScoreHolder;
 constexpr int kBestTimeElement = uiid::element::kIntroBestTime;
 constexpr int kTimeHolderElement = uiid::element::kIntroTimeHolder;
-constexpr int kRecordsResetAnimation = 60;
+constexpr int kRecordsResetAnimation = uiid::anim::kOptionsIn;
 // The environment mapping of the special helmet and uniform, and the bit drawing ignores that
 // environment-mapped materials carry.
 constexpr std::uint32_t kShinyFlags = 0x240u;
@@ -100,17 +99,6 @@ std::u16string widen(const char* text) {
         out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
     }
     return out;
-}
-
-UiSlider* batSpeedSliderOf() {
-    UiElement* const host = element(kBatSpeedSliderElement);
-    for (UiElement* c = host != nullptr ? host->firstChild() : nullptr; c != nullptr;
-         c = c->nextSibling()) {
-        if (c->typeId() == kUiTypeSlider) {
-            return static_cast<UiSlider*>(c);
-        }
-    }
-    return nullptr;
 }
 
 // A material of a loaded model: item `item` of `node`, which must be a geometry node.
@@ -573,13 +561,12 @@ void ShellPlayHost::setEditorBatSpeed(int speed) {
 }
 
 int ShellPlayHost::batSpeedSlider() const {
-    const UiSlider* const slider = batSpeedSliderOf();
-    return slider != nullptr ? slider->value : -1;
+    return gBatSpeedSlider != nullptr ? gBatSpeedSlider->value : -1;
 }
 
 void ShellPlayHost::setBatSpeedSlider(int value) {
-    if (UiSlider* const slider = batSpeedSliderOf()) {
-        slider->value = std::clamp(value, 0, UiSlider::kMaxValue);
+    if (gBatSpeedSlider != nullptr) {
+        gBatSpeedSlider->value = std::clamp(value, 0, UiSlider::kMaxValue);
     }
 }
 
