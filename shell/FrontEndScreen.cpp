@@ -76,18 +76,18 @@ PlayScreen* demoScreen() {
 }
 
 bool attached(int id) {
-    const UiElement* const e = uiElement(id);
+    const UiElement* const e = findUiElement(id);
     return e != nullptr && e->parent() != nullptr;
 }
 
 // The child of tree `tree` with name id `id` (the Part's "element id inside element tree").
 UiElement* childOf(int tree, int id) {
-    UiElement* const root = uiElement(tree);
+    UiElement* const root = findUiElement(tree);
     return root != nullptr ? root->findChild(std::int16_t(id)) : nullptr;
 }
 
 void setVisible(int id, bool visible) {
-    if (UiElement* const e = uiElement(id)) {
+    if (UiElement* const e = findUiElement(id)) {
         if (visible) {
             e->flags |= kUiVisible;
         } else {
@@ -223,8 +223,8 @@ void placeLinkLogo() {
     if (gShowLink == 0) {
         return;
     }
-    UiElement* const link = uiElement(uiid::tree::kLinkLogo);
-    UiElement* const logo = uiElement(uiid::tree::kLogoMark);
+    UiElement* const link = findUiElement(uiid::tree::kLinkLogo);
+    UiElement* const logo = findUiElement(uiid::tree::kLogoMark);
     if (link == nullptr || logo == nullptr || gUiRoot == nullptr) {
         return;
     }
@@ -254,7 +254,7 @@ void showNameTagOrRows() {
 // and item buttons, the first for the delete button and the world arrows.
 const char16_t* childLabelText(int hostId, int child) {
     const UiElement* c = nullptr;
-    if (const UiElement* const host = uiElement(hostId)) {
+    if (const UiElement* const host = findUiElement(hostId)) {
         c = host->firstChild();
         for (int i = 0; i < child && c != nullptr; ++i) {
             c = c->nextSibling();
@@ -266,10 +266,6 @@ const char16_t* childLabelText(int hostId, int child) {
 } // namespace
 
 namespace frontend {
-
-UiElement* uiElement(int id) {
-    return gUiResources != nullptr ? gUiResources->trees.findElement(id) : nullptr;
-}
 
 bool isLabelElement(const UiElement* e) {
     if (e == nullptr) {
@@ -298,7 +294,7 @@ void runUiActionList(int n) {
 }
 
 void setLabelText(int id, const char16_t* text) {
-    UiElement* const e = uiElement(id);
+    UiElement* const e = findUiElement(id);
     if (isLabelElement(e)) {
         static_cast<UiLabel*>(e)->setText(text, true);
     }
@@ -579,7 +575,7 @@ void FrontEndScreen::drawOverlay(Renderer& renderer) {
         renderer.fillRectColor(kSwitchWashColour | alpha << 24, 0.0f, 0.0f, float(renderer.width),
                                float(renderer.height));
     }
-    if (UiElement* const title = uiElement(uiid::tree::kTitleGroup)) {
+    if (UiElement* const title = findUiElement(uiid::tree::kTitleGroup)) {
         if (title->typeId() == kUiTypeScaleGroup) {
             static_cast<UiScaleGroup*>(title)->scale = s.menuSlide;
         }

@@ -12,8 +12,6 @@ class UiElement;
 
 namespace frontend {
 
-// The element of the loaded UI definition with that id (a tree below the tree count), or null.
-UiElement* uiElement(int id);
 bool isLabelElement(const UiElement* e);
 void setLabelText(int id, const char16_t* text);
 // UI animations of the definition, in order, at once; action list n.

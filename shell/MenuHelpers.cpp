@@ -45,10 +45,6 @@ const char16_t* uiText(int n) {
     return gUiResources ? gUiResources->strings.get(n) : nullptr;
 }
 
-UiElement* findUiElement(int id) {
-    return gUiResources ? gUiResources->trees.findElement(id) : nullptr;
-}
-
 bool isLabel(const UiElement& element) {
     const std::int32_t type = element.typeId();
     return type == kUiTypeLabel || type == kUiTypeWaveLabel || type == kUiTypeTextEntry;

@@ -72,12 +72,8 @@ constexpr int kRecordsResetAnimation = uiid::anim::kOptionsIn;
 // environment-mapped materials carry.
 constexpr std::uint32_t kShinyFlags = 0x240u;
 
-UiElement* element(int id) {
-    return gUiResources != nullptr ? gUiResources->trees.findElement(id) : nullptr;
-}
-
 UiLabel* label(int id) {
-    UiElement* const e = element(id);
+    UiElement* const e = findUiElement(id);
     if (e == nullptr) {
         return nullptr;
     }
@@ -256,10 +252,10 @@ bool ProfilePlayer::save() {
 // --- the host --------------------------------------------------------------------------------
 
 ShellPlayHost::ShellPlayHost() {
-    if (UiElement* const host = element(kScoreCounterElement)) {
+    if (UiElement* const host = findUiElement(kScoreCounterElement)) {
         m_scoreCounter = new UiCounter(host, kScoreCounterValue);
     }
-    if (UiElement* const host = element(kLivesCounterElement)) {
+    if (UiElement* const host = findUiElement(kLivesCounterElement)) {
         m_livesCounter = new UiCounter(host, kLivesCounterValue);
         m_livesCounter->mode = kUiCounterIcons;
     }
@@ -289,7 +285,7 @@ void ShellPlayHost::requestFrameCapture(FrameCaptureRequest* request) {
 }
 
 void ShellPlayHost::setCaptureHiddenElementVisible(bool visible) {
-    if (UiElement* const e = element(kCaptureHiddenElement)) {
+    if (UiElement* const e = findUiElement(kCaptureHiddenElement)) {
         e->flags = visible ? (e->flags | kUiVisible) : (e->flags & ~std::uint32_t(kUiVisible));
     }
 }
@@ -381,7 +377,7 @@ void ShellPlayHost::fillRecordsPanel(const Level& level, const PlayProfile& play
     }
     setLabel(kLevelNameElement, level.name.c_str());
 
-    UiElement* const picture = element(kBankPictureElement);
+    UiElement* const picture = findUiElement(kBankPictureElement);
     if (picture == nullptr || picture->typeId() != kUiTypeImage) {
         return;
     }
@@ -455,7 +451,7 @@ bool ShellPlayHost::insertHighScore(const char* name, std::int32_t score) {
 }
 
 void ShellPlayHost::detach(int id) {
-    UiElement* const e = element(id);
+    UiElement* const e = findUiElement(id);
     if (e == nullptr || e->parent() == nullptr) {
         return;
     }
@@ -477,7 +473,7 @@ void ShellPlayHost::arrangePauseMenu(bool finished) {
     } else {
         detach(uiid::tree::kPauseFinished);
     }
-    if (UiElement* const options = element(kOptionsTree)) {
+    if (UiElement* const options = findUiElement(kOptionsTree)) {
         if (UiElement* const part = options->findChild(std::int16_t(kOptionsPlayPart))) {
             part->flags |= kUiVisible;
         }
