@@ -25,6 +25,7 @@
 #include "shell/GameSettings.h"
 #include "shell/LevelFilePanel.h"
 #include "shell/LevelGridPanel.h"
+#include "shell/MenuHelpers.h"
 #include "shell/NameCharacters.h"
 #include "shell/PlayBuild.h"
 #include "shell/PlayStats.h"
@@ -298,14 +299,6 @@ void setLabelText(int id, const char16_t* text) {
     if (isLabelElement(e)) {
         static_cast<UiLabel*>(e)->setText(text, true);
     }
-}
-
-std::u16string widenLatin1(std::string_view text) {
-    std::u16string out;
-    for (const char c : text) {
-        out.push_back(char16_t(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 } // namespace frontend

@@ -18,8 +18,6 @@ void setLabelText(int id, const char16_t* text);
 void playUiAnimation(int n);
 void playUiAnimations(std::initializer_list<int> ns);
 void runUiActionList(int n);
-// An 8-bit (Latin-1) text as 16-bit text.
-std::u16string widenLatin1(std::string_view text);
 
 // The tooltip of the front end's overlay: the text set during the update, or the one keyed by
 // the name id of the hovered element's parent or of the element itself.

@@ -52,6 +52,14 @@ bool isLabel(const UiElement& element) {
 
 } // namespace
 
+std::u16string widenLatin1(std::string_view text) {
+    std::u16string out;
+    for (const char c : text) {
+        out.push_back(char16_t(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
 int formatThousands(std::span<char16_t> out, std::int32_t value) {
     const char16_t* const separatorText = uiText(kThousandsSeparatorText);
     const char16_t separator = separatorText ? separatorText[0] : u'\0';

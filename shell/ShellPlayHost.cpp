@@ -89,14 +89,6 @@ void setLabel(int id, const std::u16string& text) {
     }
 }
 
-std::u16string widen(const char* text) {
-    std::u16string out;
-    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
-        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
-    }
-    return out;
-}
-
 // A material of a loaded model: item `item` of `node`, which must be a geometry node.
 RenderMaterial* itemMaterial(SceneNode* node, int item) {
     if (node == nullptr || node->typeId() != kNodeGeometry) {
@@ -315,7 +307,7 @@ void ShellPlayHost::setElementText(int id, int text) {
 }
 
 void ShellPlayHost::setElementString(int id, const char* text) {
-    setLabel(id, widen(text));
+    setLabel(id, widenLatin1(text != nullptr ? text : ""));
 }
 
 void ShellPlayHost::drawUi(Renderer& renderer) {
@@ -359,7 +351,7 @@ void ShellPlayHost::fillRecordsPanel(const Level& level, const PlayProfile& play
         setLabel(kBestTimeElement, number);
     }
     auto holder = [editor](const String& name) {
-        return editor ? std::u16string() : u"( " + widen(name.c_str()) + u" )";
+        return editor ? std::u16string() : u"( " + widenLatin1(name.c_str()) + u" )";
     };
     setLabel(kScoreHolderElement, holder(record.scoreHolder));
     setLabel(kTimeHolderElement, holder(record.timeHolder));
@@ -373,7 +365,7 @@ void ShellPlayHost::fillRecordsPanel(const Level& level, const PlayProfile& play
         char text[32];
         std::snprintf(text, sizeof text, "%d / %d",
                       set->countBefore(player.currentLevelIndex()) + 1, set->count);
-        setLabel(kLevelNumberElement, widen(text));
+        setLabel(kLevelNumberElement, widenLatin1(text));
     }
     setLabel(kLevelNameElement, level.name.c_str());
 
