@@ -139,7 +139,7 @@ void installWidgetHooks() {
 }
 
 UiOptionGroup* makeGroup(const GroupSpec& spec) {
-    UiElement* const parent = uiElement(spec.group);
+    UiElement* const parent = findUiElement(spec.group);
     if (parent == nullptr) {
         return nullptr;
     }
@@ -147,7 +147,7 @@ UiOptionGroup* makeGroup(const GroupSpec& spec) {
         new UiOptionGroup(parent, spec.colourLook ? setToggleColor : setToggleLook, 1);
     group->clickToSelect = spec.clickToSelect;
     for (const ItemSpec& item : spec.items) {
-        if (UiElement* const host = uiElement(item.host)) {
+        if (UiElement* const host = findUiElement(item.host)) {
             new UiOptionItem(host, group, item.value);
         }
     }
@@ -161,7 +161,7 @@ void makeGroups(std::initializer_list<GroupSpec> specs) {
 }
 
 UiSlider* makeSlider(int hostId, int value) {
-    UiElement* const host = uiElement(hostId);
+    UiElement* const host = findUiElement(hostId);
     if (host == nullptr) {
         return nullptr;
     }
@@ -210,7 +210,7 @@ void replaceUiImage(int n, Texture* texture) {
 // image n. A name that could reach outside the folder, a missing file or one that does not
 // decode leaves everything as it was.
 void loadPictureInto(const std::string& name, int id, int n) {
-    UiElement* const element = uiElement(id);
+    UiElement* const element = findUiElement(id);
     if (element == nullptr || element->typeId() != kUiTypeImage || gUiResources == nullptr ||
         !os::isConfinedName(name)) {
         return;
@@ -242,7 +242,7 @@ bool hasSoundOutput(bool midi) {
 }
 
 void disable(int id) {
-    if (UiElement* const e = uiElement(id)) {
+    if (UiElement* const e = findUiElement(id)) {
         e->setEnabled(false);
     }
 }
@@ -268,7 +268,7 @@ void disableWhatIsMissing() {
 }
 
 template <class Panel> Panel* panelOn(int hostId) {
-    UiElement* const host = uiElement(hostId);
+    UiElement* const host = findUiElement(hostId);
     return host != nullptr ? new Panel(*host) : nullptr;
 }
 
@@ -292,7 +292,7 @@ void makeRing() {
 
 void finishLabels() {
     for (const int id : kUnshrunkLabels) {
-        UiElement* const e = uiElement(id);
+        UiElement* const e = findUiElement(id);
         if (isLabelElement(e)) {
             static_cast<UiLabel*>(e)->style &= ~kShrinkStyle;
         }
@@ -346,7 +346,7 @@ void buildTitleAndLogos() {
     if (gUiResources == nullptr) {
         return;
     }
-    UiElement* const title = uiElement(el::kSwingingTitle);
+    UiElement* const title = findUiElement(el::kSwingingTitle);
     if (title != nullptr && title->typeId() == kUiTypeImage) {
         auto* const swinging = new SwingingImage(gUiResources, static_cast<UiImage*>(title),
                                                  kTitleFirstAngle, kTitleSecondAngle, kTitlePeriod);
@@ -356,7 +356,7 @@ void buildTitleAndLogos() {
     loadPictureInto(kLogoFile, uiid::tree::kLogoMark, uiid::image::kFrontLogo);
     if (gShowLink != 0 && gILink.length() != 0) {
         loadPictureInto(std::string(gILink.view()), uiid::tree::kLinkLogo, uiid::image::kFrontLink);
-        if (UiElement* const link = uiElement(uiid::tree::kLinkLogo)) {
+        if (UiElement* const link = findUiElement(uiid::tree::kLinkLogo)) {
             link->flags |= kUiVisible | kUiEnabled;
             link->commandId = std::int16_t(kLinkCommand);
         }
@@ -370,8 +370,8 @@ void buildMenus() {
     installWidgetHooks();
     // The level grid of the level-set menu, with its two labels.
     gLevelGridPanel = panelOn<LevelGridPanel>(el::kLevelGridHost);
-    UiElement* const setTitle = uiElement(el::kLevelSetTitle);
-    UiElement* const slotName = uiElement(el::kLevelSlotName);
+    UiElement* const setTitle = findUiElement(el::kLevelSetTitle);
+    UiElement* const slotName = findUiElement(el::kLevelSlotName);
     gLevelGridTitle = isLabelElement(setTitle) ? static_cast<UiLabel*>(setTitle) : nullptr;
     gLevelGridFooter = isLabelElement(slotName) ? static_cast<UiLabel*>(slotName) : nullptr;
     if (gLevelGridPanel != nullptr) {
@@ -384,7 +384,7 @@ void buildMenus() {
     gEditorScreen = createEditorScreen();
     gPendingScreen = gFrontEndScreen;
 
-    if (UiElement* const host = uiElement(el::kClipboardHost)) {
+    if (UiElement* const host = findUiElement(el::kClipboardHost)) {
         gFrontEndImage = new UiImage(0.0f, 0.0f, host->w, host->h, nullptr, RectF{});
         host->addChild(gFrontEndImage);
     }
@@ -413,7 +413,7 @@ void buildMenus() {
          {{el::kHelpTabPlaying, 0}, {el::kHelpTabField, 0}, {el::kHelpTabPowerUps, 0}}},
         {uiid::tree::kHelpCard, {{el::kHelpCardButton, 0}}},
     });
-    HelpModelView::placeOver(uiElement(kHelpCardCarHost), kHelpCardCarKind);
+    HelpModelView::placeOver(findUiElement(kHelpCardCarHost), kHelpCardCarKind);
     makeGroups({{uiid::tree::kIntroPlay, {{el::kPlayButton, 9}}}});
 
     // The editor's player was made before the settings were read: it takes the stored bat
@@ -435,7 +435,7 @@ void buildMenus() {
                    {{el::kProfileRow0, 0}, {el::kProfileRow1, 0}, {el::kProfileRow2, 0}},
                    true});
     makeGroups({{uiid::tree::kNameDialog, {{el::kNameOkButton, 9}, {el::kNameCancelButton, 16}}}});
-    if (UiElement* const nameBox = uiElement(el::kNameEntryBox)) {
+    if (UiElement* const nameBox = findUiElement(el::kNameEntryBox)) {
         gProfileNameEntry = makeNameEntry(*nameBox, Profile::kMaxNameLength, kNameCharacters);
     }
     makeGroups({
@@ -463,7 +463,7 @@ void buildMenus() {
     });
 
     for (const int id : kAlwaysWaving) {
-        UiElement* const e = uiElement(id);
+        UiElement* const e = findUiElement(id);
         if (e != nullptr && e->typeId() == kUiTypeWaveLabel) {
             static_cast<UiWaveLabel*>(e)->alwaysWave = true;
         }

@@ -25,6 +25,7 @@
 #include "shell/GameSettings.h"
 #include "shell/LevelFilePanel.h"
 #include "shell/LevelGridPanel.h"
+#include "shell/MenuHelpers.h"
 #include "shell/NameCharacters.h"
 #include "shell/PlayBuild.h"
 #include "shell/PlayStats.h"
@@ -76,18 +77,18 @@ PlayScreen* demoScreen() {
 }
 
 bool attached(int id) {
-    const UiElement* const e = uiElement(id);
+    const UiElement* const e = findUiElement(id);
     return e != nullptr && e->parent() != nullptr;
 }
 
 // The child of tree `tree` with name id `id` (the Part's "element id inside element tree").
 UiElement* childOf(int tree, int id) {
-    UiElement* const root = uiElement(tree);
+    UiElement* const root = findUiElement(tree);
     return root != nullptr ? root->findChild(std::int16_t(id)) : nullptr;
 }
 
 void setVisible(int id, bool visible) {
-    if (UiElement* const e = uiElement(id)) {
+    if (UiElement* const e = findUiElement(id)) {
         if (visible) {
             e->flags |= kUiVisible;
         } else {
@@ -223,8 +224,8 @@ void placeLinkLogo() {
     if (gShowLink == 0) {
         return;
     }
-    UiElement* const link = uiElement(uiid::tree::kLinkLogo);
-    UiElement* const logo = uiElement(uiid::tree::kLogoMark);
+    UiElement* const link = findUiElement(uiid::tree::kLinkLogo);
+    UiElement* const logo = findUiElement(uiid::tree::kLogoMark);
     if (link == nullptr || logo == nullptr || gUiRoot == nullptr) {
         return;
     }
@@ -254,7 +255,7 @@ void showNameTagOrRows() {
 // and item buttons, the first for the delete button and the world arrows.
 const char16_t* childLabelText(int hostId, int child) {
     const UiElement* c = nullptr;
-    if (const UiElement* const host = uiElement(hostId)) {
+    if (const UiElement* const host = findUiElement(hostId)) {
         c = host->firstChild();
         for (int i = 0; i < child && c != nullptr; ++i) {
             c = c->nextSibling();
@@ -266,10 +267,6 @@ const char16_t* childLabelText(int hostId, int child) {
 } // namespace
 
 namespace frontend {
-
-UiElement* uiElement(int id) {
-    return gUiResources != nullptr ? gUiResources->trees.findElement(id) : nullptr;
-}
 
 bool isLabelElement(const UiElement* e) {
     if (e == nullptr) {
@@ -298,18 +295,10 @@ void runUiActionList(int n) {
 }
 
 void setLabelText(int id, const char16_t* text) {
-    UiElement* const e = uiElement(id);
+    UiElement* const e = findUiElement(id);
     if (isLabelElement(e)) {
         static_cast<UiLabel*>(e)->setText(text, true);
     }
-}
-
-std::u16string widenLatin1(std::string_view text) {
-    std::u16string out;
-    for (const char c : text) {
-        out.push_back(char16_t(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 } // namespace frontend
@@ -579,7 +568,7 @@ void FrontEndScreen::drawOverlay(Renderer& renderer) {
         renderer.fillRectColor(kSwitchWashColour | alpha << 24, 0.0f, 0.0f, float(renderer.width),
                                float(renderer.height));
     }
-    if (UiElement* const title = uiElement(uiid::tree::kTitleGroup)) {
+    if (UiElement* const title = findUiElement(uiid::tree::kTitleGroup)) {
         if (title->typeId() == kUiTypeScaleGroup) {
             static_cast<UiScaleGroup*>(title)->scale = s.menuSlide;
         }

@@ -17,6 +17,7 @@
 #include "shell/GameSound.h"
 #include "shell/HelpPanel.h"
 #include "shell/LevelGridPanel.h"
+#include "shell/MenuHelpers.h"
 #include "shell/MessageBox.h"
 #include "shell/PlayStats.h"
 #include "shell/ProfileList.h"

@@ -436,7 +436,7 @@ void updateEditorButtons() {
           std::pair{int(e::kLevelPlayButton), levelChosen},
           std::pair{int(e::kLevelEditButton), canEdit},
           std::pair{int(e::kSlotPasteButton), slotChosen && gFrontEnd.clipboardLevel != nullptr}}) {
-        if (UiElement* const button = uiElement(id)) {
+        if (UiElement* const button = findUiElement(id)) {
             button->setEnabled(on);
         }
     }

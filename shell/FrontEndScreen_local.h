@@ -12,16 +12,12 @@ class UiElement;
 
 namespace frontend {
 
-// The element of the loaded UI definition with that id (a tree below the tree count), or null.
-UiElement* uiElement(int id);
 bool isLabelElement(const UiElement* e);
 void setLabelText(int id, const char16_t* text);
 // UI animations of the definition, in order, at once; action list n.
 void playUiAnimation(int n);
 void playUiAnimations(std::initializer_list<int> ns);
 void runUiActionList(int n);
-// An 8-bit (Latin-1) text as 16-bit text.
-std::u16string widenLatin1(std::string_view text);
 
 // The tooltip of the front end's overlay: the text set during the update, or the one keyed by
 // the name id of the hovered element's parent or of the element itself.

@@ -44,10 +44,6 @@ constexpr ViewPlace kCarPowerUpViews[] = {
     {uiid::element::kHelpCapsule19, 19}, {uiid::element::kHelpCapsule16, 16},
 };
 
-UiElement* findUi(int id) {
-    return gUiResources ? gUiResources->trees.findElement(id) : nullptr;
-}
-
 template <std::size_t N> void placeViews(UiElement* page, const ViewPlace (&views)[N]) {
     if (!page) {
         return;
@@ -60,9 +56,9 @@ template <std::size_t N> void placeViews(UiElement* page, const ViewPlace (&view
 } // namespace
 
 HelpPanel::HelpPanel(UiElement& host) : UiElement(0.0f, 0.0f, host.w, host.h) {
-    m_pages = {findUi(uiid::element::kHelpPagePlaying), findUi(uiid::element::kHelpPageField),
-               findUi(uiid::element::kHelpPageBallPowerUps),
-               findUi(uiid::element::kHelpPageCarPowerUps)};
+    m_pages = {findUiElement(uiid::element::kHelpPagePlaying), findUiElement(uiid::element::kHelpPageField),
+               findUiElement(uiid::element::kHelpPageBallPowerUps),
+               findUiElement(uiid::element::kHelpPageCarPowerUps)};
     placeViews(m_pages[0], kPlayingViews);
     placeViews(m_pages[1], kFieldViews);
     placeViews(m_pages[2], kBallPowerUpViews);
@@ -81,8 +77,8 @@ HelpPanel::HelpPanel(UiElement& host) : UiElement(0.0f, 0.0f, host.w, host.h) {
         }
     }
 
-    previousArrow = findUi(uiid::element::kHelpPreviousButton);
-    nextArrow = findUi(uiid::element::kHelpNextButton);
+    previousArrow = findUiElement(uiid::element::kHelpPreviousButton);
+    nextArrow = findUiElement(uiid::element::kHelpNextButton);
     showPage(0);
     host.addChild(this);
 }

@@ -25,10 +25,6 @@ constexpr ColorRGBA kEntryColour = 0xFFFFFF80;
 // Escape stays in the key queue for the front end, which closes the dialog on it.
 constexpr char kEntryPassThroughKeys[] = {16, 0};
 
-UiElement* findUi(int id) {
-    return gUiResources ? gUiResources->trees.findElement(id) : nullptr;
-}
-
 BitmapFont* uiFont(int n) {
     return gUiResources ? gUiResources->fonts.get(n) : nullptr;
 }
@@ -82,7 +78,7 @@ void setLabelText(UiElement* element, const char16_t* text) {
 
 LevelFilePanel::LevelFilePanel(UiElement& host)
     : UiElement(0.0f, 0.0f, host.w, host.h), folder(os::startDirectory() + "/levels/") {
-    UiElement* const barHost = findUi(uiid::element::kFileListBarHost);
+    UiElement* const barHost = findUiElement(uiid::element::kFileListBarHost);
     if (barHost) {
         const UiElement* const barTemplate =
             gUiResources->trees.get(uiid::tree::kFileListScrollBar);
@@ -115,10 +111,10 @@ LevelFilePanel::LevelFilePanel(UiElement& host)
         rows[std::size_t(i)] = row;
     }
 
-    m_title = findUi(uiid::element::kFileDialogTitle);
-    m_okButton = findUi(uiid::element::kFileOkButton);
-    m_okCaption = findUi(uiid::element::kFileOkCaption);
-    m_entryHost = findUi(uiid::element::kFileNameHost);
+    m_title = findUiElement(uiid::element::kFileDialogTitle);
+    m_okButton = findUiElement(uiid::element::kFileOkButton);
+    m_okCaption = findUiElement(uiid::element::kFileOkCaption);
+    m_entryHost = findUiElement(uiid::element::kFileNameHost);
     if (UiElement* const entryHost = m_entryHost) {
         nameEntry = new UiTextEntry(0.0f, 0.0f, entryHost->w, entryHost->h, rowFont, kNameLength);
         nameEntry->onBeforeEdit = [](UiTextEntry&) { playRandomClick(); };

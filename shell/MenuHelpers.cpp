@@ -45,16 +45,20 @@ const char16_t* uiText(int n) {
     return gUiResources ? gUiResources->strings.get(n) : nullptr;
 }
 
-UiElement* findUiElement(int id) {
-    return gUiResources ? gUiResources->trees.findElement(id) : nullptr;
-}
-
 bool isLabel(const UiElement& element) {
     const std::int32_t type = element.typeId();
     return type == kUiTypeLabel || type == kUiTypeWaveLabel || type == kUiTypeTextEntry;
 }
 
 } // namespace
+
+std::u16string widenLatin1(std::string_view text) {
+    std::u16string out;
+    for (const char c : text) {
+        out.push_back(char16_t(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
 
 int formatThousands(std::span<char16_t> out, std::int32_t value) {
     const char16_t* const separatorText = uiText(kThousandsSeparatorText);

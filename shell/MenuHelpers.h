@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "assets/ui/UiIds.h"
 
@@ -37,6 +39,8 @@ void showRandomTip();
 // width of b's text, a's width becomes w - 2 with a's right edge on b's right edge (alignRight),
 // or w - 6; never below 0. Nothing when either is missing or b is not a label.
 void fitTextWidth(int a, int b, bool alignRight);
+// An 8-bit (Latin-1) text as 16-bit text, each byte the character of that code.
+std::u16string widenLatin1(std::string_view text);
 // The tip index now (0..8): the tip showRandomTip shows next.
 int tipIndex();
 // A name entry over host (not null), appended to it: the host's size, UI font 1, at most

@@ -19,7 +19,7 @@
 namespace {
 
 UiLabel* findLabel(int id) {
-    UiElement* const element = gUiResources ? gUiResources->trees.findElement(id) : nullptr;
+    UiElement* const element = findUiElement(id);
     if (!element || (element->typeId() != kUiTypeLabel && element->typeId() != kUiTypeWaveLabel)) {
         return nullptr;
     }
@@ -27,7 +27,7 @@ UiLabel* findLabel(int id) {
 }
 
 UiWaveLabel* findWaveLabel(int id) {
-    UiElement* const element = gUiResources ? gUiResources->trees.findElement(id) : nullptr;
+    UiElement* const element = findUiElement(id);
     return element && element->typeId() == kUiTypeWaveLabel ? static_cast<UiWaveLabel*>(element)
                                                             : nullptr;
 }

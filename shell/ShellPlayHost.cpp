@@ -58,9 +58,8 @@ constexpr int kLivesCounterElement = uiid::element::kLivesCounterHost;
 constexpr int kScoreCounterValue = 8;
 constexpr int kLivesCounterValue = 1;
 constexpr int kCaptureHiddenElement = uiid::tree::kTestPlayHint;
-constexpr int kBatSpeedSliderElement = 1425;
-constexpr int kOptionsTree = 70;
-constexpr int kOptionsPlayPart = 1423;
+constexpr int kOptionsTree = uiid::tree::kOptionsPage;
+constexpr int kOptionsPlayPart = uiid::element::kPausedNote;
 constexpr int kBankPictureElement = uiid::element::kIntroWorldPicture;
 constexpr int kLevelNumberElement = uiid::element::kIntroLevelNumber;
 constexpr int kLevelNameElement = uiid::element::kIntroLevelName;
@@ -68,17 +67,13 @@ constexpr int kBestScoreElement = uiid::element::kIntroBestScore;
 constexpr int kScoreHolderElement = uiid::element::kIntroScoreHolder;
 constexpr int kBestTimeElement = uiid::element::kIntroBestTime;
 constexpr int kTimeHolderElement = uiid::element::kIntroTimeHolder;
-constexpr int kRecordsResetAnimation = 60;
+constexpr int kRecordsResetAnimation = uiid::anim::kOptionsIn;
 // The environment mapping of the special helmet and uniform, and the bit drawing ignores that
 // environment-mapped materials carry.
 constexpr std::uint32_t kShinyFlags = 0x240u;
 
-UiElement* element(int id) {
-    return gUiResources != nullptr ? gUiResources->trees.findElement(id) : nullptr;
-}
-
 UiLabel* label(int id) {
-    UiElement* const e = element(id);
+    UiElement* const e = findUiElement(id);
     if (e == nullptr) {
         return nullptr;
     }
@@ -92,25 +87,6 @@ void setLabel(int id, const std::u16string& text) {
     if (UiLabel* const l = label(id)) {
         l->setText(text.c_str(), true);
     }
-}
-
-std::u16string widen(const char* text) {
-    std::u16string out;
-    for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
-        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
-    }
-    return out;
-}
-
-UiSlider* batSpeedSliderOf() {
-    UiElement* const host = element(kBatSpeedSliderElement);
-    for (UiElement* c = host != nullptr ? host->firstChild() : nullptr; c != nullptr;
-         c = c->nextSibling()) {
-        if (c->typeId() == kUiTypeSlider) {
-            return static_cast<UiSlider*>(c);
-        }
-    }
-    return nullptr;
 }
 
 // A material of a loaded model: item `item` of `node`, which must be a geometry node.
@@ -268,10 +244,10 @@ bool ProfilePlayer::save() {
 // --- the host --------------------------------------------------------------------------------
 
 ShellPlayHost::ShellPlayHost() {
-    if (UiElement* const host = element(kScoreCounterElement)) {
+    if (UiElement* const host = findUiElement(kScoreCounterElement)) {
         m_scoreCounter = new UiCounter(host, kScoreCounterValue);
     }
-    if (UiElement* const host = element(kLivesCounterElement)) {
+    if (UiElement* const host = findUiElement(kLivesCounterElement)) {
         m_livesCounter = new UiCounter(host, kLivesCounterValue);
         m_livesCounter->mode = kUiCounterIcons;
     }
@@ -301,7 +277,7 @@ void ShellPlayHost::requestFrameCapture(FrameCaptureRequest* request) {
 }
 
 void ShellPlayHost::setCaptureHiddenElementVisible(bool visible) {
-    if (UiElement* const e = element(kCaptureHiddenElement)) {
+    if (UiElement* const e = findUiElement(kCaptureHiddenElement)) {
         e->flags = visible ? (e->flags | kUiVisible) : (e->flags & ~std::uint32_t(kUiVisible));
     }
 }
@@ -331,7 +307,7 @@ void ShellPlayHost::setElementText(int id, int text) {
 }
 
 void ShellPlayHost::setElementString(int id, const char* text) {
-    setLabel(id, widen(text));
+    setLabel(id, widenLatin1(text != nullptr ? text : ""));
 }
 
 void ShellPlayHost::drawUi(Renderer& renderer) {
@@ -375,7 +351,7 @@ void ShellPlayHost::fillRecordsPanel(const Level& level, const PlayProfile& play
         setLabel(kBestTimeElement, number);
     }
     auto holder = [editor](const String& name) {
-        return editor ? std::u16string() : u"( " + widen(name.c_str()) + u" )";
+        return editor ? std::u16string() : u"( " + widenLatin1(name.c_str()) + u" )";
     };
     setLabel(kScoreHolderElement, holder(record.scoreHolder));
     setLabel(kTimeHolderElement, holder(record.timeHolder));
@@ -389,11 +365,11 @@ void ShellPlayHost::fillRecordsPanel(const Level& level, const PlayProfile& play
         char text[32];
         std::snprintf(text, sizeof text, "%d / %d",
                       set->countBefore(player.currentLevelIndex()) + 1, set->count);
-        setLabel(kLevelNumberElement, widen(text));
+        setLabel(kLevelNumberElement, widenLatin1(text));
     }
     setLabel(kLevelNameElement, level.name.c_str());
 
-    UiElement* const picture = element(kBankPictureElement);
+    UiElement* const picture = findUiElement(kBankPictureElement);
     if (picture == nullptr || picture->typeId() != kUiTypeImage) {
         return;
     }
@@ -467,7 +443,7 @@ bool ShellPlayHost::insertHighScore(const char* name, std::int32_t score) {
 }
 
 void ShellPlayHost::detach(int id) {
-    UiElement* const e = element(id);
+    UiElement* const e = findUiElement(id);
     if (e == nullptr || e->parent() == nullptr) {
         return;
     }
@@ -489,7 +465,7 @@ void ShellPlayHost::arrangePauseMenu(bool finished) {
     } else {
         detach(uiid::tree::kPauseFinished);
     }
-    if (UiElement* const options = element(kOptionsTree)) {
+    if (UiElement* const options = findUiElement(kOptionsTree)) {
         if (UiElement* const part = options->findChild(std::int16_t(kOptionsPlayPart))) {
             part->flags |= kUiVisible;
         }
@@ -573,13 +549,12 @@ void ShellPlayHost::setEditorBatSpeed(int speed) {
 }
 
 int ShellPlayHost::batSpeedSlider() const {
-    const UiSlider* const slider = batSpeedSliderOf();
-    return slider != nullptr ? slider->value : -1;
+    return gBatSpeedSlider != nullptr ? gBatSpeedSlider->value : -1;
 }
 
 void ShellPlayHost::setBatSpeedSlider(int value) {
-    if (UiSlider* const slider = batSpeedSliderOf()) {
-        slider->value = std::clamp(value, 0, UiSlider::kMaxValue);
+    if (gBatSpeedSlider != nullptr) {
+        gBatSpeedSlider->value = std::clamp(value, 0, UiSlider::kMaxValue);
     }
 }
 

@@ -21,12 +21,8 @@
 
 namespace {
 
-UiElement* findPanelElement(int id) {
-    return gUiResources ? gUiResources->trees.findElement(id) : nullptr;
-}
-
 UiImage* findImage(int id) {
-    UiElement* const element = findPanelElement(id);
+    UiElement* const element = findUiElement(id);
     return element && element->typeId() == kUiTypeImage ? static_cast<UiImage*>(element) : nullptr;
 }
 
@@ -59,9 +55,9 @@ void showPicture(UiImage* image, Texture* picture, int alphaByte) {
 WorldSelectPanel::WorldSelectPanel(UiElement& host) : UiElement(0.0f, 0.0f, host.w, host.h) {
     m_title = findImage(uiid::element::kWorldTitle);
     m_titleFading = findImage(uiid::element::kWorldTitleFading);
-    m_previousArrow = findPanelElement(uiid::element::kWorldPreviousHost);
-    m_nextArrow = findPanelElement(uiid::element::kWorldNextHost);
-    m_startButton = findPanelElement(uiid::element::kWorldStartButton);
+    m_previousArrow = findUiElement(uiid::element::kWorldPreviousHost);
+    m_nextArrow = findUiElement(uiid::element::kWorldNextHost);
+    m_startButton = findUiElement(uiid::element::kWorldStartButton);
     for (UiImage* title : {m_titleFading, m_title}) {
         if (title) {
             title->texture = nullptr;

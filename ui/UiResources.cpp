@@ -412,6 +412,10 @@ bool UiResources::readElementTrees(Stream& stream) {
     });
 }
 
+UiElement* findUiElement(int id) {
+    return gUiResources != nullptr ? gUiResources->trees.findElement(id) : nullptr;
+}
+
 UiElement* UiResources::findElement(int id) const {
     if (!m_indexed || (id >= 0 && id < trees.count())) {
         return trees.findElement(id);

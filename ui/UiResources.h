@@ -108,3 +108,7 @@ UiElement* readUiElement(Stream& stream, UiResources& resources, int depth = 0);
 // The UI definition of the running game; null until it is loaded. Not owned by this pointer's
 // readers.
 extern UiResources* gUiResources;
+
+// The element with that tree or name id in the loaded definition (gUiResources->trees), or null
+// while none is loaded or when it has no such element.
+UiElement* findUiElement(int id);
