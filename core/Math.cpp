@@ -4,39 +4,7 @@
 
 #include <cmath>
 
-Vec3 vec3Add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-
-Vec3 vec3Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-Vec3 vec3Scaled(const Vec3& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
-
-void vec3Scale(Vec3& v, float k) {
-    v.x *= k;
-    v.y *= k;
-    v.z *= k;
-}
-
-Vec3 vec3Divided(const Vec3& v, float k) {
-    const float r = 1.0f / k;
-    return {v.x * r, v.y * r, v.z * r};
-}
-
-float vec3Length(const Vec3& v) {
-    const float sum = v.x * v.x + v.y * v.y + v.z * v.z;
-    return sum > 0.0f ? std::sqrt(sum) : 0.0f;
-}
-
 void vec3Normalize(Vec3& v) { vec3Scale(v, 1.0f / vec3Length(v)); }
-
-bool vec3NotEqual(const Vec3& v, float x, float y, float z) {
-    return v.x != x || v.y != y || v.z != z;
-}
-
-float vec3Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-Vec3 vec3Cross(const Vec3& a, const Vec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
 Vec3 mat3MulVec(const Mat3& m, const Vec3& v) {
     const float* e = m.m;

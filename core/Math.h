@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 class Stream;
@@ -35,20 +36,36 @@ struct Mat4 {
 // 0xAARRGGBB; in memory the bytes B, G, R, A.
 using ColorRGBA = std::uint32_t;
 
-// Vectors.
-Vec3 vec3Add(const Vec3& a, const Vec3& b);
-Vec3 vec3Sub(const Vec3& a, const Vec3& b);
-Vec3 vec3Scaled(const Vec3& v, float k);
-void vec3Scale(Vec3& v, float k);
+// Vectors. The small ones are defined here so that the simulation's inner loops (sweeps,
+// particles) do not pay a call for each; the arithmetic and its order are the same wherever
+// they are expanded (no contraction is allowed).
+inline Vec3 vec3Add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3 vec3Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 vec3Scaled(const Vec3& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
+inline void vec3Scale(Vec3& v, float k) {
+    v.x *= k;
+    v.y *= k;
+    v.z *= k;
+}
 // v * (1 / k): one reciprocal, then three products.
-Vec3 vec3Divided(const Vec3& v, float k);
+inline Vec3 vec3Divided(const Vec3& v, float k) {
+    const float r = 1.0f / k;
+    return {v.x * r, v.y * r, v.z * r};
+}
 // Zero for a zero vector.
-float vec3Length(const Vec3& v);
+inline float vec3Length(const Vec3& v) {
+    const float sum = v.x * v.x + v.y * v.y + v.z * v.z;
+    return sum > 0.0f ? std::sqrt(sum) : 0.0f;
+}
 // v *= 1 / length. A zero vector turns into non-numbers: callers that may hold one test first.
 void vec3Normalize(Vec3& v);
-bool vec3NotEqual(const Vec3& v, float x, float y, float z);
-float vec3Dot(const Vec3& a, const Vec3& b);
-Vec3 vec3Cross(const Vec3& a, const Vec3& b);
+inline bool vec3NotEqual(const Vec3& v, float x, float y, float z) {
+    return v.x != x || v.y != y || v.z != z;
+}
+inline float vec3Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 vec3Cross(const Vec3& a, const Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 // v x M (rotate a row vector).
 Vec3 mat3MulVec(const Mat3& m, const Vec3& v);
