@@ -223,6 +223,13 @@ void BlockBody::setCarriedPlace(float x, float z) {
         gridSlot.grid->move(*this);
 }
 
+void BlockBody::setCarriedHeading(float degrees) {
+    setHeading(degrees);
+    if (gridSlot.grid &&
+        !(gridSlot.headingCos == headingCos && gridSlot.headingSin == headingSin))
+        gridSlot.grid->move(*this);
+}
+
 bool BlockBody::sweepSphere(const Sphere& sphere, const Vec3& move) {
     const Vec3& p = sphere.centre;
     const float big = boundingRadius + sphere.radius;

@@ -100,12 +100,18 @@ struct BlockGridSlot {
     bool unbounded = false;    // its place or size is not a number: every query meets it
     std::int16_t x0 = 0, z0 = 0, x1 = -1, z1 = -1; // the cells it is entered in
     float x = 0.0f, z = 0.0f;                      // centre as entered
-    float reach = 0.0f, footprint = 0.0f;          // as entered (see BlockGrid)
+    float footprint = 0.0f;                        // half diagonal as entered
     Vec3 faceMin, faceMax;  // box of the face vertices in the body's frame (empty: no face)
+    float boxX0 = 0.0f, boxZ0 = 0.0f, boxX1 = 0.0f, boxZ1 = 0.0f; // that box placed (BlockGrid)
     std::int32_t order = 0; // smaller keys come first
     std::uint32_t mark = 0; // the last query that gathered it
+    float headingCos = 1.0f, headingSin = 0.0f; // the heading as entered
     // The other bounded bodies of the grid whose footprint circles come near this one's.
     std::vector<BlockBody*> neighbours;
+    // Those of them whose footprints overlap this one's (BlockBody::overlaps): what this body
+    // can stand on or carry. Overlapping depends only on the places in x and z, the headings and
+    // the sizes, so it holds until either body moves or turns, which enters it again.
+    std::vector<BlockBody*> overlapping;
 };
 
 // The convex collision body of one placed block (and the base of the bat and of hut bodies):
@@ -179,12 +185,12 @@ public:
 
     float fallSpeed() const { return velocity.y; }
 
-    // A rail car moves the block in x and z (and the block moves in its grid) and may turn it;
-    // the faces keep their turn.
+    // A rail car moves the block in x and z and may turn it (the block enters its grid again
+    // when its place or heading changes); the faces keep their turn.
     Vec3 carriedPosition() const override { return position; }
     float carriedHeading() const override { return heading; }
     void setCarriedPlace(float x, float z) override;
-    void setCarriedHeading(float degrees) override { setHeading(degrees); }
+    void setCarriedHeading(float degrees) override;
     void setCarrier(RailCarRunner* runner) override { carrier = runner; }
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -20,12 +21,22 @@ void dropFrom(std::vector<BlockBody*>& list, const BlockBody* body) {
 // Back to a slot of no grid; the neighbour list keeps its room for the next insert.
 void resetSlot(BlockGridSlot& slot) {
     std::vector<BlockBody*> keep = std::move(slot.neighbours);
+    std::vector<BlockBody*> keepOverlapping = std::move(slot.overlapping);
     keep.clear();
+    keepOverlapping.clear();
     slot = BlockGridSlot{};
     slot.neighbours = std::move(keep);
+    slot.overlapping = std::move(keepOverlapping);
+}
+
+// How far rounding in a sweep's own tests can move a value of about this size: far more than
+// the few last-place errors of the handful of operations involved.
+float roundingSlack(float magnitude) {
+    return 1e-5f * (magnitude + 1.0f);
 }
 
 } // namespace
+
 
 BlockGrid::BlockGrid() : m_cells(std::size_t(kCellsPerSide) * kCellsPerSide) {}
 
@@ -44,22 +55,15 @@ float BlockGrid::footprintOf(const BlockBody& body) {
     return std::hypot(body.halfWidth, body.halfDepth);
 }
 
-float BlockGrid::reachOf(const BlockBody& body) {
-    // The bounding test squares its radius plus the ball's, so a negative radius reaches as
-    // far as its size.
-    const float bounding = std::fabs(body.boundingRadius);
-    const float footprint = footprintOf(body);
-    return bounding > footprint ? bounding : footprint;
-}
-
 void BlockGrid::insert(BlockBody& body, std::int32_t order) {
     BlockGridSlot& slot = body.gridSlot;
     slot.grid = this;
     slot.order = order;
     slot.x = body.position.x;
     slot.z = body.position.z;
-    slot.reach = reachOf(body);
     slot.footprint = footprintOf(body);
+    slot.headingCos = body.headingCos;
+    slot.headingSin = body.headingSin;
     slot.faceMin = Vec3{1.0f, 1.0f, 1.0f};
     slot.faceMax = Vec3{-1.0f, -1.0f, -1.0f};
     bool anyFace = false;
@@ -88,23 +92,49 @@ void BlockGrid::insert(BlockBody& body, std::int32_t order) {
         takeAll(f.p, 3);
     ++m_size;
     slot.unbounded = !(std::isfinite(slot.x) && std::isfinite(slot.z) &&
-                       std::isfinite(slot.reach) && std::isfinite(slot.footprint) && finiteFaces);
+                       std::isfinite(slot.footprint) && finiteFaces);
     if (slot.unbounded) {
         m_unbounded.push_back(&body);
         return;
     }
-    slot.x0 = std::int16_t(cellOf(slot.x - slot.reach));
-    slot.x1 = std::int16_t(cellOf(slot.x + slot.reach));
-    slot.z0 = std::int16_t(cellOf(slot.z - slot.reach));
-    slot.z1 = std::int16_t(cellOf(slot.z + slot.reach));
+    // The placed box, grown by what rounding can move a face by; a body without faces has an
+    // empty one that no query meets (it can record no hit).
+    float x0 = slot.x - slot.footprint, x1 = slot.x + slot.footprint;
+    float z0 = slot.z - slot.footprint, z1 = slot.z + slot.footprint;
+    if (anyFace) {
+        const float slackX = roundingSlack(std::fabs(slot.x) + std::fabs(slot.faceMin.x) +
+                                           std::fabs(slot.faceMax.x));
+        const float slackZ = roundingSlack(std::fabs(slot.z) + std::fabs(slot.faceMin.z) +
+                                           std::fabs(slot.faceMax.z));
+        slot.boxX0 = slot.x + slot.faceMin.x - slackX;
+        slot.boxX1 = slot.x + slot.faceMax.x + slackX;
+        slot.boxZ0 = slot.z + slot.faceMin.z - slackZ;
+        slot.boxZ1 = slot.z + slot.faceMax.z + slackZ;
+        x0 = std::fmin(x0, slot.boxX0), x1 = std::fmax(x1, slot.boxX1);
+        z0 = std::fmin(z0, slot.boxZ0), z1 = std::fmax(z1, slot.boxZ1);
+    } else {
+        slot.boxX0 = slot.boxZ0 = std::numeric_limits<float>::infinity();
+        slot.boxX1 = slot.boxZ1 = -std::numeric_limits<float>::infinity();
+    }
+    slot.x0 = std::int16_t(cellOf(x0));
+    slot.x1 = std::int16_t(cellOf(x1));
+    slot.z0 = std::int16_t(cellOf(z0));
+    slot.z1 = std::int16_t(cellOf(z1));
     // Neighbours first (the body is not yet in its cells, so it does not find itself).
-    gatherCells(slot.x, slot.z, slot.footprint + kMargin, 1, m_found);
+    gatherCells(slot.x, slot.z, slot.footprint + kMargin, m_found);
     slot.neighbours.clear();
+    slot.overlapping.clear();
     for (BlockBody* other : m_found) {
         slot.neighbours.push_back(other);
         other->gridSlot.neighbours.push_back(&body);
+        // Symmetric: both one-way tests, in either order.
+        if (body.overlaps(*other)) {
+            slot.overlapping.push_back(other);
+            other->gridSlot.overlapping.push_back(&body);
+        }
     }
-    const Entry entry{slot.x, slot.z, {slot.reach, slot.footprint}, order, &body};
+    const Entry entry{Box{slot.boxX0, slot.boxZ0, slot.boxX1, slot.boxZ1}, slot.x, slot.z,
+                      slot.footprint, order, &body};
     for (int cz = slot.z0; cz <= slot.z1; ++cz)
         for (int cx = slot.x0; cx <= slot.x1; ++cx)
             cell(cx, cz).push_back(entry);
@@ -131,6 +161,8 @@ void BlockGrid::remove(BlockBody& body) {
         }
         for (BlockBody* other : slot.neighbours)
             dropFrom(other->gridSlot.neighbours, &body);
+        for (BlockBody* other : slot.overlapping)
+            dropFrom(other->gridSlot.overlapping, &body);
     }
     resetSlot(slot);
     --m_size;
@@ -155,8 +187,7 @@ void BlockGrid::clear() {
     m_size = 0;
 }
 
-void BlockGrid::gatherCells(float x, float z, float radius, std::size_t measure,
-                            std::vector<BlockBody*>& out) {
+void BlockGrid::gatherCells(float x, float z, float radius, std::vector<BlockBody*>& out) {
     out.clear();
     ++m_mark;
     const int x0 = cellOf(x - radius), x1 = cellOf(x + radius);
@@ -166,7 +197,7 @@ void BlockGrid::gatherCells(float x, float z, float radius, std::size_t measure,
             for (const Entry& e : cell(cx, cz)) {
                 const float dx = e.x - x;
                 const float dz = e.z - z;
-                const float within = radius + e.extent[measure];
+                const float within = radius + e.footprint;
                 if (dx * dx + dz * dz > within * within || e.body->gridSlot.mark == m_mark)
                     continue;
                 e.body->gridSlot.mark = m_mark;
@@ -176,16 +207,68 @@ void BlockGrid::gatherCells(float x, float z, float radius, std::size_t measure,
     }
 }
 
-void BlockGrid::gather(float x, float z, float radius, Extent extent, bool ordered,
-                       std::vector<BlockBody*>& out) {
-    gatherCells(x, z, radius, extent == Extent::Reach ? 0 : 1, out);
-    out.insert(out.end(), m_unbounded.begin(), m_unbounded.end());
-    if (ordered)
-        std::sort(out.begin(), out.end(), [](const BlockBody* a, const BlockBody* b) {
-            return a->gridSlot.order < b->gridSlot.order;
-        });
+void BlockGrid::sortInto(std::vector<BlockBody*>& out) {
+    for (BlockBody* body : m_unbounded)
+        m_sorting.push_back(Found{body->gridSlot.order, body});
+    // A sweep gathers a handful of bodies: insertion by key.
+    for (std::size_t i = 1; i < m_sorting.size(); ++i) {
+        const Found f = m_sorting[i];
+        std::size_t j = i;
+        for (; j > 0 && m_sorting[j - 1].order > f.order; --j)
+            m_sorting[j] = m_sorting[j - 1];
+        m_sorting[j] = f;
+    }
+    out.clear();
+    for (const Found& f : m_sorting)
+        out.push_back(f.body);
 }
 
+void BlockGrid::gatherBox(const Box& box, std::vector<BlockBody*>& out) {
+    m_sorting.clear();
+    const int x0 = cellOf(box.x0), x1 = cellOf(box.x1);
+    const int z0 = cellOf(box.z0), z1 = cellOf(box.z1);
+    for (int cz = z0; cz <= z1; ++cz) {
+        for (int cx = x0; cx <= x1; ++cx) {
+            for (const Entry& e : cell(cx, cz)) {
+                if (e.box.x0 > box.x1 || e.box.x1 < box.x0 || e.box.z0 > box.z1 ||
+                    e.box.z1 < box.z0)
+                    continue;
+                // The two boxes meet in a box whose lower corner lies in one cell, which both
+                // share: the body is taken there alone.
+                if (cellOf(std::fmax(e.box.x0, box.x0)) != cx ||
+                    cellOf(std::fmax(e.box.z0, box.z0)) != cz)
+                    continue;
+                m_sorting.push_back(Found{e.order, e.body});
+            }
+        }
+    }
+    sortInto(out);
+}
+
+void BlockGrid::gatherNear(float x, float z, float radius, std::vector<BlockBody*>& out) {
+    gatherCells(x, z, radius, m_found);
+    m_sorting.clear();
+    for (BlockBody* body : m_found)
+        m_sorting.push_back(Found{body->gridSlot.order, body});
+    sortInto(out);
+}
+
+BlockGrid::Box BlockGrid::sweepBox(const Sphere& sphere, const Vec3& move, float bodySpeed,
+                                   float dt) {
+    const float motion = 1.01f * bodySpeed * std::fabs(dt);
+    const auto span = [&](float c, float m, float& lo, float& hi) {
+        const float a = c - 0.00001f * m;
+        const float b = c + 1.01f * m;
+        const float grow = sphere.radius + kMargin + motion +
+                           roundingSlack(std::fabs(c) + std::fabs(m) + motion + sphere.radius);
+        lo = std::fmin(a, b) - grow;
+        hi = std::fmax(a, b) + grow;
+    };
+    Box box{};
+    span(sphere.centre.x, move.x, box.x0, box.x1);
+    span(sphere.centre.z, move.z, box.z0, box.z1);
+    return box;
+}
 bool BlockGrid::mayMeetFaces(const BlockGridSlot& slot, const Sphere& sphere, const Vec3& move) {
     const Vec3& p = sphere.centre;
     if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(move.x) &&

@@ -11,22 +11,23 @@ struct Sphere;
 
 // The broad phase of the play field's block queries (the balls' sweeps, the footprint overlaps
 // of settling) over the live block bodies, which it does not own. Each body records its place
-// in its own gridSlot, so a body that moves in x or z enters itself again
-// (BlockBody::setCarriedPlace), and one deleted while entered leaves.
+// in its own gridSlot, so a body that moves in x or z or turns enters itself again
+// (BlockBody::setCarriedPlace, setCarriedHeading), and one deleted while entered leaves.
 //
-// A body is entered with its centre (x, z) and two radii about it: its reach, which holds every
-// face vertex and its whole footprint (the larger of its bounding radius and the half diagonal
-// of its footprint), and its footprint's half diagonal. It goes in every cell of a square grid
-// over the x-z plane that the square of side 2 x reach about its centre meets. It also keeps
-// the box of its face vertices in its own frame, and the list of its footprint neighbours: the
-// bodies whose centres are nearer than the two half diagonals and kMargin. A body whose centre
-// or radii are not numbers is unbounded instead: every query meets it.
+// A body is entered with its centre (x, z), its footprint's half diagonal, the box of its face
+// vertices in its own frame, and that box placed in the x-z plane (grown by what rounding in the
+// sweeps' own tests can move a face by). It goes in every cell of a square grid over the x-z
+// plane that its placed box or the square of side 2 x half diagonal about its centre meets. It
+// also keeps the list of its footprint neighbours: the bodies whose centres are nearer than the
+// two half diagonals and kMargin, and among them those whose footprints overlap its own
+// (BlockBody::overlaps, with the heading as entered). A body whose centre, size or faces are not
+// numbers is unbounded instead: every query meets it.
 //
-// gather gives each body once that lies within a query's radius plus its reach (or half
-// diagonal), in the order of the play field's live list (ascending order keys). A scan of the
-// whole list whose test can only pass for such bodies meets the same bodies in the same order
-// when it visits the gathered ones: it finds the same nearest hit, ties to the same first body,
-// and every result stays what the scan gives.
+// gatherBox gives each body once whose placed box meets a query box, in the order of the play
+// field's live list (ascending order keys). A scan of the whole list whose test can only pass
+// for such bodies meets the same bodies in the same order when it visits the gathered ones: it
+// finds the same nearest hit, ties to the same first body, and every result stays what the scan
+// gives. sweepBox is the query box that holds every body whose faces a sweep can come near.
 //
 // Main thread only. No allocation once the cells, neighbour lists and gather lists have grown
 // to the level's needs.
@@ -40,6 +41,10 @@ public:
     // Added to every query: rounding in the scan's own tests can let a body through that lies a
     // few millionths of a unit beyond what the query is built from.
     static constexpr float kMargin = 0.01f;
+    // A box in the x-z plane, lower corner first.
+    struct Box {
+        float x0, z0, x1, z1;
+    };
 
     BlockGrid();
     // clear().
@@ -52,22 +57,28 @@ public:
     // Takes a body out of this grid and out of its neighbours' lists; nothing for a body that
     // is not in it.
     void remove(BlockBody& body);
-    // Enters a body again after its centre moved in x or z, with the same order key.
+    // Enters a body again after its centre moved in x or z or it turned, with the same order key.
     void move(BlockBody& body);
     // Takes every body out (every slot cleared).
     void clear();
     int size() const { return m_size; }
 
-    // What a query measures a body by.
-    enum class Extent : std::uint8_t { Reach, Footprint };
-    // The bodies whose centres lie within radius + their extent of (x, z), and every unbounded
-    // body, into out (emptied first): in ascending order keys, or in no particular order when
-    // `ordered` is false. The query itself must be finite.
-    void gather(float x, float z, float radius, Extent extent, bool ordered,
-                std::vector<BlockBody*>& out);
+    // The bodies whose placed boxes meet the box (touching counts), and every unbounded body,
+    // into out (emptied first), in ascending order keys. The box must be finite.
+    void gatherBox(const Box& box, std::vector<BlockBody*>& out);
+    // The bodies whose centres lie within radius + their footprint's half diagonal of (x, z),
+    // and every unbounded body, into out (emptied first), in ascending order keys. The query
+    // must be finite.
+    void gatherNear(float x, float z, float radius, std::vector<BlockBody*>& out);
     // The unbounded bodies, in no particular order.
     const std::vector<BlockBody*>& unbounded() const { return m_unbounded; }
 
+    // The box, in the x-z plane, of the centres a sphere (absolute centre) passes when swept
+    // along move over the fractions -0.00001 to 1.01 that a face test may record, grown by its
+    // radius, kMargin, the farthest a body moving at up to bodySpeed units a second travels over
+    // 1.01 x |dt|, and rounding: every body that mayMeetFaces keeps for that sweep has its placed
+    // box meet it. Not finite when a value is not.
+    static Box sweepBox(const Sphere& sphere, const Vec3& move, float bodySpeed, float dt);
     // False only when a sphere (centre in the body's frame) swept along move (in the body's
     // frame) cannot come within its radius of any face of a body with that slot: the box of
     // the centres it passes, over the fractions -0.00001 to 1.01 that a face test may record,
@@ -75,14 +86,17 @@ public:
     // value is not finite.
     static bool mayMeetFaces(const BlockGridSlot& slot, const Sphere& sphere, const Vec3& move);
 
-    // The radii a body is entered with.
-    static float reachOf(const BlockBody& body);
+    // The footprint's half diagonal a body is entered with.
     static float footprintOf(const BlockBody& body);
 
 private:
     struct Entry {
-        float x, z;
-        float extent[2]; // by Extent
+        Box box; // placed
+        float x, z, footprint;
+        std::int32_t order;
+        BlockBody* body;
+    };
+    struct Found {
         std::int32_t order;
         BlockBody* body;
     };
@@ -90,12 +104,15 @@ private:
     std::vector<Entry>& cell(int cx, int cz) {
         return m_cells[std::size_t(cz * kCellsPerSide + cx)];
     }
-    void gatherCells(float x, float z, float radius, std::size_t measure,
-                     std::vector<BlockBody*>& out);
+    // Bounded bodies within radius + half diagonal, each once, in no particular order.
+    void gatherCells(float x, float z, float radius, std::vector<BlockBody*>& out);
+    // found (with the unbounded bodies added) in ascending order keys, into out.
+    void sortInto(std::vector<BlockBody*>& out);
 
     std::vector<std::vector<Entry>> m_cells;
     std::vector<BlockBody*> m_unbounded;
     std::vector<BlockBody*> m_found; // insert's neighbour search
+    std::vector<Found> m_sorting;    // a gather's bodies with their keys
     std::uint32_t m_mark = 0;        // the query in progress, stamped on what it gathered
     int m_size = 0;
 };

@@ -264,27 +264,27 @@ void PlayField::settleBlock(BlockBody& block, float dt) {
 
 float PlayField::supportHeight(BlockBody& block) {
     float top = 0.0f;
-    const auto consider = [&](const BlockBody* other) {
+    const auto consider = [&](const BlockBody* other, bool overlapKnown) {
         if (other == &block || !(other->position.y < block.position.y))
             return;
-        if (!block.overlaps(*other))
+        if (!overlapKnown && !block.overlaps(*other))
             return;
         const float otherTop = other->restHeight + other->height;
         if (otherTop > top)
             top = otherTop;
     };
     // Footprints overlap both ways only when the two rectangles meet, so only when the centres
-    // are nearer than the two half diagonals: the block's neighbours in the grid. The highest
-    // top does not depend on the order.
+    // are nearer than the two half diagonals: among the block's neighbours in the grid, which
+    // keeps those that overlap it. The highest top does not depend on the order.
     const BlockGridSlot& slot = block.gridSlot;
     if (useBroadPhase && slot.grid == &m_blockGrid && !slot.unbounded) {
-        for (const BlockBody* other : slot.neighbours)
-            consider(other);
+        for (const BlockBody* other : slot.overlapping)
+            consider(other, true);
         for (const BlockBody* other : m_blockGrid.unbounded())
-            consider(other);
+            consider(other, false);
     } else {
         for (const BlockBody* other = blocks.head; other; other = other->next)
-            consider(other);
+            consider(other, false);
     }
     if (top > block.position.y && top - block.position.y < 0.01f)
         block.position.y = top;
@@ -425,15 +425,12 @@ bool PlayField::sweepBlocks(const Sphere& sphere, const Vec3& move, float dt, bo
             any = true;
         }
     };
-    // A body's bounding-sphere test passes only when its centre is within its bounding radius
-    // + the sphere's radius + the relative move of the sphere, which is at most the move plus
-    // the fastest block's motion over dt.
-    const float reach =
-        sphere.radius + vec3Length(move) + m_blockSpeedBound * std::fabs(dt) + BlockGrid::kMargin;
-    if (useBroadPhase && std::isfinite(reach) && std::isfinite(sphere.centre.x) &&
-        std::isfinite(sphere.centre.z)) {
-        m_blockGrid.gather(sphere.centre.x, sphere.centre.z, reach, BlockGrid::Extent::Reach, true,
-                           m_sweepBlocks);
+    // A body can record a hit only when mayMeetFaces keeps it, and then its placed box meets
+    // the sweep's box widened by the fastest block's motion over dt.
+    const BlockGrid::Box box = BlockGrid::sweepBox(sphere, move, m_blockSpeedBound, dt);
+    if (useBroadPhase && std::isfinite(box.x0) && std::isfinite(box.x1) &&
+        std::isfinite(box.z0) && std::isfinite(box.z1)) {
+        m_blockGrid.gatherBox(box, m_sweepBlocks);
         for (BlockBody* block : m_sweepBlocks)
             sweep(block, true);
     } else {
@@ -449,8 +446,8 @@ bool PlayField::broadPhaseHolds() const {
     for (const BlockBody* block = blocks.head; block; block = block->next) {
         const BlockGridSlot& slot = block->gridSlot;
         if (slot.grid != &m_blockGrid || !(slot.x == block->position.x) ||
-            !(slot.z == block->position.z) || slot.reach != BlockGrid::reachOf(*block) ||
-            slot.footprint != BlockGrid::footprintOf(*block) ||
+            !(slot.z == block->position.z) || slot.footprint != BlockGrid::footprintOf(*block) ||
+            !(slot.headingCos == block->headingCos && slot.headingSin == block->headingSin) ||
             vec3Length(block->velocity) > m_blockSpeedBound)
             return false;
         if (block->next && !(slot.order < block->next->gridSlot.order))

@@ -123,10 +123,11 @@ public:
     // motion over dt seconds (velocity x dt) and is first rejected by its bounding sphere; a
     // later body wins only when strictly nearer. True when any block recorded a hit.
     //
-    // With useBroadPhase the blocks come from the block grid: only those whose bounding sphere
-    // the swept sphere can reach and whose faces it comes near, still in list order, which
-    // records exactly the hit of the whole list. Block velocities change only in this field's settling (update) and before a
-    // block is added; positions in x and z only through the rail cars (setCarriedPlace).
+    // With useBroadPhase the blocks come from the block grid: only those whose placed face box
+    // the sweep's box meets and whose faces it comes near, still in list order, which records
+    // exactly the hit of the whole list. Block velocities change only in this field's settling
+    // (update) and before a block is added; positions in x and z and headings only through the
+    // rail cars (setCarriedPlace, setCarriedHeading).
     bool sweepBlocks(const Sphere& sphere, const Vec3& move, float dt, bool breakableOnly = false);
     // The same against the boundary planes.
     bool sweepPlanes(const Sphere& sphere, const Vec3& move);

@@ -137,9 +137,10 @@ bool sameBits(const Vec3& a, const Vec3& b) {
 
 // A field of random blocks of every hull the catalogue has (flat slabs whose bounding sphere
 // hugs their footprint among them), turned, some moving fast (down, and sideways as no block in
-// play does yet), some carried to new places after they were added: every sweep, short or long,
-// from inside, near or far, with or without the breakable-only rule, records bit for bit the hit
-// that the scan of every block records, and every block's support height is the scan's.
+// play does yet), some carried to new places or turned after they were added: every sweep,
+// short or long, from inside, near or far, with or without the breakable-only rule, records bit
+// for bit the hit that the scan of every block records, and every block's support height is the
+// scan's.
 TEST(BroadPhase, SweepsAndSupportHeightsMatchTheScanOfEveryBlock) {
     PlayHarness h;
     RandomSource random{0xF1E1Du};
@@ -167,6 +168,9 @@ TEST(BroadPhase, SweepsAndSupportHeightsMatchTheScanOfEveryBlock) {
     }
     for (std::size_t i = 0; i < added.size(); i += 9)
         added[i]->setCarriedPlace(uniform(-8.0f, 8.0f), uniform(-8.0f, 8.0f));
+    // Turned in place, as on the cars of a curved rail: what each overlaps changes with it.
+    for (std::size_t i = 4; i < added.size(); i += 6)
+        added[i]->setCarriedHeading(uniform(0.0f, 360.0f));
 
     int hits = 0;
     for (int i = 0; i < 20000; ++i) {
@@ -224,37 +228,57 @@ struct Bodies {
     float uniform(float lo, float hi) { return lo + (hi - lo) * unitDraw(random); }
     BlockBody& add() {
         const float sx = uniform(0.2f, 3.0f), sy = uniform(0.2f, 2.0f), sz = uniform(0.2f, 3.0f);
-        all.push_back(placeBlockBody(*hull, sx, sy, sz, uniform(0.0f, 360.0f), false));
+        const float heading = uniform(0.0f, 360.0f);
+        all.push_back(placeBlockBody(*hull, sx, sy, sz, heading, false));
         BlockBody& b = *all.back();
+        b.setHeading(heading);
         const float span = unitDraw(random) < 0.1f ? 30.0f : 9.0f;
         b.position = Vec3{uniform(-span, span), uniform(0.0f, 4.0f), uniform(-span, span)};
         return b;
     }
 };
 
-std::vector<const BlockBody*> within(const std::vector<BlockBody*>& inGrid, float x, float z,
-                                     float radius, BlockGrid::Extent extent) {
+std::vector<const BlockBody*> inKeyOrder(std::vector<const BlockBody*> bodies) {
+    std::sort(bodies.begin(), bodies.end(), [](const BlockBody* a, const BlockBody* b) {
+        return a->gridSlot.order < b->gridSlot.order;
+    });
+    return bodies;
+}
+
+// The bodies whose centres lie within radius + their footprint's half diagonal.
+std::vector<const BlockBody*> near(const std::vector<BlockBody*>& inGrid, float x, float z,
+                                   float radius) {
     std::vector<const BlockBody*> out;
     for (const BlockBody* b : inGrid) {
-        const float e = extent == BlockGrid::Extent::Reach ? BlockGrid::reachOf(*b)
-                                                           : BlockGrid::footprintOf(*b);
+        const float e = BlockGrid::footprintOf(*b);
         const float dx = b->position.x - x, dz = b->position.z - z;
         if (!(dx * dx + dz * dz > (radius + e) * (radius + e)))
             out.push_back(b);
     }
-    std::sort(out.begin(), out.end(), [](const BlockBody* a, const BlockBody* b) {
-        return a->gridSlot.order < b->gridSlot.order;
-    });
-    return out;
+    return inKeyOrder(out);
+}
+
+// The bodies whose placed boxes meet the box.
+std::vector<const BlockBody*> meeting(const std::vector<BlockBody*>& inGrid,
+                                      const BlockGrid::Box& box) {
+    std::vector<const BlockBody*> out;
+    for (const BlockBody* b : inGrid) {
+        const BlockGridSlot& s = b->gridSlot;
+        if (!(s.boxX0 > box.x1 || s.boxX1 < box.x0 || s.boxZ0 > box.z1 || s.boxZ1 < box.z0))
+            out.push_back(b);
+    }
+    return inKeyOrder(out);
 }
 
 } // namespace
 
-// Through inserts, moves and removals, every query gathers exactly the bodies a scan of them
-// all finds within reach (or within the footprint's half diagonal), each once and in key order;
-// every body's neighbours are exactly the bodies whose footprint circles come within the
-// margin of its own; a body whose place is not a number is met by every query.
-TEST(BlockGrid, GathersExactlyTheBodiesWithinReachInKeyOrder) {
+// Through inserts, moves, turns and removals, every query gathers exactly the bodies a scan of
+// them all finds whose placed boxes meet its box (or within the footprint's half diagonal),
+// each once and in key order; every placed box holds the body's faces; every body's neighbours
+// are exactly the bodies whose footprint circles come within the margin of its own, and those it
+// overlaps exactly the neighbours whose footprints overlap it; a body whose place is not a
+// number is met by every query.
+TEST(BlockGrid, GathersExactlyTheBodiesNearAQueryInKeyOrder) {
     Bodies bodies;
     BlockGrid grid;
     std::vector<BlockBody*> inGrid;
@@ -266,9 +290,12 @@ TEST(BlockGrid, GathersExactlyTheBodiesWithinReachInKeyOrder) {
             BlockBody& b = bodies.add();
             grid.insert(b, --nextOrder);
             inGrid.push_back(&b);
-        } else if (action < 0.75f) {
+        } else if (action < 0.65f) {
             BlockBody* b = inGrid[std::size_t(bodies.uniform(0.0f, float(inGrid.size()) - 0.01f))];
             b->setCarriedPlace(bodies.uniform(-9.0f, 9.0f), bodies.uniform(-9.0f, 9.0f));
+        } else if (action < 0.75f) {
+            BlockBody* b = inGrid[std::size_t(bodies.uniform(0.0f, float(inGrid.size()) - 0.01f))];
+            b->setCarriedHeading(bodies.uniform(0.0f, 360.0f));
         } else {
             const std::size_t i = std::size_t(bodies.uniform(0.0f, float(inGrid.size()) - 0.01f));
             grid.remove(*inGrid[i]);
@@ -279,11 +306,26 @@ TEST(BlockGrid, GathersExactlyTheBodiesWithinReachInKeyOrder) {
         for (int q = 0; q < 8; ++q) {
             const float x = bodies.uniform(-20.0f, 20.0f), z = bodies.uniform(-20.0f, 20.0f);
             const float radius = bodies.uniform(0.0f, 3.0f);
-            for (const auto extent : {BlockGrid::Extent::Reach, BlockGrid::Extent::Footprint}) {
-                grid.gather(x, z, radius, extent, true, gathered);
-                const std::vector<const BlockBody*> expected = within(inGrid, x, z, radius, extent);
-                ASSERT_EQ(std::vector<const BlockBody*>(gathered.begin(), gathered.end()), expected)
-                    << "round " << round;
+            grid.gatherNear(x, z, radius, gathered);
+            ASSERT_EQ(std::vector<const BlockBody*>(gathered.begin(), gathered.end()),
+                      near(inGrid, x, z, radius))
+                << "round " << round;
+            const BlockGrid::Box box{x, z, x + bodies.uniform(0.0f, 3.0f),
+                                     z + bodies.uniform(0.0f, 3.0f)};
+            grid.gatherBox(box, gathered);
+            ASSERT_EQ(std::vector<const BlockBody*>(gathered.begin(), gathered.end()),
+                      meeting(inGrid, box))
+                << "round " << round;
+        }
+    }
+    for (const BlockBody* b : inGrid) {
+        const BlockGridSlot& s = b->gridSlot;
+        for (const QuadFace& f : b->quads) {
+            for (const Vec3& v : f.p) {
+                EXPECT_LE(s.boxX0, b->position.x + v.x);
+                EXPECT_GE(s.boxX1, b->position.x + v.x);
+                EXPECT_LE(s.boxZ0, b->position.z + v.z);
+                EXPECT_GE(s.boxZ1, b->position.z + v.z);
             }
         }
     }
@@ -302,16 +344,24 @@ TEST(BlockGrid, GathersExactlyTheBodiesWithinReachInKeyOrder) {
         std::sort(expected.begin(), expected.end());
         std::sort(neighbours.begin(), neighbours.end());
         EXPECT_EQ(neighbours, expected);
+        std::vector<const BlockBody*> overlapping;
+        for (const BlockBody* other : expected)
+            if (b->overlaps(*other))
+                overlapping.push_back(other);
+        std::vector<const BlockBody*> kept(b->gridSlot.overlapping.begin(),
+                                           b->gridSlot.overlapping.end());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, overlapping);
     }
     // A body whose place is not a number: every query meets it, and it leaves again.
     BlockBody& lost = bodies.add();
     lost.position.x = std::numeric_limits<float>::quiet_NaN();
     grid.insert(lost, --nextOrder);
     EXPECT_TRUE(lost.gridSlot.unbounded);
-    grid.gather(100.0f, -100.0f, 0.5f, BlockGrid::Extent::Reach, true, gathered);
+    grid.gatherBox(BlockGrid::Box{100.0f, -100.0f, 100.5f, -99.5f}, gathered);
     EXPECT_NE(std::find(gathered.begin(), gathered.end(), &lost), gathered.end());
     grid.remove(lost);
-    grid.gather(100.0f, -100.0f, 0.5f, BlockGrid::Extent::Reach, true, gathered);
+    grid.gatherBox(BlockGrid::Box{100.0f, -100.0f, 100.5f, -99.5f}, gathered);
     EXPECT_EQ(std::find(gathered.begin(), gathered.end(), &lost), gathered.end());
     // A body deleted while in the grid leaves it.
     const int before = grid.size();
@@ -325,9 +375,10 @@ TEST(BlockGrid, GathersExactlyTheBodiesWithinReachInKeyOrder) {
         EXPECT_EQ(b->gridSlot.grid, nullptr);
 }
 
-// Sweeps aimed all round boxes, prisms and turned boxes, from inside, touching, grazing edges
-// and passing by: whenever the face tests record a hit, the box test of the faces kept the
-// body.
+// Sweeps aimed all round boxes, prisms and turned boxes, placed anywhere and some moving, from
+// inside, touching, grazing edges and passing by: whenever the face tests record a hit, the box
+// test of the faces kept the body, and whenever that keeps it, the grid gathers it for the
+// sweep's box.
 TEST(BlockGrid, TheFaceBoxKeepsEveryBodyAFaceTestHits) {
     RandomSource random{0xB0C5u};
     const auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * unitDraw(random); };
@@ -337,24 +388,36 @@ TEST(BlockGrid, TheFaceBoxKeepsEveryBodyAFaceTestHits) {
     hulls.push_back(buildHullShape2());
     hulls.push_back(buildHullShape6());
     BlockGrid grid;
+    std::vector<BlockBody*> gathered;
+    constexpr float dt = 0.016f;
     int hits = 0;
     int kept = 0;
     for (int i = 0; i < 200000; ++i) {
         const BlockBody& hull = *hulls[std::size_t(i) % hulls.size()];
         auto body = placeBlockBody(hull, uniform(0.3f, 2.0f), uniform(0.3f, 2.0f),
                                    uniform(0.3f, 2.0f), uniform(0.0f, 360.0f), false);
+        const float span = i % 10 == 0 ? 30.0f : 9.0f;
+        body->position = Vec3{uniform(-span, span), uniform(0.0f, 3.0f), uniform(-span, span)};
+        if (i % 3 == 0)
+            body->velocity = Vec3{uniform(-90.0f, 90.0f), uniform(-90.0f, 0.0f),
+                                  uniform(-90.0f, 90.0f)};
         grid.insert(*body, 0);
         const float r = uniform(0.1f, 0.6f);
         const Sphere sphere{r,
                             Vec3{uniform(-2.0f, 2.0f), uniform(-1.0f, 3.0f), uniform(-2.0f, 2.0f)}};
         const float speed = unitDraw(random) < 0.2f ? 3.0f : 0.5f;
         const Vec3 move{uniform(-speed, speed), uniform(-speed, speed), uniform(-speed, speed)};
+        const Vec3 relative = vec3Sub(move, vec3Scaled(body->velocity, dt));
         gHitRecord.reset();
-        const bool hit = body->sweepSphere(sphere, move);
-        const bool mayMeet = BlockGrid::mayMeetFaces(body->gridSlot, sphere, move);
+        const bool hit = body->sweepSphere(sphere, relative);
+        const bool mayMeet = BlockGrid::mayMeetFaces(body->gridSlot, sphere, relative);
         hits += hit;
         kept += mayMeet;
         ASSERT_FALSE(hit && !mayMeet) << "sweep " << i;
+        const Sphere absolute{r, vec3Add(sphere.centre, body->position)};
+        grid.gatherBox(BlockGrid::sweepBox(absolute, move, vec3Length(body->velocity), dt),
+                       gathered);
+        ASSERT_FALSE(mayMeet && gathered.empty()) << "sweep " << i;
         grid.remove(*body);
     }
     // Both outcomes were tried, and the box test turned sweeps away.
