@@ -98,7 +98,7 @@ std::uint64_t sweepFaceTestCount();
 struct BlockGridSlot {
     BlockGrid* grid = nullptr; // null while the body is in no grid
     bool unbounded = false;    // its place or size is not a number: every query meets it
-    std::int16_t x0 = 0, z0 = 0, x1 = -1, z1 = -1; // the cells it is entered in
+    std::int16_t x0 = 0, z0 = 0, x1 = -1, z1 = -1; // the cells of its footprint square
     float x = 0.0f, z = 0.0f;                      // centre as entered
     float footprint = 0.0f;                        // half diagonal as entered
     Vec3 faceMin, faceMax;  // box of the face vertices in the body's frame (empty: no face)

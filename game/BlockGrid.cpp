@@ -38,15 +38,18 @@ float roundingSlack(float magnitude) {
 } // namespace
 
 
-BlockGrid::BlockGrid() : m_cells(std::size_t(kCellsPerSide) * kCellsPerSide) {}
+BlockGrid::BlockGrid()
+    : m_nearCells(std::size_t(kCellsPerSide) * kCellsPerSide),
+      m_boxCells(std::size_t(kCellsPerSide) * kCellsPerSide) {}
 
 BlockGrid::~BlockGrid() {
     clear();
 }
 
 int BlockGrid::cellOf(float coordinate) {
-    const float c = std::floor((coordinate + kHalfSpan) / kCellSize);
-    if (!(c > 0.0f))
+    // Truncation is the floor from 1 on; below (and for a non-number) the first cell.
+    const float c = (coordinate + kHalfSpan) / kCellSize;
+    if (!(c >= 1.0f))
         return 0;
     return c >= float(kCellsPerSide - 1) ? kCellsPerSide - 1 : int(c);
 }
@@ -99,8 +102,6 @@ void BlockGrid::insert(BlockBody& body, std::int32_t order) {
     }
     // The placed box, grown by what rounding can move a face by; a body without faces has an
     // empty one that no query meets (it can record no hit).
-    float x0 = slot.x - slot.footprint, x1 = slot.x + slot.footprint;
-    float z0 = slot.z - slot.footprint, z1 = slot.z + slot.footprint;
     if (anyFace) {
         const float slackX = roundingSlack(std::fabs(slot.x) + std::fabs(slot.faceMin.x) +
                                            std::fabs(slot.faceMax.x));
@@ -110,16 +111,14 @@ void BlockGrid::insert(BlockBody& body, std::int32_t order) {
         slot.boxX1 = slot.x + slot.faceMax.x + slackX;
         slot.boxZ0 = slot.z + slot.faceMin.z - slackZ;
         slot.boxZ1 = slot.z + slot.faceMax.z + slackZ;
-        x0 = std::fmin(x0, slot.boxX0), x1 = std::fmax(x1, slot.boxX1);
-        z0 = std::fmin(z0, slot.boxZ0), z1 = std::fmax(z1, slot.boxZ1);
     } else {
         slot.boxX0 = slot.boxZ0 = std::numeric_limits<float>::infinity();
         slot.boxX1 = slot.boxZ1 = -std::numeric_limits<float>::infinity();
     }
-    slot.x0 = std::int16_t(cellOf(x0));
-    slot.x1 = std::int16_t(cellOf(x1));
-    slot.z0 = std::int16_t(cellOf(z0));
-    slot.z1 = std::int16_t(cellOf(z1));
+    slot.x0 = std::int16_t(cellOf(slot.x - slot.footprint));
+    slot.x1 = std::int16_t(cellOf(slot.x + slot.footprint));
+    slot.z0 = std::int16_t(cellOf(slot.z - slot.footprint));
+    slot.z1 = std::int16_t(cellOf(slot.z + slot.footprint));
     // Neighbours first (the body is not yet in its cells, so it does not find itself).
     gatherCells(slot.x, slot.z, slot.footprint + kMargin, m_found);
     slot.neighbours.clear();
@@ -133,12 +132,40 @@ void BlockGrid::insert(BlockBody& body, std::int32_t order) {
             other->gridSlot.overlapping.push_back(&body);
         }
     }
-    const Entry entry{Box{slot.boxX0, slot.boxZ0, slot.boxX1, slot.boxZ1}, slot.x, slot.z,
-                      slot.footprint, order, &body};
+    const NearEntry near{slot.x, slot.z, slot.footprint, &body};
     for (int cz = slot.z0; cz <= slot.z1; ++cz)
         for (int cx = slot.x0; cx <= slot.x1; ++cx)
-            cell(cx, cz).push_back(entry);
+            m_nearCells[cellIndex(cx, cz)].push_back(near);
+    int bx0 = 0, bz0 = 0, bx1 = 0, bz1 = 0;
+    if (boxCells(slot, bx0, bz0, bx1, bz1)) {
+        const BoxEntry entry{Box{slot.boxX0, slot.boxZ0, slot.boxX1, slot.boxZ1}, order, &body};
+        for (int cz = bz0; cz <= bz1; ++cz)
+            for (int cx = bx0; cx <= bx1; ++cx)
+                m_boxCells[cellIndex(cx, cz)].push_back(entry);
+    }
 }
+
+bool BlockGrid::boxCells(const BlockGridSlot& slot, int& x0, int& z0, int& x1, int& z1) {
+    if (!(slot.boxX0 <= slot.boxX1 && slot.boxZ0 <= slot.boxZ1))
+        return false;
+    x0 = cellOf(slot.boxX0), x1 = cellOf(slot.boxX1);
+    z0 = cellOf(slot.boxZ0), z1 = cellOf(slot.boxZ1);
+    return true;
+}
+
+namespace {
+
+template <typename Entry> void dropEntry(std::vector<Entry>& entries, const BlockBody* body) {
+    for (Entry& e : entries) {
+        if (e.body == body) {
+            e = entries.back();
+            entries.pop_back();
+            return;
+        }
+    }
+}
+
+} // namespace
 
 void BlockGrid::remove(BlockBody& body) {
     BlockGridSlot& slot = body.gridSlot;
@@ -147,18 +174,14 @@ void BlockGrid::remove(BlockBody& body) {
     if (slot.unbounded) {
         dropFrom(m_unbounded, &body);
     } else {
-        for (int cz = slot.z0; cz <= slot.z1; ++cz) {
-            for (int cx = slot.x0; cx <= slot.x1; ++cx) {
-                std::vector<Entry>& entries = cell(cx, cz);
-                for (Entry& e : entries) {
-                    if (e.body == &body) {
-                        e = entries.back();
-                        entries.pop_back();
-                        break;
-                    }
-                }
-            }
-        }
+        for (int cz = slot.z0; cz <= slot.z1; ++cz)
+            for (int cx = slot.x0; cx <= slot.x1; ++cx)
+                dropEntry(m_nearCells[cellIndex(cx, cz)], &body);
+        int bx0 = 0, bz0 = 0, bx1 = 0, bz1 = 0;
+        if (boxCells(slot, bx0, bz0, bx1, bz1))
+            for (int cz = bz0; cz <= bz1; ++cz)
+                for (int cx = bx0; cx <= bx1; ++cx)
+                    dropEntry(m_boxCells[cellIndex(cx, cz)], &body);
         for (BlockBody* other : slot.neighbours)
             dropFrom(other->gridSlot.neighbours, &body);
         for (BlockBody* other : slot.overlapping)
@@ -175,12 +198,15 @@ void BlockGrid::move(BlockBody& body) {
 }
 
 void BlockGrid::clear() {
-    for (std::vector<Entry>& entries : m_cells) {
-        for (const Entry& e : entries)
+    // Every bounded body is in at least one cell of the footprint grid.
+    for (std::vector<NearEntry>& entries : m_nearCells) {
+        for (const NearEntry& e : entries)
             if (e.body->gridSlot.grid == this)
                 resetSlot(e.body->gridSlot);
         entries.clear();
     }
+    for (std::vector<BoxEntry>& entries : m_boxCells)
+        entries.clear();
     for (BlockBody* body : m_unbounded)
         resetSlot(body->gridSlot);
     m_unbounded.clear();
@@ -194,7 +220,7 @@ void BlockGrid::gatherCells(float x, float z, float radius, std::vector<BlockBod
     const int z0 = cellOf(z - radius), z1 = cellOf(z + radius);
     for (int cz = z0; cz <= z1; ++cz) {
         for (int cx = x0; cx <= x1; ++cx) {
-            for (const Entry& e : cell(cx, cz)) {
+            for (const NearEntry& e : m_nearCells[cellIndex(cx, cz)]) {
                 const float dx = e.x - x;
                 const float dz = e.z - z;
                 const float within = radius + e.footprint;
@@ -229,12 +255,12 @@ void BlockGrid::gatherBox(const Box& box, std::vector<BlockBody*>& out) {
     const int z0 = cellOf(box.z0), z1 = cellOf(box.z1);
     for (int cz = z0; cz <= z1; ++cz) {
         for (int cx = x0; cx <= x1; ++cx) {
-            for (const Entry& e : cell(cx, cz)) {
+            for (const BoxEntry& e : m_boxCells[cellIndex(cx, cz)]) {
                 if (e.box.x0 > box.x1 || e.box.x1 < box.x0 || e.box.z0 > box.z1 ||
                     e.box.z1 < box.z0)
                     continue;
                 // The two boxes meet in a box whose lower corner lies in one cell, which both
-                // share: the body is taken there alone.
+                // hold: the body is taken there alone.
                 if (cellOf(std::fmax(e.box.x0, box.x0)) != cx ||
                     cellOf(std::fmax(e.box.z0, box.z0)) != cz)
                     continue;

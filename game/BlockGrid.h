@@ -16,8 +16,9 @@ struct Sphere;
 //
 // A body is entered with its centre (x, z), its footprint's half diagonal, the box of its face
 // vertices in its own frame, and that box placed in the x-z plane (grown by what rounding in the
-// sweeps' own tests can move a face by). It goes in every cell of a square grid over the x-z
-// plane that its placed box or the square of side 2 x half diagonal about its centre meets. It
+// sweeps' own tests can move a face by). Two square grids over the x-z plane hold it: one in
+// every cell that the square of side 2 x half diagonal about its centre meets, one in every
+// cell that its placed box meets. It
 // also keeps the list of its footprint neighbours: the bodies whose centres are nearer than the
 // two half diagonals and kMargin, and among them those whose footprints overlap its own
 // (BlockBody::overlaps, with the heading as entered). A body whose centre, size or faces are not
@@ -90,9 +91,13 @@ public:
     static float footprintOf(const BlockBody& body);
 
 private:
-    struct Entry {
-        Box box; // placed
+    // A body in a cell of the footprint squares and in one of the placed boxes.
+    struct NearEntry {
         float x, z, footprint;
+        BlockBody* body;
+    };
+    struct BoxEntry {
+        Box box;
         std::int32_t order;
         BlockBody* body;
     };
@@ -101,15 +106,16 @@ private:
         BlockBody* body;
     };
     static int cellOf(float coordinate);
-    std::vector<Entry>& cell(int cx, int cz) {
-        return m_cells[std::size_t(cz * kCellsPerSide + cx)];
-    }
+    static std::size_t cellIndex(int cx, int cz) { return std::size_t(cz * kCellsPerSide + cx); }
+    // The cells a placed box is entered in; false for an empty box (a body without faces).
+    static bool boxCells(const BlockGridSlot& slot, int& x0, int& z0, int& x1, int& z1);
     // Bounded bodies within radius + half diagonal, each once, in no particular order.
     void gatherCells(float x, float z, float radius, std::vector<BlockBody*>& out);
     // found (with the unbounded bodies added) in ascending order keys, into out.
     void sortInto(std::vector<BlockBody*>& out);
 
-    std::vector<std::vector<Entry>> m_cells;
+    std::vector<std::vector<NearEntry>> m_nearCells;
+    std::vector<std::vector<BoxEntry>> m_boxCells;
     std::vector<BlockBody*> m_unbounded;
     std::vector<BlockBody*> m_found; // insert's neighbour search
     std::vector<Found> m_sorting;    // a gather's bodies with their keys
