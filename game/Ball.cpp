@@ -307,9 +307,7 @@ int Ball::step(float dt) {
         if (field.sweepBlocks(Sphere{radius, position}, D, dt, laser))
             contactPoint = gHitRecord.contact;
         for (BlockBody* body = field.bats.head; body; body = body->next) {
-            Bat* bat = dynamic_cast<Bat*>(body);
-            if (!bat)
-                continue;
+            Bat* const bat = static_cast<Bat*>(body);
             const Sphere local{radius, vec3Sub(position, bat->position)};
             const Vec3 move = vec3Sub(D, vec3Scaled(bat->velocity, dt));
             if (bat->sweepTest(local, move))

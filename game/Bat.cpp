@@ -20,7 +20,7 @@ float random01() {
 } // namespace
 
 Bat* fieldBat(const PlayField& field) {
-    return dynamic_cast<Bat*>(field.firstBat());
+    return static_cast<Bat*>(field.firstBat());
 }
 
 int ballsInPlay(const PlayField& field) {

@@ -70,7 +70,7 @@ void PlayField::removeBall(Ball* ball, bool destroy) {
         delete ball;
 }
 
-void PlayField::addBat(std::unique_ptr<BlockBody> bat) {
+void PlayField::addBat(std::unique_ptr<Bat> bat) {
     bats.pushFront(bat.release());
 }
 

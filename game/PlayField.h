@@ -10,6 +10,7 @@
 #include <vector>
 
 class Ball;
+class Bat;
 class Hut;
 class PowerUpCapsule;
 class Level;
@@ -72,8 +73,9 @@ public:
     Ball* addBall(std::unique_ptr<Ball> ball);
     // Unlinks; deletes when asked (otherwise ownership goes back to the caller).
     void removeBall(Ball* ball, bool destroy);
-    // The bat (a body flagged isBat), pushed at the front; the first bat is the bat of the rules.
-    void addBat(std::unique_ptr<BlockBody> bat);
+    // The bat, pushed at the front; the first bat is the bat of the rules. Every body on the bat
+    // list is a Bat.
+    void addBat(std::unique_ptr<Bat> bat);
     BlockBody* firstBat() const { return bats.head; }
     // Pushed at the front of the live blocks; breakableCount + 1 when breakable; blockCount + 1.
     BlockBody* addBlock(std::unique_ptr<BlockBody> block);
