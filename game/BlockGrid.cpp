@@ -261,8 +261,8 @@ void BlockGrid::gatherBox(const Box& box, std::vector<BlockBody*>& out) {
                     continue;
                 // The two boxes meet in a box whose lower corner lies in one cell, which both
                 // hold: the body is taken there alone.
-                if (cellOf(std::fmax(e.box.x0, box.x0)) != cx ||
-                    cellOf(std::fmax(e.box.z0, box.z0)) != cz)
+                if (cellOf(std::max(e.box.x0, box.x0)) != cx ||
+                    cellOf(std::max(e.box.z0, box.z0)) != cz)
                     continue;
                 m_sorting.push_back(Found{e.order, e.body});
             }
@@ -287,8 +287,9 @@ BlockGrid::Box BlockGrid::sweepBox(const Sphere& sphere, const Vec3& move, float
         const float b = c + 1.01f * m;
         const float grow = sphere.radius + kMargin + motion +
                            roundingSlack(std::fabs(c) + std::fabs(m) + motion + sphere.radius);
-        lo = std::fmin(a, b) - grow;
-        hi = std::fmax(a, b) + grow;
+        // A value that is not a number makes the box not finite either way.
+        lo = std::min(a, b) - grow;
+        hi = std::max(a, b) + grow;
     };
     Box box{};
     span(sphere.centre.x, move.x, box.x0, box.x1);
@@ -304,7 +305,7 @@ bool BlockGrid::mayMeetFaces(const BlockGridSlot& slot, const Sphere& sphere, co
     const auto apart = [pad](float c, float m, float lo, float hi) {
         const float a = c - 0.00001f * m;
         const float b = c + 1.01f * m;
-        return std::fmax(a, b) + pad < lo || std::fmin(a, b) - pad > hi;
+        return std::max(a, b) + pad < lo || std::min(a, b) - pad > hi;
     };
     return !(apart(sphere.centre.x, move.x, slot.faceMin.x, slot.faceMax.x) ||
              apart(sphere.centre.y, move.y, slot.faceMin.y, slot.faceMax.y) ||
