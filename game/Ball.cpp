@@ -102,16 +102,9 @@ void Ball::pickHomingTarget() {
     if (n <= 0)
         return;
     const int k = int(random01() * float(n));
-    int i = 0;
-    for (BlockBody* block = gPlayField->blocks.head; block; block = block->next) {
-        if (!block->breakable || !block->blockType)
-            continue;
-        if (i++ == k) {
-            if (block->position.y < radius)
-                homingTarget = block;
-            return;
-        }
-    }
+    BlockBody* const block = gPlayField->breakableTypedBlock(k);
+    if (block && block->position.y < radius)
+        homingTarget = block;
 }
 
 int Ball::update(float dt) {

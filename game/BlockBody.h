@@ -51,7 +51,15 @@ struct HitRecord {
     Vec3 normal;       // unit normal of the contact, towards the ball
     float kick = 0.0f; // 9 after a hit on a bumper-family block
 
-    void reset() { *this = HitRecord(); }
+    // Field by field: this runs before every sweep of every ball.
+    void reset() {
+        fraction = 1.01f;
+        breaking = false;
+        body = nullptr;
+        contact = Vec3{};
+        normal = Vec3{};
+        kick = 0.0f;
+    }
 };
 extern HitRecord gHitRecord;
 

@@ -81,6 +81,8 @@ BlockBody* PlayField::addBlock(std::unique_ptr<BlockBody> block) {
     m_blockSpeedBound = std::max(m_blockSpeedBound, vec3Length(raw->velocity));
     if (raw->breakable)
         ++breakableCount;
+    if (raw->breakable && raw->blockType)
+        m_breakableTyped.push_back(raw);
     ++blockCount;
     return raw;
 }
@@ -291,6 +293,13 @@ float PlayField::supportHeight(BlockBody& block) {
     return top;
 }
 
+BlockBody* PlayField::breakableTypedBlock(int k) const {
+    const int n = int(m_breakableTyped.size());
+    if (k < 0 || k >= n)
+        return nullptr;
+    return m_breakableTyped[std::size_t(n - 1 - k)];
+}
+
 void PlayField::clearHomingTarget(const BlockBody* block) {
     for (Ball* ball = balls.head; ball; ball = ball->next)
         if (ball->homingTarget == block)
@@ -324,6 +333,11 @@ void PlayField::destroyBlock(BlockBody* block, Ball* ball, bool withSound) {
     }
     blocks.unlink(block);
     m_blockGrid.remove(*block);
+    if (block->breakable && block->blockType) {
+        const auto entry = std::find(m_breakableTyped.begin(), m_breakableTyped.end(), block);
+        if (entry != m_breakableTyped.end())
+            m_breakableTyped.erase(entry);
+    }
     dyingBlocks.pushFront(block);
     block->dyingTimer = kDyingTime;
     for (BlockBody*& entry : gBlockSupportTable)
@@ -453,7 +467,15 @@ bool PlayField::broadPhaseHolds() const {
         if (block->next && !(slot.order < block->next->gridSlot.order))
             return false;
     }
-    return true;
+    auto typed = m_breakableTyped.rbegin();
+    for (const BlockBody* block = blocks.head; block; block = block->next) {
+        if (!block->breakable || !block->blockType)
+            continue;
+        if (typed == m_breakableTyped.rend() || *typed != block)
+            return false;
+        ++typed;
+    }
+    return typed == m_breakableTyped.rend();
 }
 
 bool PlayField::sweepPlanes(const Sphere& sphere, const Vec3& move) {
@@ -495,6 +517,7 @@ void PlayField::clear() {
         removeBall(ball, true);
     deleteList(bats);
     m_blockGrid.clear();
+    m_breakableTyped.clear();
     m_nextBlockOrder = 0;
     m_blockSpeedBound = 0.0f;
     deleteList(blocks);

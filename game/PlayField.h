@@ -135,6 +135,9 @@ public:
     bool sweepPlanes(const Sphere& sphere, const Vec3& move);
     // Drops a broken block as homing target of every ball.
     void clearHomingTarget(const BlockBody* block);
+    // The k-th (from 0) of the live blocks that are breakable and have a block type, counted
+    // along the live list; null when there are not that many.
+    BlockBody* breakableTypedBlock(int k) const;
 
     // Block queries (sweeps, support heights) through the block grid; off, they scan every live
     // block, with the same results.
@@ -169,8 +172,9 @@ public:
                   ColorRGBA colour) override;
 
 private:
-    // The grid holds every live block at its place, and the speed bound covers every live
-    // block's velocity (checked at each step in debug builds).
+    // The grid holds every live block at its place, the speed bound covers every live block's
+    // velocity, and m_breakableTyped holds the breakable typed live blocks in the reverse of
+    // list order (checked at each step in debug builds).
     bool broadPhaseHolds() const;
     void settleBlock(BlockBody& block, float dt);
     void updateCapsules(float dt);
@@ -184,6 +188,9 @@ private:
     std::int32_t m_nextBlockOrder = 0;
     float m_blockSpeedBound = 0.0f;
     std::vector<BlockBody*> m_sweepBlocks; // a sweep's gathered blocks
+    // The live blocks that are breakable and have a block type (both are set before a block is
+    // added and never change), in the order they were added: the reverse of list order.
+    std::vector<BlockBody*> m_breakableTyped;
 };
 
 extern PlayField* gPlayField;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -200,6 +201,44 @@ TEST_F(PlayFieldTest, RadiusDamageBreaksOnlyBreakableTypedBlocksItReaches) {
     // The boundary: distance 5 - radius - sqrt(3) must be below 0.
     h.field->radiusDamage({0.0f, 0.0f, 0.0f}, 5.0f - std::sqrt(3.0f) + 0.01f);
     EXPECT_FALSE(h.field->blocks.contains(farBrick));
+}
+
+// The homing pick counts the breakable typed blocks along the live list: rocks, bumpers and
+// untyped bodies are passed over, broken blocks drop out, and a count past the end finds none.
+TEST_F(PlayFieldTest, TheKthBreakableTypedBlockIsCountedAlongTheLiveList) {
+    std::vector<BlockBody*> added;
+    for (int i = 0; i < 9; ++i) {
+        const float x = float(i) - 4.0f;
+        if (i % 4 == 1)
+            added.push_back(addBrick(1, 41, {x, 0.0f, 0.0f})); // solid rock
+        else if (i % 4 == 3)
+            added.push_back(addBrick(kBumperType, 0, {x, 0.0f, 0.0f}));
+        else
+            added.push_back(addBrick(1, 0, {x, 0.0f, 0.0f}));
+    }
+    auto untyped = placeBlockBody(*h.catalogue->blockTypeById(1)->hull, 1, 1, 1, 0, true);
+    untyped->position = {0.0f, 0.0f, 3.0f};
+    h.field->addBlock(std::move(untyped));
+    const auto walk = [&](int k) -> BlockBody* {
+        int i = 0;
+        for (BlockBody* b = h.field->blocks.head; b; b = b->next)
+            if (b->breakable && b->blockType && i++ == k)
+                return b;
+        return nullptr;
+    };
+    const auto expectWalk = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int k = -1; k < 8; ++k)
+            EXPECT_EQ(h.field->breakableTypedBlock(k), walk(k)) << "k " << k;
+    };
+    ASSERT_NE(walk(4), nullptr);
+    expectWalk("as built");
+    h.field->destroyBlock(added[4], nullptr, false); // a middle one
+    h.field->destroyBlock(added[8], nullptr, false); // the head of the list
+    h.field->destroyBlock(added[1], nullptr, false); // a rock: not counted anyway
+    expectWalk("after breaks");
+    h.field->clear();
+    EXPECT_EQ(h.field->breakableTypedBlock(0), nullptr);
 }
 
 TEST_F(PlayFieldTest, BumperHitScoresFlashesAndStays) {
