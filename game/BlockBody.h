@@ -106,6 +106,11 @@ std::uint64_t sweepFaceTestCount();
 struct BlockGridSlot {
     BlockGrid* grid = nullptr; // null while the body is in no grid
     bool unbounded = false;    // its place or size is not a number: every query meets it
+    // The other bounded bodies of the grid whose footprints overlap this one's
+    // (BlockBody::overlaps): what this body can stand on or carry. Overlapping depends only on
+    // the places in x and z, the headings and the sizes, so it holds until either body moves
+    // or turns, which enters it again. Read with the two fields above at every settling step.
+    std::vector<BlockBody*> overlapping;
     std::int16_t x0 = 0, z0 = 0, x1 = -1, z1 = -1; // the cells of its footprint square
     float x = 0.0f, z = 0.0f;                      // centre as entered
     float footprint = 0.0f;                        // half diagonal as entered
@@ -114,12 +119,9 @@ struct BlockGridSlot {
     std::int32_t order = 0; // smaller keys come first
     std::uint32_t mark = 0; // the last query that gathered it
     float headingCos = 1.0f, headingSin = 0.0f; // the heading as entered
-    // The other bounded bodies of the grid whose footprint circles come near this one's.
+    // The other bounded bodies of the grid whose footprint circles come near this one's (those
+    // that overlap it among them).
     std::vector<BlockBody*> neighbours;
-    // Those of them whose footprints overlap this one's (BlockBody::overlaps): what this body
-    // can stand on or carry. Overlapping depends only on the places in x and z, the headings and
-    // the sizes, so it holds until either body moves or turns, which enters it again.
-    std::vector<BlockBody*> overlapping;
 };
 
 // The convex collision body of one placed block (and the base of the bat and of hut bodies):
@@ -159,18 +161,15 @@ public:
     std::uint16_t typeId() const;
     bool isBumper() const;
 
-    float headingCos = 1.0f;
-    float headingSin = 0.0f;
-    float heading = 0.0f;          // degrees
+    // What settling reads of every live block each step (links, type, support, motion, extents
+    // and place) comes first and together, so that a step touches few cache lines per block.
     BlockBody* previous = nullptr; // live or dying list of the play field
     BlockBody* next = nullptr;
-    std::int32_t supportIndex = 0; // 1-based in gBlockSupportTable; 0 none
-    std::int32_t tableIndex = 0;   // own index in gBlockSupportTable
-    float supportOffset = 0.0f;    // height above the support's restHeight
-    std::int32_t flashClock = 0;   // ms clock at the last pulse update of a bumper
-    bool radialNormals = false;
-    bool isBat = false;
-    bool breakable = true;
+    const PlayBlockType* blockType = nullptr; // null for hut bodies, doorways and the bat
+    std::int32_t supportIndex = 0;            // 1-based in gBlockSupportTable; 0 none
+    std::int32_t tableIndex = 0;              // own index in gBlockSupportTable
+    float supportOffset = 0.0f;               // height above the support's restHeight
+    float supportTimer = 0.0f;                // (r + 1) * 0.25 at creation
     Vec3 velocity;           // x: sideways speed (bat); y: fallSpeed, fall displacement per step
     float dyingTimer = 0.0f; // seconds left after breaking
     float halfWidth = 0.0f;  // unrotated frame
@@ -179,12 +178,17 @@ public:
     float restHeight = 0.0f;
     float boundingRadius = 0.0f; // around the base centre
     Vec3 position;               // x, base height y, z
+    float headingCos = 1.0f;
+    float headingSin = 0.0f;
+    float heading = 0.0f;        // degrees
+    std::int32_t flashClock = 0; // ms clock at the last pulse update of a bumper
+    bool radialNormals = false;
+    bool isBat = false;
+    bool breakable = true;
     std::vector<QuadFace> quads;
     std::vector<TriangleFace> triangles;
-    float supportTimer = 0.0f;                // (r + 1) * 0.25 at creation
-    std::int32_t flashTimer = 0;              // ms left of a bumper's pulse
-    ColorRGBA tint = 0xFFFFFFFFu;             // 0x80000000 means none
-    const PlayBlockType* blockType = nullptr; // null for hut bodies, doorways and the bat
+    std::int32_t flashTimer = 0;  // ms left of a bumper's pulse
+    ColorRGBA tint = 0xFFFFFFFFu; // 0x80000000 means none
     const PlayBlockMaterial* material = nullptr;
     std::int32_t hutLink = 0;         // Rail Target: 1-based number of its hut
     RailCarRunner* carrier = nullptr; // the rail car carrying the block, not owned

@@ -193,7 +193,10 @@ void PlayField::update(float dt) {
     // moving block, so it is taken over every block after the last move.
     float fastest = 0.0f;
     for (BlockBody* block = blocks.head; block; block = block->next) {
-        settleBlock(*block, dt);
+        // Most blocks stand still on the floor: settling would not touch them.
+        const float y = block->position.y;
+        if (block->blockType && (y > block->restHeight || y > 0.0f))
+            settleBlock(*block, dt);
         fastest = std::max(fastest, vec3Dot(block->velocity, block->velocity));
     }
     m_blockSpeedBound = std::sqrt(fastest);
