@@ -119,9 +119,6 @@ struct BlockGridSlot {
     std::int32_t order = 0; // smaller keys come first
     std::uint32_t mark = 0; // the last query that gathered it
     float headingCos = 1.0f, headingSin = 0.0f; // the heading as entered
-    // The other bounded bodies of the grid whose footprint circles come near this one's (those
-    // that overlap it among them).
-    std::vector<BlockBody*> neighbours;
 };
 
 // The convex collision body of one placed block (and the base of the bat and of hut bodies):

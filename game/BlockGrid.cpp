@@ -20,13 +20,10 @@ void dropFrom(std::vector<BlockBody*>& list, const BlockBody* body) {
 
 // Back to a slot of no grid; the neighbour list keeps its room for the next insert.
 void resetSlot(BlockGridSlot& slot) {
-    std::vector<BlockBody*> keep = std::move(slot.neighbours);
-    std::vector<BlockBody*> keepOverlapping = std::move(slot.overlapping);
+    std::vector<BlockBody*> keep = std::move(slot.overlapping);
     keep.clear();
-    keepOverlapping.clear();
     slot = BlockGridSlot{};
-    slot.neighbours = std::move(keep);
-    slot.overlapping = std::move(keepOverlapping);
+    slot.overlapping = std::move(keep);
 }
 
 // How far rounding in a sweep's own tests can move a value of about this size: far more than
@@ -121,11 +118,8 @@ void BlockGrid::insert(BlockBody& body, std::int32_t order) {
     slot.z1 = std::int16_t(cellOf(slot.z + slot.footprint));
     // Neighbours first (the body is not yet in its cells, so it does not find itself).
     gatherCells(slot.x, slot.z, slot.footprint + kMargin, m_found);
-    slot.neighbours.clear();
     slot.overlapping.clear();
     for (BlockBody* other : m_found) {
-        slot.neighbours.push_back(other);
-        other->gridSlot.neighbours.push_back(&body);
         // Symmetric: both one-way tests, in either order.
         if (body.overlaps(*other)) {
             slot.overlapping.push_back(other);
@@ -182,8 +176,6 @@ void BlockGrid::remove(BlockBody& body) {
             for (int cz = bz0; cz <= bz1; ++cz)
                 for (int cx = bx0; cx <= bx1; ++cx)
                     dropEntry(m_boxCells[cellIndex(cx, cz)], &body);
-        for (BlockBody* other : slot.neighbours)
-            dropFrom(other->gridSlot.neighbours, &body);
         for (BlockBody* other : slot.overlapping)
             dropFrom(other->gridSlot.overlapping, &body);
     }

@@ -19,10 +19,10 @@ struct Sphere;
 // sweeps' own tests can move a face by). Two square grids over the x-z plane hold it: one in
 // every cell that the square of side 2 x half diagonal about its centre meets, one in every
 // cell that its placed box meets. It
-// also keeps the list of its footprint neighbours: the bodies whose centres are nearer than the
-// two half diagonals and kMargin, and among them those whose footprints overlap its own
-// (BlockBody::overlaps, with the heading as entered). A body whose centre, size or faces are not
-// numbers is unbounded instead: every query meets it.
+// also keeps the list of the bodies whose footprints overlap its own (BlockBody::overlaps, with
+// the heading as entered), found among those whose centres are nearer than the two half
+// diagonals and kMargin. A body whose centre, size or faces are not numbers is unbounded
+// instead: every query meets it.
 //
 // gatherBox gives each body once whose placed box meets a query box, in the order of the play
 // field's live list (ascending order keys). A scan of the whole list whose test can only pass
@@ -55,7 +55,7 @@ public:
 
     // Enters a body that is in no grid, at its position, with its order key.
     void insert(BlockBody& body, std::int32_t order);
-    // Takes a body out of this grid and out of its neighbours' lists; nothing for a body that
+    // Takes a body out of this grid and out of the overlap lists; nothing for a body that
     // is not in it.
     void remove(BlockBody& body);
     // Enters a body again after its centre moved in x or z or it turned, with the same order key.

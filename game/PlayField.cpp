@@ -278,9 +278,8 @@ float PlayField::supportHeight(BlockBody& block) {
         if (otherTop > top)
             top = otherTop;
     };
-    // Footprints overlap both ways only when the two rectangles meet, so only when the centres
-    // are nearer than the two half diagonals: among the block's neighbours in the grid, which
-    // keeps those that overlap it. The highest top does not depend on the order.
+    // The grid keeps the bodies whose footprints overlap the block's (and every unbounded body
+    // is looked at). The highest top does not depend on the order.
     const BlockGridSlot& slot = block.gridSlot;
     if (useBroadPhase && slot.grid == &m_blockGrid && !slot.unbounded) {
         for (const BlockBody* other : slot.overlapping)

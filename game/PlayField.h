@@ -106,8 +106,8 @@ public:
     void radiusDamage(const Vec3& centre, float radius);
     // The highest top (restHeight + height) of the other live blocks whose base is below this
     // block's and whose footprint overlaps it both ways; 0 when none. A top less than 0.01 above
-    // the block's base raises the base to it. With useBroadPhase only the block's footprint
-    // neighbours in the block grid are looked at, which gives the same height.
+    // the block's base raises the base to it. With useBroadPhase only the bodies that the block
+    // grid keeps as overlapping the block are looked at, which gives the same height.
     float supportHeight(BlockBody& block);
     // Draw passes, through the drawing seam.
     void drawSolid() const;

@@ -274,16 +274,16 @@ std::vector<const BlockBody*> meeting(const std::vector<BlockBody*>& inGrid,
 
 // Through inserts, moves, turns and removals, every query gathers exactly the bodies a scan of
 // them all finds whose placed boxes meet its box (or within the footprint's half diagonal),
-// each once and in key order; every placed box holds the body's faces; every body's neighbours
-// are exactly the bodies whose footprint circles come within the margin of its own, and those it
-// overlaps exactly the neighbours whose footprints overlap it; a body whose place is not a
-// number is met by every query.
+// each once and in key order; every placed box holds the body's faces; every body keeps exactly
+// the bodies whose footprints overlap its own; a body whose place is not a number is met by
+// every query.
 TEST(BlockGrid, GathersExactlyTheBodiesNearAQueryInKeyOrder) {
     Bodies bodies;
     BlockGrid grid;
     std::vector<BlockBody*> inGrid;
     std::int32_t nextOrder = 0;
     std::vector<BlockBody*> gathered;
+    int overlapped = 0;
     for (int round = 0; round < 400; ++round) {
         const float action = bodies.uniform(0.0f, 1.0f);
         if (action < 0.5f || inGrid.size() < 20) {
@@ -330,29 +330,18 @@ TEST(BlockGrid, GathersExactlyTheBodiesNearAQueryInKeyOrder) {
         }
     }
     for (const BlockBody* b : inGrid) {
-        std::vector<const BlockBody*> expected;
-        for (const BlockBody* other : inGrid) {
-            const float dx = b->position.x - other->position.x;
-            const float dz = b->position.z - other->position.z;
-            const float near =
-                BlockGrid::footprintOf(*b) + BlockGrid::footprintOf(*other) + BlockGrid::kMargin;
-            if (other != b && !(dx * dx + dz * dz > near * near))
-                expected.push_back(other);
-        }
-        std::vector<const BlockBody*> neighbours(b->gridSlot.neighbours.begin(),
-                                                 b->gridSlot.neighbours.end());
-        std::sort(expected.begin(), expected.end());
-        std::sort(neighbours.begin(), neighbours.end());
-        EXPECT_EQ(neighbours, expected);
         std::vector<const BlockBody*> overlapping;
-        for (const BlockBody* other : expected)
-            if (b->overlaps(*other))
+        for (const BlockBody* other : inGrid)
+            if (other != b && b->overlaps(*other))
                 overlapping.push_back(other);
         std::vector<const BlockBody*> kept(b->gridSlot.overlapping.begin(),
                                            b->gridSlot.overlapping.end());
         std::sort(kept.begin(), kept.end());
+        std::sort(overlapping.begin(), overlapping.end());
         EXPECT_EQ(kept, overlapping);
+        overlapped += int(kept.size());
     }
+    EXPECT_GT(overlapped, 20);
     // A body whose place is not a number: every query meets it, and it leaves again.
     BlockBody& lost = bodies.add();
     lost.position.x = std::numeric_limits<float>::quiet_NaN();
