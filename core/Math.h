@@ -39,9 +39,15 @@ using ColorRGBA = std::uint32_t;
 // Vectors. The small ones are defined here so that the simulation's inner loops (sweeps,
 // particles) do not pay a call for each; the arithmetic and its order are the same wherever
 // they are expanded (no contraction is allowed).
-inline Vec3 vec3Add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 vec3Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 vec3Scaled(const Vec3& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
+inline Vec3 vec3Add(const Vec3& a, const Vec3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vec3 vec3Sub(const Vec3& a, const Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3 vec3Scaled(const Vec3& v, float k) {
+    return {v.x * k, v.y * k, v.z * k};
+}
 inline void vec3Scale(Vec3& v, float k) {
     v.x *= k;
     v.y *= k;
@@ -62,7 +68,9 @@ void vec3Normalize(Vec3& v);
 inline bool vec3NotEqual(const Vec3& v, float x, float y, float z) {
     return v.x != x || v.y != y || v.z != z;
 }
-inline float vec3Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float vec3Dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 vec3Cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }

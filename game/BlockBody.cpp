@@ -225,8 +225,7 @@ void BlockBody::setCarriedPlace(float x, float z) {
 
 void BlockBody::setCarriedHeading(float degrees) {
     setHeading(degrees);
-    if (gridSlot.grid &&
-        !(gridSlot.headingCos == headingCos && gridSlot.headingSin == headingSin))
+    if (gridSlot.grid && !(gridSlot.headingCos == headingCos && gridSlot.headingSin == headingSin))
         gridSlot.grid->move(*this);
 }
 

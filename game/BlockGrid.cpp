@@ -34,7 +34,6 @@ float roundingSlack(float magnitude) {
 
 } // namespace
 
-
 BlockGrid::BlockGrid()
     : m_nearCells(std::size_t(kCellsPerSide) * kCellsPerSide),
       m_boxCells(std::size_t(kCellsPerSide) * kCellsPerSide) {}
@@ -260,14 +259,6 @@ void BlockGrid::gatherBox(const Box& box, std::vector<BlockBody*>& out) {
             }
         }
     }
-    sortInto(out);
-}
-
-void BlockGrid::gatherNear(float x, float z, float radius, std::vector<BlockBody*>& out) {
-    gatherCells(x, z, radius, m_found);
-    m_sorting.clear();
-    for (BlockBody* body : m_found)
-        m_sorting.push_back(Found{body->gridSlot.order, body});
     sortInto(out);
 }
 

@@ -18,11 +18,10 @@ struct Sphere;
 // vertices in its own frame, and that box placed in the x-z plane (grown by what rounding in the
 // sweeps' own tests can move a face by). Two square grids over the x-z plane hold it: one in
 // every cell that the square of side 2 x half diagonal about its centre meets, one in every
-// cell that its placed box meets. It
-// also keeps the list of the bodies whose footprints overlap its own (BlockBody::overlaps, with
-// the heading as entered), found among those whose centres are nearer than the two half
-// diagonals and kMargin. A body whose centre, size or faces are not numbers is unbounded
-// instead: every query meets it.
+// cell that its placed box meets. It also keeps the list of the bodies whose footprints overlap
+// its own (BlockBody::overlaps, with the heading as entered), found among those whose centres
+// are nearer than the two half diagonals and kMargin. A body whose centre, size or faces are
+// not numbers is unbounded instead: every query meets it.
 //
 // gatherBox gives each body once whose placed box meets a query box, in the order of the play
 // field's live list (ascending order keys). A scan of the whole list whose test can only pass
@@ -30,8 +29,8 @@ struct Sphere;
 // finds the same nearest hit, ties to the same first body, and every result stays what the scan
 // gives. sweepBox is the query box that holds every body whose faces a sweep can come near.
 //
-// Main thread only. No allocation once the cells, neighbour lists and gather lists have grown
-// to the level's needs.
+// Main thread only. No allocation once the cells, overlap lists and gather lists have grown to
+// the level's needs.
 class BlockGrid {
 public:
     // Cells of 1 x 1 unit over x and z from -16 to 16; a body or query further out is held by
@@ -67,10 +66,6 @@ public:
     // The bodies whose placed boxes meet the box (touching counts), and every unbounded body,
     // into out (emptied first), in ascending order keys. The box must be finite.
     void gatherBox(const Box& box, std::vector<BlockBody*>& out);
-    // The bodies whose centres lie within radius + their footprint's half diagonal of (x, z),
-    // and every unbounded body, into out (emptied first), in ascending order keys. The query
-    // must be finite.
-    void gatherNear(float x, float z, float radius, std::vector<BlockBody*>& out);
     // The unbounded bodies, in no particular order.
     const std::vector<BlockBody*>& unbounded() const { return m_unbounded; }
 
@@ -91,7 +86,7 @@ public:
     static float footprintOf(const BlockBody& body);
 
 private:
-    // A body in a cell of the footprint squares and in one of the placed boxes.
+    // A body's entry in a cell of the grid of footprint squares, and in one of placed boxes.
     struct NearEntry {
         float x, z, footprint;
         BlockBody* body;
@@ -111,7 +106,7 @@ private:
     static bool boxCells(const BlockGridSlot& slot, int& x0, int& z0, int& x1, int& z1);
     // Bounded bodies within radius + half diagonal, each once, in no particular order.
     void gatherCells(float x, float z, float radius, std::vector<BlockBody*>& out);
-    // found (with the unbounded bodies added) in ascending order keys, into out.
+    // m_sorting (with the unbounded bodies added) in ascending order keys, into out.
     void sortInto(std::vector<BlockBody*>& out);
 
     std::vector<std::vector<NearEntry>> m_nearCells;

@@ -444,8 +444,8 @@ bool PlayField::sweepBlocks(const Sphere& sphere, const Vec3& move, float dt, bo
     // A body can record a hit only when mayMeetFaces keeps it, and then its placed box meets
     // the sweep's box widened by the fastest block's motion over dt.
     const BlockGrid::Box box = BlockGrid::sweepBox(sphere, move, m_blockSpeedBound, dt);
-    if (useBroadPhase && std::isfinite(box.x0) && std::isfinite(box.x1) &&
-        std::isfinite(box.z0) && std::isfinite(box.z1)) {
+    if (useBroadPhase && std::isfinite(box.x0) && std::isfinite(box.x1) && std::isfinite(box.z0) &&
+        std::isfinite(box.z1)) {
         m_blockGrid.gatherBox(box, m_sweepBlocks);
         for (BlockBody* block : m_sweepBlocks)
             sweep(block, true);

@@ -245,19 +245,6 @@ std::vector<const BlockBody*> inKeyOrder(std::vector<const BlockBody*> bodies) {
     return bodies;
 }
 
-// The bodies whose centres lie within radius + their footprint's half diagonal.
-std::vector<const BlockBody*> near(const std::vector<BlockBody*>& inGrid, float x, float z,
-                                   float radius) {
-    std::vector<const BlockBody*> out;
-    for (const BlockBody* b : inGrid) {
-        const float e = BlockGrid::footprintOf(*b);
-        const float dx = b->position.x - x, dz = b->position.z - z;
-        if (!(dx * dx + dz * dz > (radius + e) * (radius + e)))
-            out.push_back(b);
-    }
-    return inKeyOrder(out);
-}
-
 // The bodies whose placed boxes meet the box.
 std::vector<const BlockBody*> meeting(const std::vector<BlockBody*>& inGrid,
                                       const BlockGrid::Box& box) {
@@ -273,10 +260,9 @@ std::vector<const BlockBody*> meeting(const std::vector<BlockBody*>& inGrid,
 } // namespace
 
 // Through inserts, moves, turns and removals, every query gathers exactly the bodies a scan of
-// them all finds whose placed boxes meet its box (or within the footprint's half diagonal),
-// each once and in key order; every placed box holds the body's faces; every body keeps exactly
-// the bodies whose footprints overlap its own; a body whose place is not a number is met by
-// every query.
+// them all finds whose placed boxes meet its box, each once and in key order; every placed box
+// holds the body's faces; every body keeps exactly the bodies whose footprints overlap its own;
+// a body whose place is not a number is met by every query.
 TEST(BlockGrid, GathersExactlyTheBodiesNearAQueryInKeyOrder) {
     Bodies bodies;
     BlockGrid grid;
@@ -305,11 +291,6 @@ TEST(BlockGrid, GathersExactlyTheBodiesNearAQueryInKeyOrder) {
         ASSERT_EQ(grid.size(), int(inGrid.size()));
         for (int q = 0; q < 8; ++q) {
             const float x = bodies.uniform(-20.0f, 20.0f), z = bodies.uniform(-20.0f, 20.0f);
-            const float radius = bodies.uniform(0.0f, 3.0f);
-            grid.gatherNear(x, z, radius, gathered);
-            ASSERT_EQ(std::vector<const BlockBody*>(gathered.begin(), gathered.end()),
-                      near(inGrid, x, z, radius))
-                << "round " << round;
             const BlockGrid::Box box{x, z, x + bodies.uniform(0.0f, 3.0f),
                                      z + bodies.uniform(0.0f, 3.0f)};
             grid.gatherBox(box, gathered);
@@ -388,8 +369,8 @@ TEST(BlockGrid, TheFaceBoxKeepsEveryBodyAFaceTestHits) {
         const float span = i % 10 == 0 ? 30.0f : 9.0f;
         body->position = Vec3{uniform(-span, span), uniform(0.0f, 3.0f), uniform(-span, span)};
         if (i % 3 == 0)
-            body->velocity = Vec3{uniform(-90.0f, 90.0f), uniform(-90.0f, 0.0f),
-                                  uniform(-90.0f, 90.0f)};
+            body->velocity =
+                Vec3{uniform(-90.0f, 90.0f), uniform(-90.0f, 0.0f), uniform(-90.0f, 90.0f)};
         grid.insert(*body, 0);
         const float r = uniform(0.1f, 0.6f);
         const Sphere sphere{r,
