@@ -122,12 +122,8 @@ const char16_t* editorCommandTooltip(const EditorUi& ui, int commandId) {
         if (b.command != commandId)
             continue;
         const UiElement* button = ui.element(b.button);
-        const UiElement* first = button ? button->firstChild() : nullptr;
-        if (first && (first->typeId() == kUiTypeLabel || first->typeId() == kUiTypeWaveLabel)) {
-            const char16_t* text = static_cast<const UiLabel*>(first)->text();
-            return text ? text : u"";
-        }
-        return u"";
+        const UiLabel* caption = asLabel(button ? button->firstChild() : nullptr);
+        return caption ? caption->text() : u"";
     }
     return u"";
 }

@@ -87,10 +87,7 @@ UiImage* EditorUi::image(int id) const {
 }
 
 UiLabel* EditorUi::label(int id) const {
-    UiElement* e = element(id);
-    return e && (e->typeId() == kUiTypeLabel || e->typeId() == kUiTypeWaveLabel)
-               ? static_cast<UiLabel*>(e)
-               : nullptr;
+    return asLabel(element(id));
 }
 
 void bindEditorWidgets(EditorUi& ui) {

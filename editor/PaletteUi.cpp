@@ -20,10 +20,7 @@ UiElement* paletteElement(int id) {
 }
 
 UiLabel* paletteLabel(int id) {
-    UiElement* e = paletteElement(id);
-    return e && (e->typeId() == kUiTypeLabel || e->typeId() == kUiTypeWaveLabel)
-               ? static_cast<UiLabel*>(e)
-               : nullptr;
+    return asLabel(paletteElement(id));
 }
 
 const char16_t* paletteText(int n) {

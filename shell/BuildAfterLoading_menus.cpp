@@ -292,9 +292,8 @@ void makeRing() {
 
 void finishLabels() {
     for (const int id : kUnshrunkLabels) {
-        UiElement* const e = findUiElement(id);
-        if (isLabelElement(e)) {
-            static_cast<UiLabel*>(e)->style &= ~kShrinkStyle;
+        if (UiLabel* const label = asLabel(findUiElement(id))) {
+            label->style &= ~kShrinkStyle;
         }
     }
     for (const auto& [a, b, right] : kFittedWidths) {
@@ -316,9 +315,8 @@ void setToggleColor(UiElement* host, int state) {
         return;
     }
     first->flags = state != 0 ? (kUiVisible | kUiEnabled) : 0u;
-    UiElement* const second = first->nextSibling();
-    if (isLabelElement(second)) {
-        static_cast<UiLabel*>(second)->colour = state != 0 ? 0xFF000000u : 0xFFFFFFFFu;
+    if (UiLabel* const label = asLabel(first->nextSibling())) {
+        label->colour = state != 0 ? 0xFF000000u : 0xFFFFFFFFu;
     }
 }
 
@@ -370,10 +368,8 @@ void buildMenus() {
     installWidgetHooks();
     // The level grid of the level-set menu, with its two labels.
     gLevelGridPanel = panelOn<LevelGridPanel>(el::kLevelGridHost);
-    UiElement* const setTitle = findUiElement(el::kLevelSetTitle);
-    UiElement* const slotName = findUiElement(el::kLevelSlotName);
-    gLevelGridTitle = isLabelElement(setTitle) ? static_cast<UiLabel*>(setTitle) : nullptr;
-    gLevelGridFooter = isLabelElement(slotName) ? static_cast<UiLabel*>(slotName) : nullptr;
+    gLevelGridTitle = asLabel(findUiElement(el::kLevelSetTitle));
+    gLevelGridFooter = asLabel(findUiElement(el::kLevelSlotName));
     if (gLevelGridPanel != nullptr) {
         gLevelGridPanel->setLabels(gLevelGridTitle, gLevelGridFooter);
     }

@@ -261,20 +261,13 @@ const char16_t* childLabelText(int hostId, int child) {
             c = c->nextSibling();
         }
     }
-    return isLabelElement(c) ? static_cast<const UiLabel*>(c)->text() : nullptr;
+    const UiLabel* const label = asLabel(c);
+    return label ? label->text() : nullptr;
 }
 
 } // namespace
 
 namespace frontend {
-
-bool isLabelElement(const UiElement* e) {
-    if (e == nullptr) {
-        return false;
-    }
-    const int type = e->typeId();
-    return type == kUiTypeLabel || type == kUiTypeWaveLabel || type == kUiTypeTextEntry;
-}
 
 void playUiAnimation(int n) {
     if (gUiAnimations != nullptr && gUiResources != nullptr) {
@@ -295,9 +288,8 @@ void runUiActionList(int n) {
 }
 
 void setLabelText(int id, const char16_t* text) {
-    UiElement* const e = findUiElement(id);
-    if (isLabelElement(e)) {
-        static_cast<UiLabel*>(e)->setText(text, true);
+    if (UiLabel* const label = asLabel(findUiElement(id))) {
+        label->setText(text, true);
     }
 }
 

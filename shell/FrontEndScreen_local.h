@@ -12,7 +12,6 @@ class UiElement;
 
 namespace frontend {
 
-bool isLabelElement(const UiElement* e);
 void setLabelText(int id, const char16_t* text);
 // UI animations of the definition, in order, at once; action list n.
 void playUiAnimation(int n);

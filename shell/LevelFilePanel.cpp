@@ -29,15 +29,6 @@ BitmapFont* uiFont(int n) {
     return gUiResources ? gUiResources->fonts.get(n) : nullptr;
 }
 
-UiLabel* asLabel(UiElement* element) {
-    if (!element) {
-        return nullptr;
-    }
-    const std::int32_t type = element->typeId();
-    return type == kUiTypeLabel || type == kUiTypeWaveLabel ? static_cast<UiLabel*>(element)
-                                                            : nullptr;
-}
-
 // Upper and lower case of the ASCII and Latin-1 letters taken as one (0xD7 and 0xF7 are signs,
 // not letters; 0xDF has no capital).
 char16_t foldCase(char16_t c) {

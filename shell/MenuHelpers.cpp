@@ -45,11 +45,6 @@ const char16_t* uiText(int n) {
     return gUiResources ? gUiResources->strings.get(n) : nullptr;
 }
 
-bool isLabel(const UiElement& element) {
-    const std::int32_t type = element.typeId();
-    return type == kUiTypeLabel || type == kUiTypeWaveLabel || type == kUiTypeTextEntry;
-}
-
 } // namespace
 
 std::u16string widenLatin1(std::string_view text) {
@@ -107,8 +102,8 @@ void showRandomTip() {
     if (tip != nullptr && gUiResources != nullptr) {
         UiElement* const tree = gUiResources->trees.get(kTipTree);
         UiElement* const line = tree ? tree->findChild(std::int16_t(kTipElement)) : nullptr;
-        if (line != nullptr && isLabel(*line)) {
-            static_cast<UiLabel*>(line)->setText(tip, false);
+        if (UiLabel* const label = asLabel(line)) {
+            label->setText(tip, false);
         }
     }
     sTipIndex = menuRandom().next() % int(std::size(kTipTexts));
@@ -116,11 +111,11 @@ void showRandomTip() {
 
 void fitTextWidth(int a, int b, bool alignRight) {
     UiElement* const first = findUiElement(a);
-    UiElement* const second = findUiElement(b);
-    if (first == nullptr || second == nullptr || !isLabel(*second)) {
+    const UiLabel* const second = asLabel(findUiElement(b));
+    if (first == nullptr || second == nullptr) {
         return;
     }
-    const UiLabel& label = static_cast<const UiLabel&>(*second);
+    const UiLabel& label = *second;
     const float textWidth =
         label.font ? label.font->measureScaled(label.text(), label.scale) : 0.0f;
     const float w = second->w - textWidth;

@@ -42,19 +42,10 @@ void stopAll(int n) {
     }
 }
 
-UiLabel* labelIn(UiElement* element) {
-    if (element == nullptr) {
-        return nullptr;
-    }
-    const std::int32_t type = element->typeId();
-    return type == kUiTypeLabel || type == kUiTypeWaveLabel ? static_cast<UiLabel*>(element)
-                                                            : nullptr;
-}
-
 // The second child of a button: its caption.
 UiLabel* captionOf(UiElement* button) {
     UiElement* const first = button->firstChild();
-    return labelIn(first != nullptr ? first->nextSibling() : nullptr);
+    return asLabel(first != nullptr ? first->nextSibling() : nullptr);
 }
 
 void setLabel(UiLabel* label, const char16_t* text, bool copy) {
@@ -74,8 +65,8 @@ void showMessage(const char16_t* title, const char16_t* text, std::uint32_t butt
     if (panel == nullptr) {
         return;
     }
-    setLabel(labelIn(panel->findChild(uiid::element::kMessageTitle)), title, true);
-    setLabel(labelIn(panel->findChild(uiid::element::kMessageText)), text, true);
+    setLabel(asLabel(panel->findChild(uiid::element::kMessageTitle)), title, true);
+    setLabel(asLabel(panel->findChild(uiid::element::kMessageText)), text, true);
 
     const char16_t* const labels[kButtons] = {label1, label2, label3};
     int shown = 0;

@@ -26,11 +26,8 @@ void setToggleLook(UiElement* host, int state) {
         return;
     }
     highlight->flags = state != 0 ? (kUiVisible | kUiEnabled) : 0u;
-    UiElement* const label = highlight->nextSibling();
-    if (label != nullptr &&
-        (label->typeId() == kUiTypeLabel || label->typeId() == kUiTypeWaveLabel)) {
-        static_cast<UiLabel*>(label)->font =
-            fontOf(state != 0 ? uiid::font::kHighlight : uiid::font::kLabel);
+    if (UiLabel* const label = asLabel(highlight->nextSibling())) {
+        label->font = fontOf(state != 0 ? uiid::font::kHighlight : uiid::font::kLabel);
     }
 }
 

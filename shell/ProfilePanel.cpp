@@ -65,14 +65,6 @@ UiElement* pageElement(int id) {
     return page != nullptr ? page->findChild(std::int16_t(id)) : nullptr;
 }
 
-UiLabel* asLabel(UiElement* e) {
-    if (e == nullptr) {
-        return nullptr;
-    }
-    const std::int32_t type = e->typeId();
-    return type == kUiTypeLabel || type == kUiTypeWaveLabel ? static_cast<UiLabel*>(e) : nullptr;
-}
-
 void setLabelText(UiLabel* label, const char16_t* text) {
     if (label != nullptr) {
         label->setText(text, true);

@@ -19,11 +19,7 @@
 namespace {
 
 UiLabel* findLabel(int id) {
-    UiElement* const element = findUiElement(id);
-    if (!element || (element->typeId() != kUiTypeLabel && element->typeId() != kUiTypeWaveLabel)) {
-        return nullptr;
-    }
-    return static_cast<UiLabel*>(element);
+    return asLabel(findUiElement(id));
 }
 
 UiWaveLabel* findWaveLabel(int id) {

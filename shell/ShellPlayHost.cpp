@@ -73,14 +73,7 @@ constexpr int kRecordsResetAnimation = uiid::anim::kOptionsIn;
 constexpr std::uint32_t kShinyFlags = 0x240u;
 
 UiLabel* label(int id) {
-    UiElement* const e = findUiElement(id);
-    if (e == nullptr) {
-        return nullptr;
-    }
-    const int type = e->typeId();
-    const bool isLabel =
-        type == kUiTypeLabel || type == kUiTypeWaveLabel || type == kUiTypeTextEntry;
-    return isLabel ? static_cast<UiLabel*>(e) : nullptr;
+    return asLabel(findUiElement(id));
 }
 
 void setLabel(int id, const std::u16string& text) {

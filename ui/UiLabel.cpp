@@ -25,6 +25,19 @@ ColorRGBA withUiAlpha(ColorRGBA colour) {
 
 // ---- UiLabel ----
 
+UiLabel* asLabel(UiElement* element) {
+    return const_cast<UiLabel*>(asLabel(static_cast<const UiElement*>(element)));
+}
+
+const UiLabel* asLabel(const UiElement* element) {
+    if (element == nullptr) {
+        return nullptr;
+    }
+    const std::int32_t type = element->typeId();
+    const bool label = type == kUiTypeLabel || type == kUiTypeWaveLabel || type == kUiTypeTextEntry;
+    return label ? static_cast<const UiLabel*>(element) : nullptr;
+}
+
 UiLabel::UiLabel(float rectX, float rectY, float rectW, float rectH, BitmapFont* labelFont,
                  const char16_t* labelText)
     : UiElement(rectX, rectY, rectW, rectH), font(labelFont), m_text(sEmptyText) {

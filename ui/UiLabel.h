@@ -152,3 +152,8 @@ private:
 
 // The entry that receives keys, or null. Not owned.
 extern UiTextEntry* gUiFocusedEntry;
+
+// The element as a label when it is one of the label kinds (a label, a wave label or a text
+// entry), otherwise null; null gives null. For ids whose kind the UI sources may change.
+UiLabel* asLabel(UiElement* element);
+const UiLabel* asLabel(const UiElement* element);

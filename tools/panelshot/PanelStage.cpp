@@ -102,8 +102,5 @@ UiElement* findElement(int id) {
 }
 
 UiLabel* findLabel(int id) {
-    UiElement* const e = findElement(id);
-    return e && (e->typeId() == kUiTypeLabel || e->typeId() == kUiTypeWaveLabel)
-               ? static_cast<UiLabel*>(e)
-               : nullptr;
+    return asLabel(findElement(id));
 }

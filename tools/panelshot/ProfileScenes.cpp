@@ -28,10 +28,7 @@ namespace {
 
 UiLabel* secondChildLabel(UiElement* host) {
     UiElement* const first = host ? host->firstChild() : nullptr;
-    UiElement* const second = first ? first->nextSibling() : nullptr;
-    return second && (second->typeId() == kUiTypeLabel || second->typeId() == kUiTypeWaveLabel)
-               ? static_cast<UiLabel*>(second)
-               : nullptr;
+    return asLabel(first ? first->nextSibling() : nullptr);
 }
 
 // The name tag's look, as the game's build gives it: lit, the first child shows and the caption
