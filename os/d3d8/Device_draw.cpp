@@ -791,7 +791,7 @@ void Device::bindTexture(DrawCall& call) {
 
 void Device::bindBuffer(std::uint32_t target, BufferUse& use,
                         const std::vector<std::uint8_t>& bytes) {
-    if (use.name == 0 || held > buffer.m_uploadedBytes) {
+    if (use.name == 0) {
         m_gl->genBuffers(1, &use.name);
     }
     m_gl->bindBuffer(target, use.name);
