@@ -2,6 +2,7 @@
 
 #include "editor/EditorScreen.h"
 #include "editor/UndoHistory.h"
+#include "os/system/Memory.h"
 #include "platform/AppMain.h"
 #include "platform/InputState.h"
 #include "render/ProgramRenderers.h"
@@ -26,6 +27,8 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    os::keepLargeBlocksSeparate();
+
     UiRootHooks uiHooks;
     uiHooks.start = startUiRoot;
     uiHooks.stop = stopUiRoot;

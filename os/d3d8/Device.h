@@ -272,9 +272,11 @@ private:
     // the registry's lock.
     struct DrawCall;
     // How a draw reads a buffer: a managed one through its OpenGL object (name 0: to be made),
-    // uploading bytes begin to end; any other from a copy of the bytes it reads.
+    // uploading bytes begin to end (with store: a new store of the object holding bytes 0 to
+    // end); any other from a copy of the bytes it reads.
     struct BufferUse {
         bool managed = false;
+        bool store = false;
         std::uint32_t name = 0;
         std::uint32_t begin = 0;
         std::uint32_t end = 0;
@@ -330,7 +332,9 @@ private:
     bool m_lightsDirty = true;
 
     // What draws took from resources under the lock: stage 0's level 0, the vertex and index
-    // bytes to upload or draw from. Kept between draws so that a frame allocates nothing.
+    // bytes to upload or draw from. Kept between draws so that a frame allocates nothing, up to
+    // kKeptScratchBytes each: what a whole upload left larger is given back after its draw.
+    static constexpr std::size_t kKeptScratchBytes = 256 * 1024;
     std::vector<std::uint8_t> m_textureBytes;
     std::vector<std::uint8_t> m_vertexBytes;
     std::vector<std::uint8_t> m_indexBytes;

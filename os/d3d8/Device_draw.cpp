@@ -213,6 +213,11 @@ Result Device::draw(const DrawCall& given) {
             m_registry->invalidCalls.fetch_add(1, std::memory_order_relaxed);
             return Result::InvalidCall;
         }
+        // Bytes never written yet are zero; the draw reads them from memory like the rest.
+        m_stream->reach(call.endByte);
+        if (call.indexed) {
+            m_indices->reach((call.startIndex + call.vertexCount) * 2);
+        }
         if (call.indexed && !indicesInRange(call)) {
             m_registry->invalidCalls.fetch_add(1, std::memory_order_relaxed);
             return Result::InvalidCall;
@@ -270,6 +275,11 @@ Result Device::draw(const DrawCall& given) {
             m_indices->m_glName = call.indices.name;
         }
     }
+    for (std::vector<std::uint8_t>* scratch : {&m_textureBytes, &m_vertexBytes, &m_indexBytes}) {
+        if (scratch->capacity() > kKeptScratchBytes) {
+            *scratch = std::vector<std::uint8_t>();
+        }
+    }
     if (captured && m_capture) {
         m_capture(*captured);
     }
@@ -307,12 +317,16 @@ void Device::takeBuffer(Buffer& buffer, std::uint32_t begin, std::uint32_t end, 
     }
     use.managed = true;
     use.name = buffer.m_glName;
-    if (use.name == 0) {
+    const auto held = static_cast<std::uint32_t>(buffer.m_data.size());
+    if (use.name == 0 || held > buffer.m_uploadedBytes) {
+        // The store holds what memory holds; bytes reached since need a larger one.
+        use.store = true;
         use.begin = 0;
-        use.end = buffer.m_length;
+        use.end = held;
+        buffer.m_uploadedBytes = held;
     } else {
-        use.begin = buffer.m_dirtyBegin;
-        use.end = buffer.m_dirtyEnd;
+        use.begin = std::min(buffer.m_dirtyBegin, held);
+        use.end = std::min(buffer.m_dirtyEnd, held);
     }
     bytes.assign(buffer.m_data.begin() + use.begin, buffer.m_data.begin() + use.end);
     buffer.m_dirtyBegin = buffer.m_dirtyEnd = 0;
@@ -779,12 +793,13 @@ void Device::bindBuffer(std::uint32_t target, BufferUse& use,
                         const std::vector<std::uint8_t>& bytes) {
     if (use.name == 0) {
         m_gl->genBuffers(1, &use.name);
-        m_gl->bindBuffer(target, use.name);
+    }
+    m_gl->bindBuffer(target, use.name);
+    if (use.store) {
         m_gl->bufferData(target, static_cast<GLsizeiptr>(bytes.size()), bytes.data(),
                          GL_STATIC_DRAW);
         return;
     }
-    m_gl->bindBuffer(target, use.name);
     if (use.begin < use.end) {
         m_gl->bufferSubData(target, use.begin, use.end - use.begin, bytes.data());
     }

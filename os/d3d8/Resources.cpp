@@ -251,7 +251,18 @@ Buffer::Buffer(std::shared_ptr<detail::Registry> registry, std::uint32_t length,
                std::uint32_t usage, Pool pool)
     : Resource(std::move(registry), pool,
                pool == Pool::Managed ? GLObject::Buffer : GLObject::None),
-      m_length(length), m_usage(usage), m_data(length, 0) {}
+      m_length(length), m_usage(usage) {}
+
+std::uint32_t Buffer::heldBytes() const {
+    const std::lock_guard<std::mutex> lock(m_registry->mutex);
+    return static_cast<std::uint32_t>(m_data.size());
+}
+
+void Buffer::reach(std::uint32_t end) {
+    if (end > m_data.size()) {
+        m_data.resize(std::min(end, m_length), 0);
+    }
+}
 
 Result Buffer::lockBytes(std::uint32_t offset, std::uint32_t size, void*& data, std::uint32_t flags,
                          std::uint32_t allowedFlags) {
@@ -267,6 +278,7 @@ Result Buffer::lockBytes(std::uint32_t offset, std::uint32_t size, void*& data, 
     if (m_locked || !admitLock(begin, end, flags)) {
         return refuse();
     }
+    reach(end);
     m_locked = true;
     m_writeLocked = !readOnly;
     m_lockBegin = begin;
@@ -291,6 +303,7 @@ void Buffer::dropUploadedCopy() {
     forgetGLName();
     m_dirtyBegin = 0;
     m_dirtyEnd = m_length;
+    m_uploadedBytes = 0;
 }
 
 VertexBuffer::VertexBuffer(std::shared_ptr<detail::Registry> registry, std::uint32_t length,

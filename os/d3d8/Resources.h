@@ -133,10 +133,16 @@ private:
 
 // The part vertex and index buffers share: bytes in memory, one lock at a time, and (for managed
 // buffers) the range changed since the upload.
+//
+// A buffer holds in memory only the bytes from its start to the furthest one a lock or a draw
+// has reached so far; the rest reads as zero, as a new buffer's bytes do. A pool made large and
+// filled little therefore costs what it holds, in memory and in its uploaded copy.
 class Buffer : public Resource {
 public:
     std::uint32_t length() const { return m_length; }
     std::uint32_t usage() const { return m_usage; }
+    // The bytes held in memory: from the start to the furthest byte locked or drawn so far.
+    std::uint32_t heldBytes() const;
     // InvalidCall when not locked.
     Result unlock();
 
@@ -152,6 +158,8 @@ protected:
 
     const std::uint32_t m_length;
     const std::uint32_t m_usage;
+    // Bytes [0, m_data.size()) of the buffer; every byte past them is zero. Guarded by the
+    // registry's mutex.
     std::vector<std::uint8_t> m_data;
 
 private:
@@ -159,6 +167,10 @@ private:
     // A last word on a lock of bytes [begin, end), with the registry's mutex held.
     virtual bool admitLock(std::uint32_t begin, std::uint32_t end, std::uint32_t flags) = 0;
     void dropUploadedCopy() override;
+    // Makes m_data hold bytes [0, end) (end at most m_length), the new ones zero. The caller
+    // holds the registry's mutex and no lock of the buffer is open (a lock's pointer stays
+    // valid until its unlock).
+    void reach(std::uint32_t end);
 
     bool m_locked = false;
     bool m_writeLocked = false;
@@ -166,6 +178,7 @@ private:
     std::uint32_t m_lockEnd = 0;
     std::uint32_t m_dirtyBegin = 0; // bytes changed since the upload (managed buffers)
     std::uint32_t m_dirtyEnd = 0;
+    std::uint32_t m_uploadedBytes = 0; // size of the uploaded copy's store (managed buffers)
 };
 
 // Vertex data in one of the supported vertex formats (the format is a hint: draws use the

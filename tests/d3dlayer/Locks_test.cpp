@@ -269,5 +269,74 @@ TEST_F(Locks, DrawsUseChangedDataAndNeverHalfWrittenData) {
     quad->release();
 }
 
+
+// A buffer made large holds only the bytes reached so far. Filled at its start and then far
+// beyond what was uploaded, it draws both fillings; bytes between read as zero; after a reset,
+// which drops the uploaded copy, both draw again from memory.
+TEST_F(Locks, ABufferHoldsWhatWasReachedAndDrawsItAfterGrowingAndAReset) {
+    constexpr std::uint32_t fvf = kFvfXyzRhw | kFvfDiffuse;
+    const std::uint32_t stride = vertexStride(fvf);
+    VertexBuffer* buffer = nullptr;
+    ASSERT_EQ(device->createVertexBuffer(65536 * stride, 0, fvf, Pool::Managed, buffer),
+              Result::Ok);
+    EXPECT_EQ(buffer->heldBytes(), 0u);
+    const auto write = [&](std::uint32_t first, float left, std::uint32_t colour) {
+        const std::vector<std::uint8_t> bytes =
+            pack(fvf, {{left, 0, 0, 1, {}, colour, 0, 0},
+                       {left + 100, 0, 0, 1, {}, colour, 0, 0},
+                       {left, 100, 0, 1, {}, colour, 0, 0},
+                       {left + 100, 100, 0, 1, {}, colour, 0, 0}});
+        void* data = nullptr;
+        ASSERT_EQ(buffer->lock(first * stride, static_cast<std::uint32_t>(bytes.size()), data, 0),
+                  Result::Ok);
+        std::memcpy(data, bytes.data(), bytes.size());
+        ASSERT_EQ(buffer->unlock(), Result::Ok);
+    };
+    const auto draw = [&](std::uint32_t first) {
+        device->setStreamSource(0, buffer, stride);
+        device->setVertexFormat(fvf);
+        device->beginScene();
+        const Result r = device->drawPrimitive(PrimitiveType::TriangleStrip, first, 2);
+        device->endScene();
+        return r;
+    };
+    device->setRenderState(RenderState::ZEnable, 0);
+
+    write(0, 0, 0xFFFF0000);
+    EXPECT_EQ(buffer->heldBytes(), 4 * stride);
+    ASSERT_EQ(draw(0), Result::Ok);
+    write(40000, 200, 0xFF00FF00);
+    EXPECT_EQ(buffer->heldBytes(), 40004 * stride);
+    ASSERT_EQ(draw(40000), Result::Ok);
+    golden::Image image = frame();
+    EXPECT_EQ(pixelAt(image, 50, 50), 0xFF0000FFu);
+    EXPECT_EQ(pixelAt(image, 250, 50), 0x00FF00FFu);
+    EXPECT_EQ(pixelAt(image, 450, 50), 0x000000FFu);
+    // Never written: four zero vertices, which cover no pixel.
+    ASSERT_EQ(draw(60000), Result::Ok);
+    EXPECT_EQ(buffer->heldBytes(), 60004 * stride);
+    EXPECT_TRUE(sameImage("unwritten_vertices", frame(), image, {0, 0.0}));
+
+    void* data = nullptr;
+    ASSERT_EQ(buffer->lock(20000 * stride, stride, data, kLockReadOnly), Result::Ok);
+    const std::vector<std::uint8_t> zero(stride, 0);
+    EXPECT_EQ(std::memcmp(data, zero.data(), stride), 0);
+    ASSERT_EQ(buffer->unlock(), Result::Ok);
+
+    device->setStreamSource(0, nullptr, 0);
+    ASSERT_EQ(device->reset(windowedParams()), Result::Ok);
+    device->setRenderState(RenderState::ZEnable, 0);
+    device->beginScene();
+    ASSERT_EQ(device->clear(kClearTarget, 0xFF000000, 1.0f, 0), Result::Ok);
+    device->endScene();
+    ASSERT_EQ(draw(0), Result::Ok);
+    ASSERT_EQ(draw(40000), Result::Ok);
+    image = frame();
+    EXPECT_EQ(pixelAt(image, 50, 50), 0xFF0000FFu);
+    EXPECT_EQ(pixelAt(image, 250, 50), 0x00FF00FFu);
+    device->setStreamSource(0, nullptr, 0);
+    buffer->release();
+}
+
 } // namespace
 } // namespace d3dtest

@@ -1,6 +1,6 @@
 // baregl [--window]
-//     a bare OpenGL program: SDL2's video, one window (full screen on the desktop as the game
-//     opens it, or with --window one of 800 x 600), a compatibility-profile context as the
+//     a bare OpenGL program: SDL2's video, one window (covering the desktop as the game's full
+//     screen does, or with --window one of 800 x 600), a compatibility-profile context as the
 //     game's, and a frame cleared and swapped 60 times a second until SIGTERM or SIGINT, or the
 //     window is closed. What it holds in memory is what any program drawing with OpenGL on the
 //     display holds: the figure the game's own memory is measured against
@@ -47,10 +47,20 @@ int main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    const Uint32 flags =
-        SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_Window* window =
-        SDL_CreateWindow("baregl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600, flags);
+    SDL_Window* window = SDL_CreateWindow("baregl", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, 800, 600,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (window && !windowed) {
+        // As the game's full screen: the window takes the desktop's place and size itself first,
+        // since without a window manager nobody acts on the full-screen request alone and the
+        // window would stay at 800 x 600 (a smaller frame than the game's to hold).
+        SDL_Rect bounds{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+            SDL_SetWindowPosition(window, bounds.x, bounds.y);
+            SDL_SetWindowSize(window, bounds.w, bounds.h);
+        }
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!context) {
         std::fprintf(stderr, "baregl: no OpenGL window: %s\n", SDL_GetError());
