@@ -360,6 +360,53 @@ TEST_F(RenderQueueTest, AMaterialOnTwoListsInOneFrameGetsABucketOnEach) {
     EXPECT_EQ(m->bucket, nullptr);
 }
 
+TEST_F(RenderQueueTest, BlendedListsHeldBackWaitBehindWhatIsQueuedMeanwhile) {
+    // One material on the opaque and the additive list, a blended one on the sorted list: the
+    // opaque items are drawn at once, the blended ones only at flushHeld, in the states they
+    // were queued in, after whatever was queued in between (the same material included).
+    Ref<RenderMaterial> m = material(kMaterialAdditive);
+    Ref<RenderMaterial> blended = material(kMaterialBlended, 0x80FFFFFF);
+    Ref<ProbePrimitive> o1 = probe("o1"), a1 = probe("a1"), s1 = probe("s1");
+    Ref<ProbePrimitive> between = probe("between"), betweenOpaque = probe("betweenOpaque");
+    drawTree(placed({1, 0, 5}, m.get(), o1.get()));
+    setGlobalAlpha(0x80);
+    drawTree(placed({2, 0, 5}, m.get(), a1.get()));
+    setGlobalAlpha(0xFF);
+    drawTree(placed({3, 0, 5}, blended.get(), s1.get()));
+
+    spy->clearCalls();
+    RenderQueue::flushOpaque();
+    EXPECT_EQ(drawnNames(), (Names{"o1"}));
+    EXPECT_EQ(RenderQueue::queuedEntries(), 2);
+    EXPECT_GT(RenderQueue::liveStates(), 0);
+    EXPECT_EQ(m->bucket, nullptr);
+
+    log.clear();
+    setGlobalAlpha(0x80);
+    drawTree(placed({4, 0, 5}, m.get(), between.get()));
+    setGlobalAlpha(0xFF);
+    drawTree(placed({5, 0, 5}, m.get(), betweenOpaque.get()));
+    RenderQueue::flushHeld();
+    EXPECT_EQ(drawnNames(), (Names{"betweenOpaque", "between", "s1", "a1"}));
+    const float xs[] = {5.0f, 4.0f, 3.0f, 2.0f};
+    for (std::size_t i = 0; i < log.size() && i < 4; ++i) {
+        EXPECT_TRUE(log[i].hadState) << i;
+        EXPECT_FLOAT_EQ(log[i].position.x, xs[i]) << i;
+    }
+    EXPECT_EQ(RenderQueue::queuedEntries(), 0);
+    EXPECT_EQ(RenderQueue::liveStates(), 0);
+    EXPECT_EQ(m->bucket, nullptr);
+    EXPECT_EQ(m->refCount(), 1);
+    EXPECT_EQ(blended->refCount(), 1);
+
+    // With nothing held the call draws and sets nothing.
+    log.clear();
+    spy->clearCalls();
+    RenderQueue::flushHeld();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(spy->depthModeCalls(), 0);
+}
+
 namespace {
 
 // Centre pixel of the frame so far, 0xRRGGBB.
