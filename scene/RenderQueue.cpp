@@ -418,6 +418,7 @@ void pushCameraAndClear(Camera* camera, ColorRGBA colour, std::uint32_t flags) {
 }
 
 void flush3DView() {
+    RenderQueue::flushHeld();
     RenderQueue::flushFrame();
     if (Camera* const top = gCameraStack) {
         gCameraStack = top->next;

@@ -109,7 +109,7 @@ public:
     static void flushOpaque();
     // Draws what flushOpaque held, as the rest of that flush (sorted list, then additive), with
     // the top camera loaded before and after; anything queued since is flushed before it.
-    // Nothing when nothing is held.
+    // Nothing when nothing is held. flush3DView calls it, so a view leaves nothing held.
     static void flushHeld();
 
     // Counters for tests and benchmarks: states pushed and not yet freed, and queued entries
@@ -146,8 +146,8 @@ void begin3DView(os::NativeWindow* window, ColorRGBA clearColour, std::uint32_t 
 void pushCamera(Camera* camera);
 // pushCamera, then Renderer::resetAndClear (colour, flags).
 void pushCameraAndClear(Camera* camera, ColorRGBA colour, std::uint32_t flags);
-// RenderQueue::flushFrame; pops the camera stack (clearing the popped camera's next); frees
-// any states pushed since; Renderer::endView.
+// RenderQueue::flushHeld and flushFrame; pops the camera stack (clearing the popped camera's
+// next); frees any states pushed since; Renderer::endView.
 void flush3DView();
 // Depth mode 16 (test on, writes on), then Renderer::begin2D.
 void return2DView();

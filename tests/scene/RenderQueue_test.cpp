@@ -270,13 +270,18 @@ TEST_F(RenderQueueTest, ViewBracketPopsTheCameraAndLeavesNothingBehind) {
     EXPECT_EQ(second.next, camera);
     EXPECT_EQ(spy->countOf("resetAndClear"), 1);
     Ref<RenderMaterial> m = material(0);
-    Ref<ProbePrimitive> p = probe("p");
+    Ref<RenderMaterial> blended = material(kMaterialBlended, 0x80FFFFFF);
+    Ref<ProbePrimitive> p = probe("p"), held = probe("held");
+    drawTree(placed({0, 0, 5}, blended.get(), held.get()));
+    RenderQueue::flushOpaque();
     drawTree(placed({0, 0, 5}, m.get(), p.get()));
+    // What is queued and what is held back are both drawn in the view they were queued in.
     flush3DView();
     EXPECT_EQ(gCameraStack, camera);
     EXPECT_EQ(second.next, nullptr);
     EXPECT_EQ(spy->countOf("endView"), 1);
-    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(drawnNames(), (Names{"p", "held"}));
+    EXPECT_EQ(RenderQueue::queuedEntries(), 0);
     EXPECT_EQ(RenderQueue::liveStates(), 0);
     spy->clearCalls();
     return2DView();
