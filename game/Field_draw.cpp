@@ -14,12 +14,15 @@
 #include "level/draw/ElementDrawing.h"
 #include "level/draw/HutDrawing.h"
 #include "platform/Renderer.h"
+#include "scene/Camera.h"
 #include "scene/RenderMaterial.h"
 #include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -312,9 +315,38 @@ void drawCapsuleShadow(const Vec3& position) {
     floorQuad(*r, gResources.shadowRound, ColorRGBA(alpha) << 24 | 0xFFFFFFu, x, z, 0.02f);
 }
 
-void GamePlayDrawing::drawSolid(const PlayField& field) {
+namespace {
+
+// The bricks in drawing order, kept from frame to frame so that a steady frame allocates
+// nothing: each with its distance along the view axis.
+std::vector<std::pair<float, BlockBody*>> gBlockOrder;
+
+// The bricks queued farthest first along the top camera's view axis (the list's order without
+// a camera, and among bricks at one distance). The queue draws a bucket's later-queued item
+// first, so each material's bricks are drawn nearest first and what they hide of the bricks
+// behind fails the depth test before it is shaded; the picture is the same.
+void queueBlocksNearestFirst(const PlayField& field, int clockMs) {
+    const Camera* const camera = gCameraStack;
+    if (!camera) {
+        for (BlockBody* b = field.blocks.head; b; b = b->next)
+            drawBlockBody(*b, 1.0f, clockMs);
+        return;
+    }
+    const Transform& eye = camera->transform;
+    const Vec3 forward{eye.rotation.m[6], eye.rotation.m[7], eye.rotation.m[8]};
+    gBlockOrder.clear();
     for (BlockBody* b = field.blocks.head; b; b = b->next)
-        drawBlockBody(*b, 1.0f, clockMs);
+        gBlockOrder.emplace_back(vec3Dot(vec3Sub(b->position, eye.translation), forward), b);
+    std::stable_sort(gBlockOrder.begin(), gBlockOrder.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, block] : gBlockOrder)
+        drawBlockBody(*block, 1.0f, clockMs);
+}
+
+} // namespace
+
+void GamePlayDrawing::drawSolid(const PlayField& field) {
+    queueBlocksNearestFirst(field, clockMs);
     drawBalls(field);
     for (const PowerUpCapsule* c = field.capsules.head; c; c = c->next)
         drawCapsuleModel(c->type, c->position, c->spin);

@@ -705,8 +705,19 @@ void PlayScreen::drawWorld() {
     }
     if (m_level)
         setBackdropMode(int(m_level->backdrop));
-    drawBackdrop();
+    // The sky is drawn behind the scenery's opaque surfaces, which cover most of the screen, and
+    // under its blended ones; the backdrop models go first.
+    const bool skyBehind = backdropDrawsBehind();
+    if (!skyBehind)
+        drawBackdrop();
     m_host->drawScenery(m_level ? int(m_level->theme) : -1);
+    if (skyBehind) {
+        RenderQueue::flushOpaque();
+        drawBackdropBehind();
+        RenderQueue::flushHeld();
+    } else {
+        RenderQueue::flushFrame();
+    }
     if (gPlayField) {
         gPlayField->drawShadows();
         gPlayField->drawSolid();

@@ -104,7 +104,8 @@ public:
     // Level 0 of the final level set becomes the current level; whether a level is it.
     virtual void enterFinalLevel() {}
     virtual bool isFinalLevel(const Level*) const { return false; }
-    // Drawing parts made by the asset side: the theme's scenery, the bat model.
+    // Drawing parts made by the asset side: the theme's scenery (queued only; the play screen
+    // flushes it), the bat model.
     virtual void drawScenery(int) {}
     virtual void drawBat(Bat&, bool) {}
 

@@ -132,6 +132,55 @@ void animateBackdrop(float dt) {
     a[5] -= 0.05f * dt;
 }
 
+namespace {
+
+// Depth modes of the sky layers: the additive layers drawn first cover everything (test off);
+// drawn behind, every layer is tested less-or-equal against what is there and writes nothing.
+constexpr std::uint32_t kLayerOverDepthMode = 0x10 | kDepthTestOff;
+constexpr std::uint32_t kLayerBehindDepthMode = kDepthLessEqual | kDepthWriteOff;
+// Test and writes on, less-or-equal: what the layers leave behind.
+constexpr std::uint32_t kAfterSkyDepthMode = 0x10 | kDepthLessEqual;
+
+// The sky's layers around eye, each flushed: the opaque first one, then the additive ones the
+// capability level allows. Behind: every layer in kLayerBehindDepthMode. Returns the layers.
+int drawSkyLayers(const Vec3& eye, bool behind) {
+    if (!gSky.model)
+        return 0;
+    RenderMaterial* const m = gBackdrop.skyMaterial;
+    const float* a = gBackdrop.layerAngles;
+    if (m) {
+        m->colour = gBackdrop.layerColours[1];
+        m->flags &= ~(kMaterialBlended | kMaterialAdditive);
+    }
+    Mat3 r = layerRotation(a[1], a[3], a[5]);
+    int drawn = gSky.draw(eye, 100.0f, &r);
+    if (behind) {
+        setDepthMode(kLayerBehindDepthMode);
+        gKeepDepthMode = true;
+    }
+    RenderQueue::flushFrame();
+    for (int layer = 2; layer <= 3; ++layer) {
+        if (gD3DCapabilityLevel <= layer - 2)
+            break;
+        setDepthMode(behind ? kLayerBehindDepthMode : kLayerOverDepthMode);
+        if (m) {
+            m->colour = gBackdrop.layerColours[layer == 2 ? 0 : 2];
+            m->flags |= kMaterialBlended | kMaterialAdditive;
+        }
+        r = layer == 2 ? layerRotation(a[0], a[2], a[4]) : layerRotation(a[5], a[0], a[3]);
+        drawn += gSky.draw(eye, 80.0f, &r);
+        gKeepDepthMode = true;
+        RenderQueue::flushFrame();
+        if (!behind)
+            setDepthMode(kAfterSkyDepthMode);
+    }
+    if (behind)
+        setDepthMode(kAfterSkyDepthMode);
+    return drawn;
+}
+
+} // namespace
+
 int drawBackdrop() {
     Camera* const camera = gCameraStack;
     if (!camera)
@@ -143,33 +192,9 @@ int drawBackdrop() {
     const Vec3 eye = camera->transform.translation;
     int drawn = 0;
     switch (gBackdrop.backdropMode) {
-    case 0: {
-        RenderMaterial* const m = gBackdrop.skyMaterial;
-        if (!gSky.model)
-            break;
-        if (m) {
-            m->colour = gBackdrop.layerColours[1];
-            m->flags &= ~(kMaterialBlended | kMaterialAdditive);
-        }
-        Mat3 r = layerRotation(a[1], a[3], a[5]);
-        drawn += gSky.draw(eye, 100.0f, &r);
-        RenderQueue::flushFrame();
-        for (int layer = 2; layer <= 3; ++layer) {
-            if (gD3DCapabilityLevel <= layer - 2)
-                break;
-            setDepthMode(17);
-            if (m) {
-                m->colour = gBackdrop.layerColours[layer == 2 ? 0 : 2];
-                m->flags |= kMaterialBlended | kMaterialAdditive;
-            }
-            r = layer == 2 ? layerRotation(a[0], a[2], a[4]) : layerRotation(a[5], a[0], a[3]);
-            drawn += gSky.draw(eye, 80.0f, &r);
-            gKeepDepthMode = true;
-            RenderQueue::flushFrame();
-            setDepthMode(20);
-        }
+    case 0:
+        drawn += drawSkyLayers(eye, false);
         break;
-    }
     case 1:
         drawn += gBackdrops[0].draw(Vec3{0.0f, 0.0f, 0.0f}, 100.0f, nullptr);
         break;
@@ -202,6 +227,29 @@ int drawBackdrop() {
     if (gBackdrop.backdropMode >= 1 && gBackdrop.backdropMode <= 6)
         RenderQueue::flushFrame();
     camera->nearClip = oldNear;
+    camera->updateProjection();
+    return drawn;
+}
+
+bool backdropDrawsBehind() {
+    return gBackdrop.backdropMode == 0;
+}
+
+int drawBackdropBehind() {
+    Camera* const camera = gCameraStack;
+    if (!camera || !backdropDrawsBehind())
+        return 0;
+    const float oldNear = camera->nearClip;
+    const float oldMinDepth = camera->minDepth;
+    const float oldMaxDepth = camera->maxDepth;
+    camera->nearClip = 1.0f;
+    camera->minDepth = 1.0f;
+    camera->maxDepth = 1.0f;
+    camera->updateProjection();
+    const int drawn = drawSkyLayers(camera->transform.translation, true);
+    camera->nearClip = oldNear;
+    camera->minDepth = oldMinDepth;
+    camera->maxDepth = oldMaxDepth;
     camera->updateProjection();
     return drawn;
 }

@@ -10,7 +10,8 @@ class SceneNode;
 // What is drawn behind every 3D scene: a sky of three slowly turning layers of one sky model
 // around the camera (mode 0), or one of six backdrop models (modes 1..6); any other mode draws
 // nothing. The play screen, the editor, the front end and the world map choose the mode and
-// draw the backdrop first in their 3D pass. Main thread only.
+// draw the backdrop first in their 3D pass; the play screen draws the sky behind its opaque
+// scenery instead. Main thread only.
 
 // The drawing detail level of the device (0 lowest, 2 full): the sky's layer count and the
 // water's random drips follow it. It is the Direct3D 8 renderer's capability level
@@ -42,5 +43,16 @@ void animateBackdrop(float dt);
 // with its projection, afterwards, whatever the mode), flushing the render queue after each
 // layer or model. Returns the layers or models drawn (0 without a camera or model).
 int drawBackdrop();
+// Whether the current mode's backdrop is the one drawBackdropBehind draws (the sky of mode 0);
+// the backdrop models of modes 1..6 are drawn first, by drawBackdrop.
+bool backdropDrawsBehind();
+// The sky of mode 0 drawn after the opaque surfaces of the scene and before its blended ones:
+// the layers of drawBackdrop at the far depth of the cleared depth buffer (window depth 1),
+// tested less-or-equal, writing no depth, so only the pixels no opaque surface covers are
+// shaded. Those come out as drawBackdrop makes them, and so does the frame, as long as
+// everything drawn lies in front of the sky (the sky's near plane is 1, its dome 100 away).
+// The camera's near plane and depth range are restored afterwards, its projection as by
+// drawBackdrop. Returns the layers drawn: 0 without a camera, a sky model, or in other modes.
+int drawBackdropBehind();
 // Forgets the sky material and the models (shut-down).
 void releaseBackdrop();

@@ -111,6 +111,8 @@ SceneNode* Camera::clone() const {
     copy->aspect = aspect;
     copy->nearClip = nearClip;
     copy->farClip = farClip;
+    copy->minDepth = minDepth;
+    copy->maxDepth = maxDepth;
     return copy;
 }
 

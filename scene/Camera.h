@@ -33,6 +33,10 @@ public:
     float aspect = 1.0f;   // width / height
     float nearClip = 0.1f; // clip distances
     float farClip = 100000.0f;
+    // The window depths that the near and the far plane map to, 0 <= minDepth <= maxDepth <= 1.
+    // Both 1 put everything drawn at exactly the far depth of a cleared depth buffer.
+    float minDepth = 0.0f;
+    float maxDepth = 1.0f;
     Camera* next = nullptr; // the camera below this one on gCameraStack
     Mat4 viewMatrix;        // OpenGL view matrix, filled by applyGL
 
@@ -44,12 +48,12 @@ public:
     // and z = 1 / (distance along the view axis): negative behind the camera. The point must
     // not lie in the camera's plane (distance 0).
     Vec3 project(const Vec3& point) const;
-    // Loads viewport, scissor rectangle (scissor test on), projection and view into OpenGL;
-    // the view matrix is kept in viewMatrix. Needs the current renderer's context.
+    // Loads viewport, scissor rectangle (scissor test on), depth range, projection and view
+    // into OpenGL; the view matrix is kept in viewMatrix. Needs the current renderer's context.
     void applyGL();
-    // Loads the clipped viewport (depth range 0 to 1) and the corrected projection of
-    // d3d8Setup for the current renderer's surface, the view of transform and an identity world
-    // into the Direct3D 8 device.
+    // Loads the clipped viewport (depth range minDepth to maxDepth) and the corrected
+    // projection of d3d8Setup for the current renderer's surface, the view of transform and an
+    // identity world into the Direct3D 8 device.
     void applyD3D8();
 
     // The device set-up of a Direct3D 8 camera for a surface of surfaceWidth x surfaceHeight:
@@ -72,7 +76,7 @@ public:
     // camera matrix of transform (children are drawn in the camera's frame), draws the
     // children, pops it. Nothing when hidden.
     void draw(std::uint32_t drawFlags) override;
-    // A new camera with transform, viewport, fov, aspect, near and far copied; its projection
+    // A new camera with transform, viewport, fov, aspect, near, far and depth range copied; its projection
     // terms must be set with updateProjection before use.
     SceneNode* clone() const override;
     int typeId() const override { return kNodeCamera; }

@@ -13,7 +13,7 @@ void Camera::applyD3D8() {
     const D3D8Setup setup = d3d8Setup(renderer->width, renderer->height);
     gD3DDevice->setViewport(os::d3d8::Viewport{std::uint32_t(setup.x), std::uint32_t(setup.y),
                                                std::uint32_t(setup.width),
-                                               std::uint32_t(setup.height), 0.0f, 1.0f});
+                                               std::uint32_t(setup.height), minDepth, maxDepth});
     gD3DDevice->setTransform(os::d3d8::TransformSlot::Projection, setup.projection);
     Mat4 view;
     transformToViewMatrix(view, transform);

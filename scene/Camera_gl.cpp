@@ -15,6 +15,7 @@ void Camera::applyGL() {
     glViewport(x, y, w, h);
     glScissor(x, y, w, h);
     glEnable(GL_SCISSOR_TEST);
+    glDepthRange(minDepth, maxDepth);
 
     // Column-major: x and y scaled, z mapped so that near -> -1 and far -> +1, w = z (the eye
     // looks down +z).

@@ -7,6 +7,8 @@
 #include "scene/RenderQueue_local.h"
 #include "scene/SceneNode.h"
 
+#include <utility>
+
 RenderState* gCurrentRenderState = nullptr;
 std::uint32_t gRenderFlags = 0;
 ColorRGBA gGlobalTint = kNoTint;
@@ -57,6 +59,18 @@ EntryPool& entryPool() {
 RenderState* gFrameStates = nullptr;
 // The global override material (not retained).
 RenderMaterial* gOverrideMaterial = nullptr;
+
+// What flushOpaque kept for flushHeld: the blended lists and the states their entries (and
+// the opaque entries already drawn) were queued in. Held additive buckets are unhooked from
+// their materials while held, so that a material queued again meanwhile gets a bucket of the
+// frame in between.
+struct HeldLists {
+    QueueBucket* sorted = nullptr;
+    QueueBucket* additive = nullptr;
+    RenderState* states = nullptr;
+    bool any() const { return sorted || additive || states; }
+};
+HeldLists gHeld;
 
 QueueBucket* newBucket(RenderMaterial* material, List list) {
     BucketTag* const tag = new (bucketPool().take()) BucketTag{QueueBucket{}, list, nullptr};
@@ -305,6 +319,45 @@ void RenderQueue::flushFrame() {
     gKeepDepthMode = false;
 }
 
+void RenderQueue::flushOpaque() {
+    flushHeld();
+    HeldLists held;
+    held.sorted = std::exchange(gSortedList, nullptr);
+    held.additive = std::exchange(gAdditiveList, nullptr);
+    // The held buckets leave their materials' opaque buckets behind: the flush below frees
+    // those and must not hand a material a held bucket through them.
+    for (QueueBucket* b = held.additive; b; b = b->next) {
+        tagOf(b)->otherList = nullptr;
+    }
+    // The opaque entries still reach their states through themselves; the flush frees none.
+    held.states = std::exchange(gFrameStates, nullptr);
+    flushFrame();
+    // The opaque buckets are gone now: no material names a held bucket through them.
+    for (QueueBucket* b = held.additive; b; b = b->next) {
+        if (b->material->bucket == b) {
+            b->material->bucket = nullptr;
+        }
+    }
+    gHeld = held;
+}
+
+void RenderQueue::flushHeld() {
+    if (!gHeld.any()) {
+        return;
+    }
+    if (gOpaqueList || gSortedList || gAdditiveList || gFrameStates) {
+        flushFrame();
+    }
+    const HeldLists held = std::exchange(gHeld, HeldLists{});
+    gSortedList = held.sorted;
+    gAdditiveList = held.additive;
+    for (QueueBucket* b = held.additive; b; b = b->next) {
+        b->material->bucket = b;
+    }
+    gFrameStates = held.states;
+    flushFrame();
+}
+
 // ---- global modifiers ---------------------------------------------------------------------
 
 int setGlobalAlpha(std::uint8_t a) {
@@ -365,6 +418,7 @@ void pushCameraAndClear(Camera* camera, ColorRGBA colour, std::uint32_t flags) {
 }
 
 void flush3DView() {
+    RenderQueue::flushHeld();
     RenderQueue::flushFrame();
     if (Camera* const top = gCameraStack) {
         gCameraStack = top->next;

@@ -101,6 +101,16 @@ public:
     // test is set to (2, 1) and the global tint kept. A caller that wants its own depth mode
     // sets gKeepDepthMode first: no depth mode is set then, and the flag is clear after.
     static void flushFrame();
+    // Draws the opaque list as flushFrame does and holds the sorted and additive lists, with
+    // every state queued so far, for flushHeld: flushes in between start from an empty queue and
+    // leave the held items alone. Lets a backdrop be drawn behind the opaque surfaces (so only
+    // the pixels they leave uncovered are shaded) and still under the blended ones. Anything
+    // held already is drawn first.
+    static void flushOpaque();
+    // Draws what flushOpaque held, as the rest of that flush (sorted list, then additive), with
+    // the top camera loaded before and after; anything queued since is flushed before it.
+    // Nothing when nothing is held. flush3DView calls it, so a view leaves nothing held.
+    static void flushHeld();
 
     // Counters for tests and benchmarks: states pushed and not yet freed, and queued entries
     // not yet drawn.
@@ -136,8 +146,8 @@ void begin3DView(os::NativeWindow* window, ColorRGBA clearColour, std::uint32_t 
 void pushCamera(Camera* camera);
 // pushCamera, then Renderer::resetAndClear (colour, flags).
 void pushCameraAndClear(Camera* camera, ColorRGBA colour, std::uint32_t flags);
-// RenderQueue::flushFrame; pops the camera stack (clearing the popped camera's next); frees
-// any states pushed since; Renderer::endView.
+// RenderQueue::flushHeld and flushFrame; pops the camera stack (clearing the popped camera's
+// next); frees any states pushed since; Renderer::endView.
 void flush3DView();
 // Depth mode 16 (test on, writes on), then Renderer::begin2D.
 void return2DView();

@@ -21,7 +21,6 @@
 #include "render/Texture.h"
 #include "scene/Lights.h"
 #include "scene/RenderMaterial.h"
-#include "scene/RenderQueue.h"
 #include "scene/SceneNode.h"
 #include "shell/BuildAfterLoading.h"
 #include "shell/EditorProfile.h"
@@ -618,7 +617,6 @@ void ShellPlayHost::drawScenery(int theme) {
         return;
     }
     gThemeModels[theme]->draw(kDrawQueue);
-    RenderQueue::flushFrame();
 }
 
 void ShellPlayHost::drawBat(Bat& bat, bool active) {

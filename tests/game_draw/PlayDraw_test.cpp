@@ -3,6 +3,7 @@
 // shield beam, debris, sparks, rings and streaks, shadows, the rippling sea and the layered sky,
 // against its reference picture.
 #include "core/PixelImage.h"
+#include "core/Random.h"
 #include "core/Stream.h"
 #include "game/Ball.h"
 #include "game/BlockHulls.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,9 +65,14 @@ Ref<ModelTexture> textureOf(const EffectImage& source) {
     return texture;
 }
 
+// Where the frame's scenery goes: none (the golden frame); queued after a sky drawn first; or
+// the play screen's way, the sky drawn behind the scenery's opaque surfaces and under its
+// blended ones.
+enum class Scenery { None, SkyFirst, SkyBehind };
+
 class PlayFrame {
 public:
-    PlayFrame() {
+    explicit PlayFrame(Scenery scenery) : m_scenery(scenery) {
         // Shared effect meshes made by earlier tests without a device have no buffers: made
         // again here, from the generator's start.
         releaseEffectResources();
@@ -117,6 +124,8 @@ public:
         seams.drawing = &m_drawing;
         setPlaySeams(seams);
         buildField();
+        if (ballGeometry)
+            buildScenery(*ballGeometry->item(0).primitive);
     }
 
     ~PlayFrame() {
@@ -140,8 +149,20 @@ public:
         addLight(&m_fill, 0);
         begin3DView(nullptr, 0xFF000000, kClearColor | kClearDepth);
         pushCamera(&m_camera);
-        // The play screen's order: sky, shadows, solid objects, water, transparent effects.
-        drawBackdrop();
+        // The play screen's order: sky and scenery, shadows, solid objects, water, transparent
+        // effects.
+        if (m_scenery == Scenery::SkyBehind) {
+            m_sceneryRoot->draw(kDrawQueue);
+            RenderQueue::flushOpaque();
+            drawBackdropBehind();
+            RenderQueue::flushHeld();
+        } else {
+            drawBackdrop();
+            if (m_scenery == Scenery::SkyFirst) {
+                m_sceneryRoot->draw(kDrawQueue);
+                RenderQueue::flushFrame();
+            }
+        }
         m_field.drawShadows();
         m_field.drawSolid();
         m_water.draw(kWaterThemeSea);
@@ -153,6 +174,37 @@ public:
 
 private:
     Texture* texture(const char* name) { return m_textures[name]->texture(); }
+
+    // Scenery as a theme brings it, made of the ball's unit sphere: an opaque hill behind the
+    // field that leaves the sky in the corners, a blended veil and an additive glow each partly
+    // over the hill, the sky and the blocks.
+    void buildScenery(Primitive& sphere) {
+        m_sceneryRoot.reset(new SceneNode);
+        struct Piece {
+            std::uint32_t flags;
+            ColorRGBA colour;
+            Vec3 at;
+            float radius;
+        };
+        const Piece pieces[] = {
+            {kMaterialLit | kMaterialColour, 0xFF40A040u, {0.0f, -30.0f, 60.0f}, 25.0f},
+            {kMaterialBlended | kMaterialColour, 0x80FFE040u, {-12.0f, 0.0f, 40.0f}, 8.0f},
+            {kMaterialBlended | kMaterialAdditive | kMaterialColour, 0x8040FFFFu,
+             {12.0f, 2.0f, 30.0f}, 5.0f},
+        };
+        for (const Piece& piece : pieces) {
+            Ref<RenderMaterial> material(new RenderMaterial);
+            material->flags = piece.flags;
+            material->colour = piece.colour;
+            TransformNode* const node = new TransformNode;
+            node->transform.translation = piece.at;
+            node->transform.scale = Vec3{piece.radius, piece.radius, piece.radius};
+            GeometryNode* const geometry = new GeometryNode;
+            geometry->addItem(material.get(), &sphere);
+            node->appendChild(geometry);
+            m_sceneryRoot->appendChild(node);
+        }
+    }
 
     void addBlock(const PlayBlockType* type, std::uint16_t materialId, const Vec3& at,
                   const Vec3& size, float heading) {
@@ -293,13 +345,18 @@ private:
     Camera m_camera;
     DirectionalLight m_key;
     DirectionalLight m_fill;
+    Scenery m_scenery;
+    Ref<SceneNode> m_sceneryRoot;
 };
 
-bool renderPlayFrame(ProbeBackend backend, golden::Image& out, std::string& error) {
+bool renderPlayFrame(ProbeBackend backend, golden::Image& out, std::string& error,
+                     Scenery scenery = Scenery::None) {
     ManualClock clock;
-    // The scrolling noise of the effects is placed by the running millisecond total: each frame
-    // starts it from 0, so that a second frame drawn in the same process is the same picture.
+    // The scrolling noise of the effects is placed by the running millisecond total, the field's
+    // bursts by the gameplay generator: each frame starts both afresh, so that a second frame
+    // drawn in the same process is the same picture.
     gMsTotal = 0;
+    resetRand15();
     const std::unique_ptr<Renderer> made = makeProbeRenderer(backend, nullptr, error);
     if (!made) {
         return false;
@@ -307,7 +364,7 @@ bool renderPlayFrame(ProbeBackend backend, golden::Image& out, std::string& erro
     Renderer& renderer = *made;
     bool ok = true;
     {
-        PlayFrame frame;
+        PlayFrame frame(scenery);
         for (int step = 0; step < 2 && ok; ++step) {
             clock.advanceMs(250);
             renderer.endFrame();
@@ -363,6 +420,38 @@ TEST(PlayDrawGolden, AFrameOfPlayThroughDirect3D8MatchesTheOpenGLGolden) {
     EXPECT_TRUE(checkDirect3D8AgainstGolden(
         "play_frame", TW_SOURCE_DIR "/tests/golden/play_frame.png", image, ".", message))
         << message;
+}
+
+// The sky drawn behind the scenery's opaque surfaces shades only what they leave uncovered; the
+// frame must be the one the sky drawn first gives, pixel for pixel, through either backend.
+TEST(PlayDrawGolden, TheSkyBehindTheSceneryGivesTheFrameOfTheSkyDrawnFirst) {
+    golden::Image bare;
+    std::string error;
+    ASSERT_TRUE(renderPlayFrame(ProbeBackend::OpenGL, bare, error)) << error;
+    for (const ProbeBackend backend : {ProbeBackend::OpenGL, ProbeBackend::Direct3D8}) {
+        const char* const name = backend == ProbeBackend::OpenGL ? "OpenGL" : "Direct3D 8";
+        golden::Image first;
+        golden::Image behind;
+        ASSERT_TRUE(renderPlayFrame(backend, first, error, Scenery::SkyFirst)) << error;
+        ASSERT_TRUE(renderPlayFrame(backend, behind, error, Scenery::SkyBehind)) << error;
+        ASSERT_EQ(first.rgba.size(), behind.rgba.size()) << name;
+        ASSERT_EQ(first.rgba.size(), bare.rgba.size()) << name;
+        std::size_t differing = 0;
+        std::size_t sceneryShown = 0;
+        for (std::size_t i = 0; i < first.rgba.size(); i += 4) {
+            if (std::memcmp(&first.rgba[i], &behind.rgba[i], 4) != 0)
+                ++differing;
+            if (std::memcmp(&first.rgba[i], &bare.rgba[i], 4) != 0)
+                ++sceneryShown;
+        }
+        EXPECT_EQ(differing, 0u) << name;
+        // The fixture shows what it is for: the scenery covers much of the frame, and the sky
+        // still shows in the top corners.
+        EXPECT_GT(sceneryShown, first.rgba.size() / 4 / 10) << name;
+        for (const std::size_t corner : {std::size_t(0), std::size_t(799) * 4}) {
+            EXPECT_EQ(std::memcmp(&first.rgba[corner], &bare.rgba[corner], 4), 0) << name;
+        }
+    }
 }
 
 } // namespace

@@ -45,15 +45,38 @@ protected:
 };
 
 TEST_F(SkyTest, TheNearPlaneAndProjectionAreRestoredForEveryMode) {
+    // Drawn first every mode draws; drawn behind the scene only the sky of mode 0 does, and the
+    // camera's depth range comes back too.
     const float zOffset = camera.zOffset;
-    for (int mode = -1; mode <= 7; ++mode) {
-        setBackdropMode(mode);
-        const int drawn = drawBackdrop();
-        EXPECT_FLOAT_EQ(camera.nearClip, 0.25f) << "mode " << mode;
-        EXPECT_FLOAT_EQ(camera.zOffset, zOffset) << "mode " << mode;
-        EXPECT_EQ(drawn, mode == 0 ? 3 : (mode >= 1 && mode <= 6 ? 1 : 0)) << "mode " << mode;
+    camera.minDepth = 0.0f;
+    camera.maxDepth = 0.75f;
+    for (const bool behind : {false, true}) {
+        for (int mode = -1; mode <= 7; ++mode) {
+            setBackdropMode(mode);
+            EXPECT_EQ(backdropDrawsBehind(), mode == 0);
+            const int drawn = behind ? drawBackdropBehind() : drawBackdrop();
+            const char* const how = behind ? "behind" : "first";
+            EXPECT_FLOAT_EQ(camera.nearClip, 0.25f) << how << " mode " << mode;
+            EXPECT_FLOAT_EQ(camera.zOffset, zOffset) << how << " mode " << mode;
+            EXPECT_FLOAT_EQ(camera.minDepth, 0.0f) << how << " mode " << mode;
+            EXPECT_FLOAT_EQ(camera.maxDepth, 0.75f) << how << " mode " << mode;
+            const int expected = mode == 0 ? 3 : (mode >= 1 && mode <= 6 && !behind ? 1 : 0);
+            EXPECT_EQ(drawn, expected) << how << " mode " << mode;
+        }
     }
     EXPECT_EQ(RenderQueue::queuedEntries(), 0);
+}
+
+TEST_F(SkyTest, TheSkyBehindIsTestedAgainstTheSceneAndWritesNoDepth) {
+    // Every layer is drawn less-or-equal without depth writes; the solid mode comes back after.
+    setBackdropMode(0);
+    renderer.clearCalls();
+    ASSERT_EQ(drawBackdropBehind(), 3);
+    const std::vector<RecordedCall> modes = renderer.callsNamed("setDepthMode");
+    ASSERT_GE(modes.size(), 4u);
+    for (std::size_t i = 0; i + 1 < modes.size(); ++i)
+        EXPECT_EQ(std::uint32_t(modes[i].values[0]), kDepthLessEqual | kDepthWriteOff) << i;
+    EXPECT_EQ(std::uint32_t(modes.back().values[0]), 0x10u | kDepthLessEqual);
 }
 
 TEST_F(SkyTest, TheSkyHasOneLayerPerCapabilityLevelPlusOne) {

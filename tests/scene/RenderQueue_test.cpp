@@ -270,13 +270,18 @@ TEST_F(RenderQueueTest, ViewBracketPopsTheCameraAndLeavesNothingBehind) {
     EXPECT_EQ(second.next, camera);
     EXPECT_EQ(spy->countOf("resetAndClear"), 1);
     Ref<RenderMaterial> m = material(0);
-    Ref<ProbePrimitive> p = probe("p");
+    Ref<RenderMaterial> blended = material(kMaterialBlended, 0x80FFFFFF);
+    Ref<ProbePrimitive> p = probe("p"), held = probe("held");
+    drawTree(placed({0, 0, 5}, blended.get(), held.get()));
+    RenderQueue::flushOpaque();
     drawTree(placed({0, 0, 5}, m.get(), p.get()));
+    // What is queued and what is held back are both drawn in the view they were queued in.
     flush3DView();
     EXPECT_EQ(gCameraStack, camera);
     EXPECT_EQ(second.next, nullptr);
     EXPECT_EQ(spy->countOf("endView"), 1);
-    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(drawnNames(), (Names{"p", "held"}));
+    EXPECT_EQ(RenderQueue::queuedEntries(), 0);
     EXPECT_EQ(RenderQueue::liveStates(), 0);
     spy->clearCalls();
     return2DView();
@@ -358,6 +363,53 @@ TEST_F(RenderQueueTest, AMaterialOnTwoListsInOneFrameGetsABucketOnEach) {
     EXPECT_EQ(log[2].name, "a2");
     EXPECT_EQ(log[3].name, "a1");
     EXPECT_EQ(m->bucket, nullptr);
+}
+
+TEST_F(RenderQueueTest, BlendedListsHeldBackWaitBehindWhatIsQueuedMeanwhile) {
+    // One material on the opaque and the additive list, a blended one on the sorted list: the
+    // opaque items are drawn at once, the blended ones only at flushHeld, in the states they
+    // were queued in, after whatever was queued in between (the same material included).
+    Ref<RenderMaterial> m = material(kMaterialAdditive);
+    Ref<RenderMaterial> blended = material(kMaterialBlended, 0x80FFFFFF);
+    Ref<ProbePrimitive> o1 = probe("o1"), a1 = probe("a1"), s1 = probe("s1");
+    Ref<ProbePrimitive> between = probe("between"), betweenOpaque = probe("betweenOpaque");
+    drawTree(placed({1, 0, 5}, m.get(), o1.get()));
+    setGlobalAlpha(0x80);
+    drawTree(placed({2, 0, 5}, m.get(), a1.get()));
+    setGlobalAlpha(0xFF);
+    drawTree(placed({3, 0, 5}, blended.get(), s1.get()));
+
+    spy->clearCalls();
+    RenderQueue::flushOpaque();
+    EXPECT_EQ(drawnNames(), (Names{"o1"}));
+    EXPECT_EQ(RenderQueue::queuedEntries(), 2);
+    EXPECT_GT(RenderQueue::liveStates(), 0);
+    EXPECT_EQ(m->bucket, nullptr);
+
+    log.clear();
+    setGlobalAlpha(0x80);
+    drawTree(placed({4, 0, 5}, m.get(), between.get()));
+    setGlobalAlpha(0xFF);
+    drawTree(placed({5, 0, 5}, m.get(), betweenOpaque.get()));
+    RenderQueue::flushHeld();
+    EXPECT_EQ(drawnNames(), (Names{"betweenOpaque", "between", "s1", "a1"}));
+    const float xs[] = {5.0f, 4.0f, 3.0f, 2.0f};
+    for (std::size_t i = 0; i < log.size() && i < 4; ++i) {
+        EXPECT_TRUE(log[i].hadState) << i;
+        EXPECT_FLOAT_EQ(log[i].position.x, xs[i]) << i;
+    }
+    EXPECT_EQ(RenderQueue::queuedEntries(), 0);
+    EXPECT_EQ(RenderQueue::liveStates(), 0);
+    EXPECT_EQ(m->bucket, nullptr);
+    EXPECT_EQ(m->refCount(), 1);
+    EXPECT_EQ(blended->refCount(), 1);
+
+    // With nothing held the call draws and sets nothing.
+    log.clear();
+    spy->clearCalls();
+    RenderQueue::flushHeld();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(spy->depthModeCalls(), 0);
 }
 
 namespace {

@@ -66,6 +66,7 @@ private:
 // Puts the queue's global state back to its start: nothing queued, no camera, no lights, no
 // modifiers.
 inline void resetSceneGlobals() {
+    RenderQueue::flushHeld();
     RenderQueue::flushFrame();
     while (gCameraStack) {
         Camera* const top = gCameraStack;
