@@ -7,7 +7,6 @@
 #include "game/Sky.h"
 #include "level/draw/HutDrawing.h"
 #include "os/files/Files.h"
-#include "os/system/Memory.h"
 #include "platform/AppMain.h"
 #include "platform/Renderer.h"
 #include "render/D3D8Texture.h"
@@ -137,9 +136,6 @@ void buildAfterLoading() {
     gSettleDelay = kSettleDelayMs;
     finishMenus();
     makeLights();
-    // Loading and building made and freed their large blocks as mappings of their own; what
-    // is made and freed from now on is mostly per frame, and is better kept.
-    os::reuseLargeBlocks();
 }
 
 void addBuildParts(GameParts& parts) {

@@ -17,13 +17,4 @@ constexpr std::size_t kSeparateBlockBytes = 256 * 1024;
 // all that changes then.
 bool keepLargeBlocksSeparate();
 
-// Blocks up to this many bytes come from the heap again after reuseLargeBlocks.
-constexpr std::size_t kReusedBlockBytes = 32 * 1024 * 1024;
-
-// Ends keepLargeBlocksSeparate once loading is over: blocks under kReusedBlockBytes come from
-// the heap again, so that a buffer made and freed every frame (in full screen the window's copy
-// of the frame, 5 MiB at 1280 x 1024) reuses the same pages instead of being mapped, faulted in
-// and unmapped each time. False when the allocator does not take the setting.
-bool reuseLargeBlocks();
-
 } // namespace os

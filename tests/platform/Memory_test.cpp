@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -63,44 +62,6 @@ TEST(LargeBlocks, FreedOnesLeaveTheResidentSetWhileSmallOnesBetweenThemStay) {
     const long after = residentBytes();
     ASSERT_GT(filled - before, long{kBlocks - 2} * long{kBlock});
     EXPECT_LT(after - before, 2 * long{kBlock});
-}
-
-// Page faults this process has taken that needed no disk.
-long minorFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-// Makes, fills and frees a block of the window frame's size many times, as a frame's present
-// does in full screen, and returns the page faults that took. Volatile stores keep the compiler
-// from leaving out the block.
-long faultsOfRepeatedFrames(std::size_t bytes, int frames) {
-    const long before = minorFaults();
-    for (int i = 0; i < frames; ++i) {
-        const std::unique_ptr<char[]> frame(new char[bytes]);
-        volatile char* const pages = frame.get();
-        for (std::size_t at = 0; at < bytes; at += 4096) {
-            pages[at] = char(i);
-        }
-    }
-    return minorFaults() - before;
-}
-
-TEST(LargeBlocks, AfterLoadingABlockMadeAndFreedEveryFrameReusesItsPages) {
-    if (kSanitizerAllocator) {
-        GTEST_SKIP() << "a sanitizer's allocator holds freed blocks on purpose";
-    }
-    constexpr std::size_t kFrame = std::size_t{1280} * 1024 * 4;
-    constexpr int kFrames = 20;
-    constexpr long kPagesPerFrame = long{kFrame / 4096};
-    ASSERT_TRUE(os::keepLargeBlocksSeparate());
-    // Separate: every frame maps its block again and faults each page in.
-    EXPECT_GT(faultsOfRepeatedFrames(kFrame, kFrames), (kFrames - 2) * kPagesPerFrame);
-    ASSERT_TRUE(os::reuseLargeBlocks());
-    // Reused: the pages are faulted in once (twice at most, as the heap grows to take it).
-    EXPECT_LT(faultsOfRepeatedFrames(kFrame, kFrames), 3 * kPagesPerFrame);
-    ASSERT_TRUE(os::keepLargeBlocksSeparate());
 }
 
 } // namespace
