@@ -15,11 +15,9 @@ bool preferD3D8Texture16() {
 D3D8Texture::D3D8Texture(std::uint32_t imageWidth, std::uint32_t imageHeight,
                          std::uint32_t* imagePixels)
     : Texture(imageWidth, imageHeight, imagePixels) {
-    if (gD3DDevice) {
-        create(preferD3D8Texture16());
-    } else {
-        dirty = 1;
-    }
+    // Filled at the first bind: a texture never drawn costs no converted copy.
+    makeDeviceTexture(preferD3D8Texture16());
+    dirty = 1;
     joinTextureList();
 }
 
@@ -52,7 +50,7 @@ void D3D8Texture::releaseDeviceTexture() {
     }
 }
 
-bool D3D8Texture::create(bool use16) {
+bool D3D8Texture::makeDeviceTexture(bool use16) {
     if (!gD3DDevice || paddedWidth == 0 || paddedHeight == 0 || !pixels) {
         return false;
     }
@@ -61,14 +59,23 @@ bool D3D8Texture::create(bool use16) {
     }
     releaseDeviceTexture();
     os::d3d8::Texture* made = nullptr;
-    if (gD3DDevice->createTexture(paddedWidth, paddedHeight, 0, 0,
+    // The pixels here are what a lost copy is filled again from, so the device keeps none.
+    if (gD3DDevice->createTexture(paddedWidth, paddedHeight, 0, kUsageNoSystemCopy,
                                   use16 ? Format::A4R4G4B4 : Format::A8R8G8B8, Pool::Managed,
-                                  made) != Result::Ok) {
-        dirty = 0;
+                                  made) == Result::Ok) {
+        deviceTexture = made;
+    }
+    return true;
+}
+
+bool D3D8Texture::create(bool use16) {
+    if (!makeDeviceTexture(use16)) {
+        return false;
+    }
+    if (gD3DResetting) {
         return true;
     }
-    deviceTexture = made;
-    if (!fill()) {
+    if (deviceTexture && !fill()) {
         return false;
     }
     dirty = 0;
@@ -182,21 +189,25 @@ bool recreateD3D8Textures(bool use16) {
         return false;
     }
     gD3DDevice->resourceManagerDiscardBytes(0);
+    bool allMade = true;
     const TextureListLock hold;
     for (::Texture* t = gTextureList; t; t = t->next) {
         auto* const d3d = dynamic_cast<D3D8Texture*>(t);
         if (!d3d || !d3d->pixels || d3d->paddedWidth == 0 || d3d->paddedHeight == 0) {
             continue;
         }
+        // Every copy is filled at its texture's next bind, so that only what is drawn holds
+        // converted texels until the device has them.
+        d3d->dirty = 1;
         if (d3d->deviceTexture) {
-            if (d3d->fill()) {
-                d3d->dirty = 0;
-            }
             continue;
         }
-        if (!d3d->create(use16) && !d3d->create(!use16)) {
-            return false;
+        d3d->makeDeviceTexture(use16);
+        if (!d3d->deviceTexture && !gD3DResetting) {
+            d3d->makeDeviceTexture(!use16);
+            // Left without one, the texture tries again at its next bind.
+            allMade = allMade && d3d->deviceTexture;
         }
     }
-    return true;
+    return allMade;
 }

@@ -506,7 +506,8 @@ Result Device::createTexture(std::uint32_t width, std::uint32_t height, std::uin
     out = nullptr;
     const std::uint32_t chain = fullChainLevels(width, height);
     if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
-        textureTexelBytes(format) == 0 || pool != Pool::Managed || usage != 0 || levels > chain) {
+        textureTexelBytes(format) == 0 || pool != Pool::Managed ||
+        (usage & ~kUsageNoSystemCopy) || levels > chain) {
         return refuse();
     }
     if (detail::takeTextureCreationFailure()) {

@@ -190,8 +190,9 @@ public:
     // --- Resources (the four create calls on any thread) ---------------------------------------
 
     // A managed texture of width x height (1 to 4096 each) in A8R8G8B8 or A4R4G4B4 with levels
-    // levels (0: the whole chain down to 1 x 1), texels 0. InvalidCall for other sizes,
-    // formats, pools or usages; OutOfVideoMemory for an injected failure.
+    // levels (0: the whole chain down to 1 x 1), texels 0; usage 0 or kUsageNoSystemCopy.
+    // InvalidCall for other sizes, formats, pools or usages; OutOfVideoMemory for an injected
+    // failure.
     Result createTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                          std::uint32_t usage, Format format, Pool pool, Texture*& out);
     // A vertex buffer of length bytes (above 0), zero-filled; usage kUsageWriteOnly and

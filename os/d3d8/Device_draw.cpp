@@ -290,12 +290,20 @@ void Device::takeResources(DrawCall& call) {
     Texture* texture = m_textures[0];
     if (texture &&
         m_state.stage[static_cast<std::size_t>(TextureStageState::ColorOp)] != kOpDisable) {
-        // A texture that is being written keeps the copy it had; with none it draws untextured.
+        // A texture that is being written keeps the copy it had; with none it draws untextured,
+        // as one does that holds its texels nowhere.
         const bool writing = (texture->m_writeLockedLevels & 1u) != 0;
+        std::vector<std::uint8_t>& levelZero = texture->m_levels[0];
+        const bool uploadable = !writing && !levelZero.empty();
         call.textureName = texture->m_glName;
-        call.textured = call.textureName != 0 || !writing;
-        if (call.textured && (call.textureName == 0 || texture->m_dirty) && !writing) {
-            m_textureBytes = texture->m_levels[0];
+        call.textured = call.textureName != 0 || uploadable;
+        if (call.textured && (call.textureName == 0 || texture->m_dirty) && uploadable) {
+            if (texture->m_usage & kUsageNoSystemCopy) {
+                m_textureBytes = std::move(levelZero);
+                levelZero = std::vector<std::uint8_t>();
+            } else {
+                m_textureBytes = levelZero;
+            }
             texture->m_dirty = false;
             call.uploadTexture = true;
         }

@@ -139,7 +139,14 @@ Texture::Texture(std::shared_ptr<detail::Registry> registry, std::uint32_t width
                  std::uint32_t height, std::uint32_t levels, std::uint32_t usage, Format format)
     : Resource(std::move(registry), Pool::Managed, GLObject::Texture), m_width(width),
       m_height(height), m_levelCount(levels), m_usage(usage), m_format(format), m_levels(levels) {
-    m_levels[0].assign(std::size_t{width} * height * textureTexelBytes(format), 0);
+    if (!(usage & kUsageNoSystemCopy)) {
+        m_levels[0].assign(std::size_t{width} * height * textureTexelBytes(format), 0);
+    }
+}
+
+bool Texture::holdsLevelZero() const {
+    const std::lock_guard<std::mutex> lock(m_registry->mutex);
+    return !m_levels[0].empty();
 }
 
 std::uint32_t Texture::levelWidth(std::uint32_t level) const {
@@ -174,6 +181,14 @@ Result Texture::lockRect(std::uint32_t level, LockedRect& out, const Rect* rect,
     const std::size_t texel = static_cast<std::size_t>(textureTexelBytes(m_format));
     const std::size_t pitch = levelWidth(level) * texel;
     if (data.empty()) {
+        // Level 0 of a texture without a system copy: only a write of all of it can do
+        // without the texels it had.
+        const bool wholeLevel = area.left == 0 && area.top == 0 &&
+                                static_cast<std::uint32_t>(area.right) == levelWidth(level) &&
+                                static_cast<std::uint32_t>(area.bottom) == levelHeight(level);
+        if (level == 0 && ((flags & kLockReadOnly) || !wholeLevel)) {
+            return refuse();
+        }
         data.assign(pitch * levelHeight(level), 0);
     }
     m_lockedLevels |= bit;

@@ -73,6 +73,12 @@ private:
 // A texture of A8R8G8B8 (bytes B, G, R, A) or A4R4G4B4 (16-bit little-endian A4 R4 G4 B4) texels
 // with a chain of levels, each half the size of the one above. Only level 0 is drawn; the other
 // levels exist for locking only. Managed pool only.
+//
+// With kUsageNoSystemCopy level 0 is held in memory only from a lock until the next draw that
+// uploads it; from then on its texels are only in the uploaded copy, and they are lost when that
+// copy goes (reset, discard, a new context): the owner fills the texture again. While level 0 is
+// not held the texture draws untextured and a lock of it must be a write of the whole level, whose
+// texels start at 0; any other lock would need the texels back and is refused.
 class Texture final : public Resource {
 public:
     std::uint32_t levelCount() const { return m_levelCount; }
@@ -80,8 +86,11 @@ public:
     Result levelDesc(std::uint32_t level, SurfaceDesc& out) const;
     // Locks the whole level (rect null) or rect of it; rows are pitch bytes apart. Flags 0 or
     // kLockReadOnly. InvalidCall for a level past the chain, a rect not inside the level (or
-    // empty), other flags, or a level that is locked already.
+    // empty), other flags, a level that is locked already, or (kUsageNoSystemCopy) a lock of
+    // level 0 while it is not held that is read-only or covers less than the whole level.
     Result lockRect(std::uint32_t level, LockedRect& out, const Rect* rect, std::uint32_t flags);
+    // Whether level 0 is in memory (always, without kUsageNoSystemCopy).
+    bool holdsLevelZero() const;
     // InvalidCall when the level is not locked. A written level 0 is uploaded by the next draw
     // that uses the texture.
     Result unlockRect(std::uint32_t level);
@@ -99,7 +108,9 @@ private:
     const std::uint32_t m_levelCount;
     const std::uint32_t m_usage;
     const Format m_format;
-    std::vector<std::vector<std::uint8_t>> m_levels; // level data, made on first lock (0: at once)
+    // Level data, made on first lock; level 0 at once without kUsageNoSystemCopy, with it empty
+    // while not held.
+    std::vector<std::vector<std::uint8_t>> m_levels;
     std::uint32_t m_lockedLevels = 0;                // bit per locked level
     std::uint32_t m_writeLockedLevels = 0;           // bit per level locked for writing
     bool m_dirty = true;                             // level 0 changed since its upload

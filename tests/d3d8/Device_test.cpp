@@ -288,7 +288,10 @@ TEST_F(D3D8Frame, ALossBetweenFramesIsRepairedAtTheNextPresent) {
     }
     auto* const d3dTexture = static_cast<D3D8Texture*>(texture.get());
     ASSERT_NE(d3dTexture->deviceTexture, nullptr);
-    EXPECT_EQ(d3dTexture->dirty, 0u) << "refilled with the reset";
+    EXPECT_EQ(d3dTexture->dirty, 1u) << "filled again at its next bind";
+    EXPECT_FALSE(d3dTexture->deviceTexture->holdsLevelZero());
+    texture->bind(0);
+    EXPECT_EQ(d3dTexture->dirty, 0u);
     LockedRect locked;
     ASSERT_EQ(d3dTexture->deviceTexture->lockRect(0, locked, nullptr, kLockReadOnly), Result::Ok);
     const auto* texel = static_cast<const std::uint8_t*>(locked.bits);
@@ -303,6 +306,37 @@ TEST_F(D3D8Frame, ALossBetweenFramesIsRepairedAtTheNextPresent) {
     drawLossFrame(*renderer, texture.get());
     const golden::Image after = grab(*renderer);
     EXPECT_TRUE(golden::compare(after, reference).matches);
+}
+
+// A texture's converted texels exist only from the bind that fills its device copy to the draw
+// that uploads them; a screen switch drops the device's texels and the next bind fills them again
+// from the pixels, drawing the same picture.
+TEST_F(D3D8Frame, ConvertedTexelsLiveOnlyFromTheBindToTheDraw) {
+    std::unique_ptr<::Texture> texture(createTexture(64, 64, nullptr));
+    for (std::uint32_t i = 0; i < 64 * 64; ++i) {
+        texture->pixels[i] = (i / 4 + i / 256) % 2 ? 0xFF3080F0u : 0x90F0A010u;
+    }
+    auto* const d3dTexture = static_cast<D3D8Texture*>(texture.get());
+    os::d3d8::Texture* const made = d3dTexture->deviceTexture;
+    ASSERT_NE(made, nullptr) << "made at once while a device exists";
+    EXPECT_EQ(texture->dirty, 1u);
+    EXPECT_FALSE(made->holdsLevelZero()) << "not filled before its first bind";
+    texture->bind(0);
+    EXPECT_TRUE(made->holdsLevelZero());
+    beginFrame();
+    drawLossFrame(*renderer, texture.get());
+    const golden::Image first = grab(*renderer);
+    EXPECT_FALSE(made->holdsLevelZero()) << "let go once the device has them";
+
+    releaseD3D8Textures(false);
+    EXPECT_EQ(texture->dirty, 1u);
+    renderer->clearFrame(nullptr, 0xFF000000, kClearColor | kClearDepth);
+    renderer->begin2D();
+    drawLossFrame(*renderer, texture.get());
+    const golden::Image again = grab(*renderer);
+    EXPECT_EQ(d3dTexture->deviceTexture, made);
+    EXPECT_FALSE(made->holdsLevelZero());
+    EXPECT_TRUE(golden::compare(again, first).matches);
 }
 
 TEST_F(D3D8Frame, TexturesAreSixteenBitOnASixteenBitDisplayAndBelowLevelTwo) {

@@ -111,9 +111,9 @@ IndexBuffer* DeviceTest::makeIndices(const std::vector<std::uint16_t>& indices, 
 }
 
 Texture* DeviceTest::makeTexture(std::uint32_t width, std::uint32_t height, Format format,
-                                 const void* texels) {
+                                 const void* texels, std::uint32_t usage) {
     Texture* texture = nullptr;
-    EXPECT_EQ(device->createTexture(width, height, 1, 0, format, Pool::Managed, texture),
+    EXPECT_EQ(device->createTexture(width, height, 1, usage, format, Pool::Managed, texture),
               Result::Ok);
     LockedRect rect;
     EXPECT_EQ(texture->lockRect(0, rect, nullptr, 0), Result::Ok);

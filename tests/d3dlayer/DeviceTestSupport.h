@@ -47,10 +47,10 @@ protected:
     VertexBuffer* makeVertices(std::uint32_t fvf, const std::vector<Vertex>& vertices,
                                Pool pool = Pool::Managed);
     IndexBuffer* makeIndices(const std::vector<std::uint16_t>& indices, Pool pool = Pool::Managed);
-    // A managed texture of width x height whose level 0 holds texels (A8R8G8B8 words or
-    // A4R4G4B4 halves, row after row).
+    // A managed texture of width x height (one level, usage as given) whose level 0 holds
+    // texels (A8R8G8B8 words or A4R4G4B4 halves, row after row).
     Texture* makeTexture(std::uint32_t width, std::uint32_t height, Format format,
-                         const void* texels);
+                         const void* texels, std::uint32_t usage = 0);
     // Draws vertices as a triangle strip (or type) in fvf inside a scene: a buffer is made,
     // set, drawn and released.
     void drawVertices(std::uint32_t fvf, const std::vector<Vertex>& vertices,

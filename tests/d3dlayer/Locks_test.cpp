@@ -338,5 +338,77 @@ TEST_F(Locks, ABufferHoldsWhatWasReachedAndDrawsItAfterGrowingAndAReset) {
     buffer->release();
 }
 
+// A texture without a system copy holds level 0 from a lock until the draw that uploads it; then
+// it draws from the uploaded copy, refuses every lock that would need the texels back, and, once
+// a discard drops that copy, draws untextured until it is written whole again.
+TEST_F(Locks, ATextureWithoutSystemCopyLetsGoOfLevelZeroOnceUploaded) {
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->createTexture(4, 4, 0, kUsageNoSystemCopy, Format::A8R8G8B8, Pool::Managed,
+                                    texture),
+              Result::Ok);
+    EXPECT_FALSE(texture->holdsLevelZero());
+    const Rect corner{0, 0, 2, 2};
+    const Rect whole{0, 0, 4, 4};
+    // While level 0 is not held: only a write of all of it; the smaller levels as ever.
+    const auto expectLocks = [&](Result read, Result rect, Result level1) {
+        LockedRect locked;
+        EXPECT_EQ(texture->lockRect(0, locked, nullptr, kLockReadOnly), read);
+        if (read == Result::Ok) {
+            texture->unlockRect(0);
+        }
+        EXPECT_EQ(texture->lockRect(0, locked, &corner, 0), rect);
+        if (rect == Result::Ok) {
+            texture->unlockRect(0);
+        }
+        EXPECT_EQ(texture->lockRect(1, locked, nullptr, kLockReadOnly), level1);
+        texture->unlockRect(1);
+    };
+    expectLocks(Result::InvalidCall, Result::InvalidCall, Result::Ok);
+    const auto fill = [&](std::uint32_t texel, const Rect* area) {
+        LockedRect locked;
+        ASSERT_EQ(texture->lockRect(0, locked, area, 0), Result::Ok);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                std::uint32_t old = 0;
+                auto* at = static_cast<std::uint8_t*>(locked.bits) + y * locked.pitch + x * 4;
+                std::memcpy(&old, at, 4);
+                EXPECT_EQ(old, 0u) << "a fresh level starts at 0";
+                std::memcpy(at, &texel, 4);
+            }
+        }
+        ASSERT_EQ(texture->unlockRect(0), Result::Ok);
+    };
+    fill(0xFFFF0000, &whole); // a rect of the whole level counts as the whole level
+    EXPECT_TRUE(texture->holdsLevelZero());
+    expectLocks(Result::Ok, Result::Ok, Result::Ok);
+
+    constexpr std::uint32_t fvf = kFvfXyzRhw | kFvfTex1;
+    const std::vector<Vertex> quad = {{0, 0, 0, 1, {}, 0, 0, 0},
+                                      {100, 0, 0, 1, {}, 0, 1, 0},
+                                      {0, 100, 0, 1, {}, 0, 0, 1},
+                                      {100, 100, 0, 1, {}, 0, 1, 1}};
+    device->setRenderState(RenderState::ZEnable, 0);
+    device->setTexture(0, texture);
+    const auto drawn = [&] {
+        device->clear(kClearTarget, 0xFF000000, 1.0f, 0);
+        drawVertices(fvf, quad);
+        return pixelAt(frame(), 50, 50);
+    };
+    EXPECT_EQ(drawn(), 0xFF0000FFu);
+    EXPECT_FALSE(texture->holdsLevelZero());
+    EXPECT_EQ(drawn(), 0xFF0000FFu) << "drawn again from the uploaded copy";
+    const std::uint64_t refusedBefore = device->counters().invalidCalls;
+    expectLocks(Result::InvalidCall, Result::InvalidCall, Result::Ok);
+    EXPECT_EQ(device->counters().invalidCalls, refusedBefore + 2);
+
+    ASSERT_EQ(device->resourceManagerDiscardBytes(0), Result::Ok);
+    EXPECT_EQ(drawn(), 0xFFFFFFFFu) << "its texels went with the uploaded copy";
+    fill(0xFF0000FF, nullptr);
+    EXPECT_EQ(drawn(), 0x0000FFFFu);
+    EXPECT_FALSE(texture->holdsLevelZero());
+    device->setTexture(0, nullptr);
+    texture->release();
+}
+
 } // namespace
 } // namespace d3dtest
