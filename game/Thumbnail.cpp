@@ -147,11 +147,11 @@ void ThumbnailCapture::startLevel(const Level* level, ThumbnailHost& host) {
         return;
     int w = kDefaultPreviewWidth;
     int h = kDefaultPreviewHeight;
-    if (level->preview.pixels && level->preview.width > 0 && level->preview.height > 0 &&
-        level->preview.width <= kMaxPreviewDimension &&
-        level->preview.height <= kMaxPreviewDimension) {
-        w = level->preview.width;
-        h = level->preview.height;
+    const PixelImage preview = level->previewImage();
+    if (preview.pixels && preview.width > 0 && preview.height > 0 &&
+        preview.width <= kMaxPreviewDimension && preview.height <= kMaxPreviewDimension) {
+        w = preview.width;
+        h = preview.height;
     }
     Texture* texture = createTexture();
     if (!texture)
@@ -160,8 +160,8 @@ void ThumbnailCapture::startLevel(const Level* level, ThumbnailHost& host) {
     image.width = w;
     image.height = h;
     image.pixels = std::make_unique<std::uint32_t[]>(std::size_t(w) * std::size_t(h));
-    if (level->preview.pixels && level->preview.width == w && level->preview.height == h)
-        std::memcpy(image.pixels.get(), level->preview.pixels.get(),
+    if (preview.pixels && preview.width == w && preview.height == h)
+        std::memcpy(image.pixels.get(), preview.pixels.get(),
                     std::size_t(w) * std::size_t(h) * sizeof(std::uint32_t));
     texture->setImage(image);
     m_request->target = texture;
@@ -189,7 +189,7 @@ void storePreview(const Texture& texture, Level& level) {
         std::memcpy(image.pixels.get() + std::size_t(y) * texture.width,
                     texture.pixels + std::size_t(y) * texture.paddedWidth,
                     texture.width * sizeof(std::uint32_t));
-    level.preview = std::move(image);
+    level.setPreview(std::move(image));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "level/Level.h"
 
 #include "level/BlockIds.h"
+#include "level/LevelFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,6 +69,26 @@ void copyPixelImage(PixelImage& target, const PixelImage& source) {
 
 // Level lifecycle.
 
+bool Level::hasPreview() const { return preview.pixels || !previewPng.empty(); }
+
+PixelImage Level::previewImage() const {
+    PixelImage image;
+    if (preview.pixels) {
+        copyPixelImage(image, preview);
+    } else if (!previewPng.empty() &&
+               !image.loadPngMemory(previewPng.data(), previewPng.size(), kMaxPreviewDimension)) {
+        // Checked when read, so only memory running out gets here: no picture then.
+        image = PixelImage();
+    }
+    return image;
+}
+
+void Level::setPreview(PixelImage image) {
+    preview = std::move(image);
+    previewPng.clear();
+    previewPng.shrink_to_fit();
+}
+
 Level::Level() {
     if (installedPreview)
         copyPixelImage(preview, *installedPreview);
@@ -123,6 +144,7 @@ std::unique_ptr<Level> Level::clone() const {
         copy->theme = theme;
     copy->backdrop = backdrop;
     copyPixelImage(copy->preview, preview);
+    copy->previewPng = previewPng;
     copy->loaded = loaded;
     copy->modified = modified;
     copy->id = id;

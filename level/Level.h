@@ -136,8 +136,21 @@ public:
     std::uint32_t previousTime = 0;
     std::uint32_t earlierTime = 0;
     std::uint32_t meanTime = 0;
-    PixelImage preview;  // owned
+    // The preview picture. One given as pixels (a new level's copy of the default, a captured
+    // thumbnail) is held in preview; one read from a file is kept as its PNG bytes in previewPng,
+    // checked when read and decoded only when asked for, so that a loaded set costs its
+    // compressed pictures. Pixels in preview take precedence over previewPng.
+    PixelImage preview;
+    std::vector<std::uint8_t> previewPng;
     bool loaded = false; // read from a file or made as a new level; not a placeholder
+
+    // Whether the level has a preview (pixels or PNG bytes).
+    bool hasPreview() const;
+    // The preview's pixels: a copy of preview's, else previewPng decoded; an empty image
+    // (width 0, no pixels) without a preview.
+    PixelImage previewImage() const;
+    // Makes image the preview, dropping any PNG bytes.
+    void setPreview(PixelImage image);
 
 private:
     void readBody(Stream& body);

@@ -408,8 +408,9 @@ std::vector<std::uint8_t> levelBodyBytes(const Level& level, bool withPreview) {
     s.writeU32(std::uint32_t(level.backdrop & 15u) << 28 | std::uint32_t(level.theme & 15u) << 24 |
                1u);
     endChunk(s, chunk);
-    if (withPreview && level.preview.pixels) {
-        const std::vector<std::uint8_t> png = encodePreviewPng(level.preview);
+    if (withPreview && level.hasPreview()) {
+        // Written as encoded from its pixels, whatever bytes it was read from.
+        const std::vector<std::uint8_t> png = encodePreviewPng(level.previewImage());
         if (png.empty())
             fail();
         chunk = beginChunk(s, int(ChunkTag::Preview));
@@ -499,11 +500,13 @@ void Level::readBody(Stream& body) {
         }
         case ChunkTag::Preview: {
             // A small chunk can declare an image of gigabytes: the size is checked when the
-            // header is read, before anything is decoded.
+            // header is read, before anything is decoded. The picture is decoded whole here so
+            // that damage is found with the level, and then only its bytes are kept.
             PixelImage image;
             if (!image.loadPngMemory(data + start, std::size_t(length), kMaxPreviewDimension))
                 fail();
-            preview = std::move(image);
+            preview = PixelImage();
+            previewPng.assign(data + start, data + start + length);
             break;
         }
         case ChunkTag::Spare:

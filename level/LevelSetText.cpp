@@ -199,7 +199,8 @@ void checkLevel(const Level& level, int slot, std::vector<std::string>& problems
     }
     if (!breakable)
         problem("no breakable brick");
-    if (!level.preview.pixels || level.preview.width <= 0 || level.preview.height <= 0)
+    const PixelImage preview = level.previewImage();
+    if (!preview.pixels || preview.width <= 0 || preview.height <= 0)
         problem("no preview picture");
     // Bricks that share space: inside one element (an extent smaller than its bricks) or between
     // two elements whose footprints overlap at heights that overlap.
@@ -267,8 +268,9 @@ std::string levelSetText(const LevelSet& set) {
                textHex(level->id, 8) + "\n";
         out += "  theme " + std::to_string(level->theme) + "\n";
         out += "  backdrop " + std::to_string(level->backdrop) + "\n";
-        out += "  preview " + std::to_string(level->preview.width) + "x" +
-               std::to_string(level->preview.height) + "\n";
+        const PixelImage preview = level->previewImage();
+        out += "  preview " + std::to_string(preview.width) + "x" +
+               std::to_string(preview.height) + "\n";
         if (outOfHeightOrder(*level))
             out += "  order kept\n";
         for (const LevelElement* e = level->elements; e; e = e->next)
@@ -302,7 +304,7 @@ std::string levelSetText(const LevelSet& set) {
                 out += "\n";
             }
         }
-        appendPreviewBytes(out, level->preview);
+        appendPreviewBytes(out, preview);
     }
     out += "end\n";
     return out;

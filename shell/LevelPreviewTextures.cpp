@@ -15,17 +15,19 @@ Texture* LevelPreviewTextures::make(int slot, const Level* level) {
         return nullptr;
     }
     m_textures[std::size_t(slot)].reset();
-    if (!level || !level->preview.pixels || level->preview.width <= 0 ||
-        level->preview.height <= 0) {
+    if (!level) {
+        return nullptr;
+    }
+    // Decoded here, when a page shows it: a level keeps its picture compressed.
+    PixelImage picture = level->previewImage();
+    if (!picture.pixels || picture.width <= 0 || picture.height <= 0) {
         return nullptr;
     }
     std::unique_ptr<Texture> texture(createTexture());
     if (!texture) {
         return nullptr;
     }
-    PixelImage copy;
-    copyPixelImage(copy, level->preview);
-    texture->setImage(copy);
+    texture->setImage(picture);
     texture->blendMode = kBlendAlpha;
     m_textures[std::size_t(slot)] = std::move(texture);
     return m_textures[std::size_t(slot)].get();

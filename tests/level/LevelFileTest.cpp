@@ -130,11 +130,21 @@ TEST(LevelFile, FixtureReadsBackIntoTheSameModel) {
     EXPECT_EQ(loop.speed, 15u);
     EXPECT_EQ(loop.cars->direction, 1u);
 
-    // The preview's pixels survive the PNG.
-    ASSERT_EQ(level.preview.width, 5);
-    ASSERT_EQ(level.preview.height, 3);
-    EXPECT_TRUE(std::equal(level.preview.pixels.get(), level.preview.pixels.get() + 15,
+    // The preview is kept as its PNG until asked for, and its pixels survive the PNG.
+    EXPECT_EQ(level.preview.pixels, nullptr);
+    EXPECT_FALSE(level.previewPng.empty());
+    EXPECT_TRUE(level.hasPreview());
+    const PixelImage preview = level.previewImage();
+    ASSERT_EQ(preview.width, 5);
+    ASSERT_EQ(preview.height, 3);
+    EXPECT_TRUE(std::equal(preview.pixels.get(), preview.pixels.get() + 15,
                            original.preview.pixels.get()));
+    // A picture given later replaces the kept bytes.
+    PixelImage painted;
+    copyPixelImage(painted, *defaultLevelPreview());
+    set.levelAt(2)->setPreview(std::move(painted));
+    EXPECT_TRUE(level.previewPng.empty());
+    EXPECT_EQ(level.previewImage().width, defaultLevelPreview()->width);
 }
 
 TEST(LevelFile, CheckedInFixtureIsTheFixtureBuiltInCode) {
@@ -612,9 +622,10 @@ TEST(LevelFile, APreviewThatDoesNotFitIsLeftOut) {
     // Read without a preview chunk, a level shows the default preview.
     const PixelImage* const fallback = defaultLevelPreview();
     ASSERT_NE(fallback, nullptr);
-    ASSERT_NE(back.levelAt(0)->preview.pixels, nullptr);
-    EXPECT_EQ(back.levelAt(0)->preview.width, fallback->width);
-    EXPECT_EQ(back.levelAt(0)->preview.pixels[0], fallback->pixels[0]);
+    const PixelImage shown = back.levelAt(0)->previewImage();
+    ASSERT_NE(shown.pixels, nullptr);
+    EXPECT_EQ(shown.width, fallback->width);
+    EXPECT_EQ(shown.pixels[0], fallback->pixels[0]);
 
     // With room for it, the same preview is kept.
     while (set.levelAt(0)->elementCount > 600)
@@ -622,8 +633,9 @@ TEST(LevelFile, APreviewThatDoesNotFitIsLeftOut) {
     ASSERT_TRUE(set.writeToBytes(bytes));
     LevelSet kept;
     ASSERT_TRUE(readBytes(kept, bytes));
-    ASSERT_NE(kept.levelAt(0)->preview.pixels, nullptr);
-    EXPECT_EQ(kept.levelAt(0)->preview.pixels[5], set.levelAt(0)->preview.pixels[5]);
+    const PixelImage keptPreview = kept.levelAt(0)->previewImage();
+    ASSERT_NE(keptPreview.pixels, nullptr);
+    EXPECT_EQ(keptPreview.pixels[5], set.levelAt(0)->preview.pixels[5]);
 }
 
 TEST(LevelFile, SavingReplacesTheFileOnlyWhenComplete) {
