@@ -64,7 +64,10 @@ void D3D8VertexBufferPool::createBuffer() {
         return;
     }
     const std::uint32_t stride = vertexStrideForFvf(fvf);
-    const std::uint32_t usage = kUsageWriteOnly | (dynamic ? kUsageDynamic : 0);
+    // A static pool keeps no system copy: the meshes that fill it hold their vertices and
+    // write them again when the device loses what it held (contentsLost).
+    const std::uint32_t usage =
+        kUsageWriteOnly | (dynamic ? kUsageDynamic : kUsageNoSystemCopy);
     const Pool pool = dynamic ? Pool::Default : Pool::Managed;
     capacity = makeHalving([&](std::uint32_t size) {
         VertexBuffer* made = nullptr;

@@ -6,7 +6,9 @@
 // through pools. A dynamic vertex pool serves the renderer's per-frame drawing as a ring (its
 // buffer lives in the device's default pool and must be released before a device reset and made
 // again after it); a static vertex pool, and every index pool, is filled once from front to back
-// by the meshes of the 3D layer (managed pool: it survives a reset).
+// by the meshes of the 3D layer (managed pool: it survives a reset). A static vertex pool's buffer
+// keeps no system copy, so its meshes write their vertices again when the buffer's contents are
+// lost (os::d3d8::Buffer::contentsLost).
 //
 // Every pool is on one global list per kind, newest first. The lists and the pools' fill counts
 // are guarded by one lock, so the asset loader may fill static pools on its worker thread while
@@ -51,7 +53,8 @@ public:
     D3D8VertexBufferPool& operator=(const D3D8VertexBufferPool&) = delete;
 
     // When the pool has no buffer: tries 65536 vertices, halving after each failure down to 128;
-    // write-only (and dynamic, in the default pool, for a dynamic pool; else managed). The
+    // write-only (and dynamic, in the default pool, for a dynamic pool; else managed without a
+    // system copy). The
     // capacity is the size made, or 64 when every size failed (no buffer then).
     void createBuffer();
     // Locks count vertices. Dynamic: after the previous ones without overwriting them, or from 0

@@ -157,16 +157,19 @@ public:
 // Direct3D 8 vertices: position (three floats), normal, colour (the packed word unchanged),
 // texture coordinates, which is the device's vertex layout of vertexFormat. The vertices live in
 // memory and in a slot of a static vertex pool of the Direct3D 8 backend, taken at the first
-// upload and kept; a buffer that finds no room is placed again at its next draw.
+// upload and kept; a buffer that finds no room is placed again at its next draw. The pool's
+// buffer keeps no copy of its own, so a buffer whose pool lost its contents (a reset, a discard)
+// writes all its vertices again at its next draw.
 class D3D8VertexBuffer final : public VertexBuffer {
 public:
     D3D8VertexBuffer() = default;
 
     // Where the vertices live on the device.
     D3D8VertexBufferPool* pool = nullptr; // the pool holding the slot, or null; not owned
-    std::int32_t firstVertex = -1;         // the slot's first vertex in the pool, -1: not placed
-    std::uint32_t vertexFormat = 0;        // 0x2 | 0x10 normal | 0x40 colour | 0x100 texture
-    std::uint32_t poolGeneration = 0;      // the pools' generation the slot belongs to
+    std::int32_t firstVertex = -1;        // the slot's first vertex in the pool, -1: not placed
+    std::uint32_t vertexFormat = 0;       // 0x2 | 0x10 normal | 0x40 colour | 0x100 texture
+    std::uint32_t poolGeneration = 0;     // the pools' generation the slot belongs to
+    std::uint32_t contentsLost = 0;       // the pool buffer's contentsLost when last written
 
     // A copy that is not placed.
     VertexBuffer* clone() const override;

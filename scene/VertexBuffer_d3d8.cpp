@@ -20,10 +20,9 @@ VertexBuffer* D3D8VertexBuffer::clone() const {
 void D3D8VertexBuffer::allocate(int n, int positionType, int colourType, bool hasNormal,
                                 bool hasTexCoord) {
     assert(n >= 0 && n <= 0xFFFF);
-    formatFlags = std::uint8_t((positionType & kVertexPositionMask) |
-                               (colourType & kVertexColourMask) |
-                               (hasNormal ? kVertexNormal : 0) |
-                               (hasTexCoord ? kVertexTexCoord : 0));
+    formatFlags =
+        std::uint8_t((positionType & kVertexPositionMask) | (colourType & kVertexColourMask) |
+                     (hasNormal ? kVertexNormal : 0) | (hasTexCoord ? kVertexTexCoord : 0));
     // The device's order: three position floats (whatever the position type), normal, one
     // packed colour word, texture coordinates.
     int words = 3;
@@ -83,6 +82,8 @@ void D3D8VertexBuffer::upload(int first, int end) {
     }
     const bool placed = firstVertex >= 0;
     const bool range = placed && first < end && first >= 0 && end <= count;
+    // Read before the vertices are written: a loss after this point is seen at the next draw.
+    const std::uint32_t lostBefore = pool->buffer ? pool->buffer->contentsLost() : 0;
     PoolLock<void> lock;
     if (!placed) {
         lock = pool->lock(count);
@@ -104,6 +105,7 @@ void D3D8VertexBuffer::upload(int first, int end) {
             firstVertex = std::int32_t(lock.first);
         }
         std::memcpy(lock.data, data.data(), std::size_t(count) * stride);
+        contentsLost = lostBefore;
     }
     pool->unlock();
 }
@@ -112,7 +114,8 @@ bool D3D8VertexBuffer::bindStream() {
     if (!gD3DDevice) {
         return false;
     }
-    if (!pool || poolGeneration != ::poolGeneration() || !pool->buffer || firstVertex < 0) {
+    if (!pool || poolGeneration != ::poolGeneration() || !pool->buffer || firstVertex < 0 ||
+        pool->buffer->contentsLost() != contentsLost) {
         upload(0, 0);
     }
     if (!pool || !pool->buffer || firstVertex < 0) {

@@ -25,6 +25,7 @@ bool GLCalls::load() {
     return loadCall(genBuffers, "glGenBuffers") && loadCall(deleteBuffers, "glDeleteBuffers") &&
            loadCall(bindBuffer, "glBindBuffer") && loadCall(bufferData, "glBufferData") &&
            loadCall(bufferSubData, "glBufferSubData") &&
+           loadCall(getBufferSubData, "glGetBufferSubData") &&
            loadCall(drawRangeElements, "glDrawRangeElements");
 }
 
@@ -407,6 +408,7 @@ Result Device::present(NativeWindow* window) {
     if (!enterGL()) {
         return Result::InvalidCall;
     }
+    uploadPendingBuffers();
     glBindTexture(GL_TEXTURE_2D, m_frontTexture);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, os::kFrameWidth, os::kFrameHeight);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -506,8 +508,8 @@ Result Device::createTexture(std::uint32_t width, std::uint32_t height, std::uin
     out = nullptr;
     const std::uint32_t chain = fullChainLevels(width, height);
     if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
-        textureTexelBytes(format) == 0 || pool != Pool::Managed ||
-        (usage & ~kUsageNoSystemCopy) || levels > chain) {
+        textureTexelBytes(format) == 0 || pool != Pool::Managed || (usage & ~kUsageNoSystemCopy) ||
+        levels > chain) {
         return refuse();
     }
     if (detail::takeTextureCreationFailure()) {
@@ -521,9 +523,10 @@ Result Device::createTexture(std::uint32_t width, std::uint32_t height, std::uin
 Result Device::createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
                                   Pool pool, VertexBuffer*& out) {
     out = nullptr;
-    if (length == 0 || (usage & ~(kUsageWriteOnly | kUsageDynamic)) ||
+    if (length == 0 || (usage & ~(kUsageWriteOnly | kUsageDynamic | kUsageNoSystemCopy)) ||
         (pool != Pool::Default && pool != Pool::Managed) ||
         ((usage & kUsageDynamic) && pool != Pool::Default) ||
+        ((usage & kUsageNoSystemCopy) && pool != Pool::Managed) ||
         (fvf != 0 && !isSupportedVertexFormat(fvf))) {
         return refuse();
     }

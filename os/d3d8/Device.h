@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -195,8 +196,10 @@ public:
     // failure.
     Result createTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                          std::uint32_t usage, Format format, Pool pool, Texture*& out);
-    // A vertex buffer of length bytes (above 0), zero-filled; usage kUsageWriteOnly and
-    // kUsageDynamic bits; pool Default or Managed; fvf a hint (0 or a supported format).
+    // A vertex buffer of length bytes (above 0), zero-filled; usage kUsageWriteOnly,
+    // kUsageDynamic and kUsageNoSystemCopy bits (dynamic in the pool Default only, no system
+    // copy in the pool Managed only); pool Default or Managed; fvf a hint (0 or a supported
+    // format).
     // InvalidCall otherwise; OutOfVideoMemory for an injected failure.
     Result createVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
                               Pool pool, VertexBuffer*& out);
@@ -281,6 +284,9 @@ private:
         std::uint32_t name = 0;
         std::uint32_t begin = 0;
         std::uint32_t end = 0;
+        // A buffer without a system copy: the store's size and the ranges to upload.
+        std::uint32_t length = 0;
+        std::map<std::uint32_t, std::vector<std::uint8_t>> pieces;
     };
     Result draw(const DrawCall& call);
     // With the registry's lock held: what the draw needs of its texture and buffers, copied
@@ -290,7 +296,10 @@ private:
                     std::vector<std::uint8_t>& bytes);
     // Whether the indices of call lie in its vertex range.
     bool indicesInRange(const DrawCall& call) const;
-    CapturedDraw capture(const DrawCall& call) const;
+    // The draw as the capture hook sees it, its vertices read from vertexBytes, which hold the
+    // stream's bytes from firstByte on.
+    CapturedDraw capture(const DrawCall& call, const std::uint8_t* vertexBytes,
+                         std::uint32_t firstByte) const;
     // Loads matrix m (row-vector form) into OpenGL matrix which (a GLShadow::Matrix) unless
     // it is there already.
     void loadMatrix(int which, const Mat4& m);
@@ -307,6 +316,9 @@ private:
     void bindTexture(DrawCall& call);
     // Binds a managed buffer's object at target (made when use has none), uploading bytes.
     void bindBuffer(std::uint32_t target, BufferUse& use, const std::vector<std::uint8_t>& bytes);
+    // Uploads what every buffer without a system copy holds (but one that is locked), so that
+    // meshes written and not drawn yet do not keep it in memory. Called by present.
+    void uploadPendingBuffers();
 
     std::shared_ptr<detail::Registry> m_registry;
     std::unique_ptr<detail::GLCalls> m_gl;

@@ -225,8 +225,8 @@ Result Device::draw(const DrawCall& given) {
         if (m_lost) {
             return Result::Ok; // a lost device draws nothing
         }
-        if (m_capture) {
-            captured = capture(call);
+        if (m_capture && !m_stream->noSystemCopy()) {
+            captured = capture(call, m_stream->m_data.data(), 0);
         }
         if (m_stream->m_usage & kUsageDynamic) {
             // What this draw reads may not be overwritten until the next discard.
@@ -262,9 +262,22 @@ Result Device::draw(const DrawCall& given) {
         glDrawArrays(mode, 0, static_cast<GLsizei>(call.vertexCount));
     }
     ++m_draws;
+    // A stream without a system copy is captured from what OpenGL holds.
+    std::vector<std::uint8_t> readBack;
+    const bool captureFromGL =
+        m_capture && !captured && call.vertices.managed && (m_stream->m_usage & kUsageNoSystemCopy);
+    if (captureFromGL) {
+        readBack.resize(call.endByte - call.firstByte);
+        m_gl->bindBuffer(GL_ARRAY_BUFFER, call.vertices.name);
+        m_gl->getBufferSubData(GL_ARRAY_BUFFER, call.firstByte,
+                               static_cast<GLsizeiptr>(readBack.size()), readBack.data());
+    }
     {
         // Names made for this draw, kept by their resources (the device holds each of them).
         const std::lock_guard<std::mutex> lock(m_registry->mutex);
+        if (captureFromGL) {
+            captured = capture(call, readBack.data(), call.firstByte);
+        }
         if (call.textured) {
             m_textures[0]->m_glName = call.textureName;
         }
@@ -325,6 +338,18 @@ void Device::takeBuffer(Buffer& buffer, std::uint32_t begin, std::uint32_t end, 
     }
     use.managed = true;
     use.name = buffer.m_glName;
+    if (buffer.noSystemCopy()) {
+        // A store of the whole length at once: what it held is nowhere else to copy from.
+        use.store = use.name == 0;
+        use.length = buffer.m_length;
+        if (use.store) {
+            buffer.m_uploadedBytes = buffer.m_length;
+        }
+        use.pieces = std::move(buffer.m_pending);
+        buffer.m_pending.clear();
+        buffer.m_dirtyBegin = buffer.m_dirtyEnd = 0;
+        return;
+    }
     const auto held = static_cast<std::uint32_t>(buffer.m_data.size());
     if (use.name == 0 || held > buffer.m_uploadedBytes) {
         // The store holds what memory holds; bytes reached since need a larger one.
@@ -340,14 +365,14 @@ void Device::takeBuffer(Buffer& buffer, std::uint32_t begin, std::uint32_t end, 
     buffer.m_dirtyBegin = buffer.m_dirtyEnd = 0;
 }
 
-CapturedDraw Device::capture(const DrawCall& call) const {
+CapturedDraw Device::capture(const DrawCall& call, const std::uint8_t* vertexBytes,
+                             std::uint32_t firstByte) const {
     CapturedDraw out;
     out.type = call.type;
     out.fvf = m_fvf;
     out.primitiveCount = call.primitiveCount;
     out.vertices.reserve(call.vertexCount);
     const Layout layout = layoutOf(m_fvf);
-    const std::uint8_t* data = m_stream->m_data.data();
     for (std::uint32_t i = 0; i < call.vertexCount; ++i) {
         std::uint64_t vertex = std::uint64_t{call.startVertex} + i;
         if (call.indexed) {
@@ -356,7 +381,7 @@ CapturedDraw Device::capture(const DrawCall& call) const {
                         2);
             vertex = std::uint64_t{m_baseVertex} + index;
         }
-        const std::uint8_t* p = data + vertex * m_streamStride;
+        const std::uint8_t* p = vertexBytes + (vertex * m_streamStride - firstByte);
         CapturedVertex v;
         std::memcpy(&v.x, p, 4);
         std::memcpy(&v.y, p + 4, 4);
@@ -797,12 +822,62 @@ void Device::bindTexture(DrawCall& call) {
     }
 }
 
+void Device::uploadPendingBuffers() {
+    struct Upload {
+        Buffer* buffer; // with a reference while its upload is under way
+        BufferUse use;
+    };
+    std::vector<Upload> uploads;
+    {
+        const std::lock_guard<std::mutex> lock(m_registry->mutex);
+        for (Resource* r = m_registry->first; r; r = r->m_next) {
+            auto* const buffer = dynamic_cast<Buffer*>(r);
+            if (!buffer || !buffer->noSystemCopy() || buffer->m_pending.empty() ||
+                buffer->m_locked) {
+                continue;
+            }
+            Upload upload{buffer, BufferUse{}};
+            takeBuffer(*buffer, 0, 0, upload.use, m_vertexBytes);
+            buffer->addRef();
+            uploads.push_back(std::move(upload));
+        }
+    }
+    if (uploads.empty()) {
+        return;
+    }
+    for (Upload& upload : uploads) {
+        bindBuffer(GL_ARRAY_BUFFER, upload.use, m_vertexBytes);
+    }
+    m_gl->bindBuffer(GL_ARRAY_BUFFER, 0);
+    {
+        // Only this thread drops uploaded copies, so each name is still the buffer's to keep.
+        const std::lock_guard<std::mutex> lock(m_registry->mutex);
+        for (const Upload& upload : uploads) {
+            upload.buffer->m_glName = upload.use.name;
+        }
+    }
+    for (const Upload& upload : uploads) {
+        upload.buffer->release();
+    }
+}
+
 void Device::bindBuffer(std::uint32_t target, BufferUse& use,
                         const std::vector<std::uint8_t>& bytes) {
     if (use.name == 0) {
         m_gl->genBuffers(1, &use.name);
     }
     m_gl->bindBuffer(target, use.name);
+    if (use.length != 0) {
+        if (use.store) {
+            m_gl->bufferData(target, static_cast<GLsizeiptr>(use.length), nullptr, GL_STATIC_DRAW);
+        }
+        for (const auto& [offset, piece] : use.pieces) {
+            m_gl->bufferSubData(target, offset, static_cast<GLsizeiptr>(piece.size()),
+                                piece.data());
+        }
+        use.pieces.clear();
+        return;
+    }
     if (use.store) {
         m_gl->bufferData(target, static_cast<GLsizeiptr>(bytes.size()), bytes.data(),
                          GL_STATIC_DRAW);

@@ -18,6 +18,7 @@ struct GLCalls {
     PFNGLBINDBUFFERPROC bindBuffer = nullptr;
     PFNGLBUFFERDATAPROC bufferData = nullptr;
     PFNGLBUFFERSUBDATAPROC bufferSubData = nullptr;
+    PFNGLGETBUFFERSUBDATAPROC getBufferSubData = nullptr;
     PFNGLDRAWRANGEELEMENTSPROC drawRangeElements = nullptr;
 
     // False when one is missing.

@@ -270,13 +270,51 @@ Buffer::Buffer(std::shared_ptr<detail::Registry> registry, std::uint32_t length,
 
 std::uint32_t Buffer::heldBytes() const {
     const std::lock_guard<std::mutex> lock(m_registry->mutex);
-    return static_cast<std::uint32_t>(m_data.size());
+    std::size_t held = m_data.size();
+    for (const auto& range : m_pending) {
+        held += range.second.size();
+    }
+    return static_cast<std::uint32_t>(held);
 }
 
 void Buffer::reach(std::uint32_t end) {
-    if (end > m_data.size()) {
+    if (end > m_data.size() && !noSystemCopy()) {
         m_data.resize(std::min(end, m_length), 0);
     }
+}
+
+std::uint8_t* Buffer::pendingBytes(std::uint32_t begin, std::uint32_t end) {
+    // The ranges that overlap or touch [begin, end): from the last one starting at or before
+    // begin (when it reaches begin) to the last one starting at or before end.
+    auto first = m_pending.upper_bound(begin);
+    if (first != m_pending.begin()) {
+        const auto before = std::prev(first);
+        if (before->first + before->second.size() >= begin) {
+            first = before;
+        }
+    }
+    auto last = first;
+    std::uint32_t low = begin;
+    std::uint32_t high = end;
+    while (last != m_pending.end() && last->first <= end) {
+        low = std::min(low, last->first);
+        high = std::max(high, static_cast<std::uint32_t>(last->first + last->second.size()));
+        ++last;
+    }
+    // Filled front to back, a buffer grows its first range in place.
+    std::vector<std::uint8_t> joined;
+    auto from = first;
+    if (from != last && from->first == low) {
+        joined = std::move(from->second);
+        ++from;
+    }
+    joined.resize(high - low, 0);
+    for (; from != last; ++from) {
+        std::copy(from->second.begin(), from->second.end(), joined.begin() + (from->first - low));
+    }
+    m_pending.erase(first, last);
+    std::vector<std::uint8_t>& range = m_pending.emplace(low, std::move(joined)).first->second;
+    return range.data() + (begin - low);
 }
 
 Result Buffer::lockBytes(std::uint32_t offset, std::uint32_t size, void*& data, std::uint32_t flags,
@@ -285,7 +323,8 @@ Result Buffer::lockBytes(std::uint32_t offset, std::uint32_t size, void*& data, 
     const bool readOnly = (flags & kLockReadOnly) != 0;
     std::uint32_t begin = 0;
     std::uint32_t end = 0;
-    if ((flags & ~allowedFlags) || (readOnly && (m_usage & kUsageWriteOnly)) ||
+    if ((flags & ~allowedFlags) ||
+        (readOnly && (m_usage & (kUsageWriteOnly | kUsageNoSystemCopy))) ||
         !lockRange(m_length, offset, size, begin, end)) {
         return refuse();
     }
@@ -293,12 +332,16 @@ Result Buffer::lockBytes(std::uint32_t offset, std::uint32_t size, void*& data, 
     if (m_locked || !admitLock(begin, end, flags)) {
         return refuse();
     }
-    reach(end);
+    if (noSystemCopy()) {
+        data = pendingBytes(begin, end);
+    } else {
+        reach(end);
+        data = m_data.data() + begin;
+    }
     m_locked = true;
     m_writeLocked = !readOnly;
     m_lockBegin = begin;
     m_lockEnd = end;
-    data = m_data.data() + begin;
     return Result::Ok;
 }
 
@@ -315,6 +358,9 @@ Result Buffer::unlock() {
 }
 
 void Buffer::dropUploadedCopy() {
+    if (noSystemCopy() && m_uploadedBytes != 0) {
+        m_contentsLost.fetch_add(1, std::memory_order_acq_rel);
+    }
     forgetGLName();
     m_dirtyBegin = 0;
     m_dirtyEnd = m_length;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -111,9 +112,9 @@ private:
     // Level data, made on first lock; level 0 at once without kUsageNoSystemCopy, with it empty
     // while not held.
     std::vector<std::vector<std::uint8_t>> m_levels;
-    std::uint32_t m_lockedLevels = 0;                // bit per locked level
-    std::uint32_t m_writeLockedLevels = 0;           // bit per level locked for writing
-    bool m_dirty = true;                             // level 0 changed since its upload
+    std::uint32_t m_lockedLevels = 0;      // bit per locked level
+    std::uint32_t m_writeLockedLevels = 0; // bit per level locked for writing
+    bool m_dirty = true;                   // level 0 changed since its upload
     // Filters of the uploaded copy (OpenGL keeps them per texture object); 0 until set. The
     // device's thread only.
     std::uint32_t m_glMinFilter = 0;
@@ -148,12 +149,24 @@ private:
 // A buffer holds in memory only the bytes from its start to the furthest one a lock or a draw
 // has reached so far; the rest reads as zero, as a new buffer's bytes do. A pool made large and
 // filled little therefore costs what it holds, in memory and in its uploaded copy.
+//
+// A buffer made with kUsageNoSystemCopy (managed vertex buffers that are not dynamic) holds
+// only the ranges written since the last draw that uploaded it; from then on its bytes are only
+// in the uploaded copy. A lock of it gives bytes that read as zero where nothing was written
+// since the upload, and every byte locked is uploaded, so a lock must write every byte it locks;
+// read-only locks are refused. When the uploaded copy goes
+// (reset, discard, a new context) what it held is lost and contentsLost counts up: the owner
+// writes the buffer again. Bytes never written draw undefined values.
 class Buffer : public Resource {
 public:
     std::uint32_t length() const { return m_length; }
     std::uint32_t usage() const { return m_usage; }
-    // The bytes held in memory: from the start to the furthest byte locked or drawn so far.
+    // The bytes held in memory: from the start to the furthest byte locked or drawn so far (with
+    // kUsageNoSystemCopy: the ranges written and not yet uploaded).
     std::uint32_t heldBytes() const;
+    // How many times the uploaded copy was dropped while it held bytes that memory does not
+    // (kUsageNoSystemCopy only; always 0 otherwise). Any thread.
+    std::uint32_t contentsLost() const { return m_contentsLost.load(std::memory_order_acquire); }
     // InvalidCall when not locked.
     Result unlock();
 
@@ -170,18 +183,26 @@ protected:
     const std::uint32_t m_length;
     const std::uint32_t m_usage;
     // Bytes [0, m_data.size()) of the buffer; every byte past them is zero. Guarded by the
-    // registry's mutex.
+    // registry's mutex. Empty with kUsageNoSystemCopy.
     std::vector<std::uint8_t> m_data;
+    // kUsageNoSystemCopy: the ranges written since the upload, by first byte; no two overlap
+    // or touch. Guarded by the registry's mutex.
+    std::map<std::uint32_t, std::vector<std::uint8_t>> m_pending;
 
 private:
     friend class Device;
     // A last word on a lock of bytes [begin, end), with the registry's mutex held.
     virtual bool admitLock(std::uint32_t begin, std::uint32_t end, std::uint32_t flags) = 0;
     void dropUploadedCopy() override;
-    // Makes m_data hold bytes [0, end) (end at most m_length), the new ones zero. The caller
-    // holds the registry's mutex and no lock of the buffer is open (a lock's pointer stays
-    // valid until its unlock).
+    // Makes m_data hold bytes [0, end) (end at most m_length), the new ones zero; nothing with
+    // kUsageNoSystemCopy. The caller holds the registry's mutex and no lock of the buffer is
+    // open (a lock's pointer stays valid until its unlock).
     void reach(std::uint32_t end);
+    // kUsageNoSystemCopy: the pending range holding bytes [begin, end), made by joining the
+    // ranges it overlaps or touches (bytes of none of them zero); returns byte begin of it. The
+    // caller holds the registry's mutex.
+    std::uint8_t* pendingBytes(std::uint32_t begin, std::uint32_t end);
+    bool noSystemCopy() const { return (m_usage & kUsageNoSystemCopy) != 0; }
 
     bool m_locked = false;
     bool m_writeLocked = false;
@@ -190,6 +211,7 @@ private:
     std::uint32_t m_dirtyBegin = 0; // bytes changed since the upload (managed buffers)
     std::uint32_t m_dirtyEnd = 0;
     std::uint32_t m_uploadedBytes = 0; // size of the uploaded copy's store (managed buffers)
+    std::atomic<std::uint32_t> m_contentsLost{0};
 };
 
 // Vertex data in one of the supported vertex formats (the format is a hint: draws use the

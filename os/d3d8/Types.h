@@ -105,7 +105,8 @@ enum class Pool : std::uint8_t {
 };
 constexpr std::uint32_t kUsageWriteOnly = 0x1;
 constexpr std::uint32_t kUsageDynamic = 0x2; // vertex buffers only; allows the two flags below
-// Managed textures only: level 0 stays in memory only until a draw uploads it (see Texture).
+// Managed textures and static managed vertex buffers: their data stays in memory only until a
+// draw uploads it (see Texture and Buffer).
 constexpr std::uint32_t kUsageNoSystemCopy = 0x4;
 constexpr std::uint32_t kLockReadOnly = 0x1;
 // Dynamic vertex buffers: the old contents are given up, so draws since the last discard may

@@ -6,6 +6,7 @@
 
 #include "core/Stream.h"
 #include "render/D3D8BufferPool.h"
+#include "render/D3D8Texture.h"
 #include "scene/Camera.h"
 #include "scene/Primitive.h"
 #include "scene/RenderMaterial.h"
@@ -94,6 +95,50 @@ TEST_F(D3D8Scene, AStripDrawsItsIndexRangeFromTheSlot) {
     draws.clear();
     bad->drawD3D8();
     EXPECT_TRUE(draws.empty());
+}
+
+// The static pools keep no copy of the vertices: when the device loses what it held (a discard
+// at a screen switch, a reset after a loss) every mesh writes its vertices again at its next draw,
+// and a mesh changed through commit draws its change.
+TEST_F(D3D8Scene, MeshesWriteTheirVerticesAgainWhenThePoolLosesThem) {
+    const Ref<::VertexBuffer> vertices = modelVertices();
+    auto* const d3d = static_cast<D3D8VertexBuffer*>(vertices.get());
+    Ref<::IndexBuffer> indices(new ::IndexBuffer(3));
+    indices->indices = {7, 3, 9};
+    Ref<TriangleList> strip(new TriangleList(vertices.get(), indices.get()));
+    const auto drawnX = [&] {
+        draws.clear();
+        strip->drawD3D8();
+        EXPECT_EQ(draws.size(), 1u);
+        std::vector<float> x;
+        for (const CapturedVertex& v :
+             draws.empty() ? std::vector<CapturedVertex>{} : draws[0].vertices) {
+            x.push_back(v.x);
+        }
+        return x;
+    };
+    ASSERT_EQ(drawnX(), (std::vector<float>{7, 3, 9}));
+    ASSERT_NE(d3d->pool, nullptr);
+    os::d3d8::VertexBuffer* const poolBuffer = d3d->pool->buffer;
+    EXPECT_EQ(poolBuffer->heldBytes(), 0u) << "nothing held once drawn";
+    const std::uint32_t lost = poolBuffer->contentsLost();
+
+    releaseD3D8Textures(false); // what a screen switch does: the device drops managed copies
+    EXPECT_EQ(poolBuffer->contentsLost(), lost + 1);
+    EXPECT_EQ(drawnX(), (std::vector<float>{7, 3, 9}));
+
+    vertices->setPosition(9, Vec3{42.0f, 0.0f, 5.0f});
+    vertices->commit(9, 10);
+    EXPECT_EQ(drawnX(), (std::vector<float>{7, 3, 42}));
+
+    renderer->endFrame();
+    gD3DDevice->simulateDeviceLoss(1);
+    EXPECT_EQ(gD3DDevice->testCooperativeLevel(), Result::DeviceLost);
+    ASSERT_TRUE(renderer->beginFrame(nullptr, 0xFF000000, kClearDepth));
+    ASSERT_EQ(gD3DDevice->testCooperativeLevel(), Result::Ok);
+    EXPECT_EQ(d3d->pool->buffer, poolBuffer) << "a static pool survives the reset";
+    EXPECT_EQ(drawnX(), (std::vector<float>{7, 3, 42}));
+    EXPECT_EQ(poolBuffer->heldBytes(), 0u);
 }
 
 TEST_F(D3D8Scene, TheCameraClipsItsViewportToTheSurface) {

@@ -269,7 +269,6 @@ TEST_F(Locks, DrawsUseChangedDataAndNeverHalfWrittenData) {
     quad->release();
 }
 
-
 // A buffer made large holds only the bytes reached so far. Filled at its start and then far
 // beyond what was uploaded, it draws both fillings; bytes between read as zero; after a reset,
 // which drops the uploaded copy, both draw again from memory.
@@ -334,6 +333,89 @@ TEST_F(Locks, ABufferHoldsWhatWasReachedAndDrawsItAfterGrowingAndAReset) {
     image = frame();
     EXPECT_EQ(pixelAt(image, 50, 50), 0xFF0000FFu);
     EXPECT_EQ(pixelAt(image, 250, 50), 0x00FF00FFu);
+    device->setStreamSource(0, nullptr, 0);
+    buffer->release();
+}
+
+// A vertex buffer without a system copy holds only the ranges written since its upload (by a
+// draw or a present): ranges apart stay apart, touching ones join, each draws what was written
+// there, a range written again after the upload leaves the rest of the uploaded copy as it was,
+// and a reset that drops the copy is counted as lost contents.
+TEST_F(Locks, AVertexBufferWithoutSystemCopyHoldsOnlyWhatAwaitsUpload) {
+    constexpr std::uint32_t fvf = kFvfXyzRhw | kFvfDiffuse;
+    const std::uint32_t stride = vertexStride(fvf);
+    VertexBuffer* refused = nullptr;
+    EXPECT_EQ(device->createVertexBuffer(64, kUsageNoSystemCopy, fvf, Pool::Default, refused),
+              Result::InvalidCall);
+    EXPECT_EQ(device->createVertexBuffer(64, kUsageNoSystemCopy | kUsageDynamic, fvf, Pool::Default,
+                                         refused),
+              Result::InvalidCall);
+    VertexBuffer* buffer = nullptr;
+    ASSERT_EQ(
+        device->createVertexBuffer(65536 * stride, kUsageNoSystemCopy, fvf, Pool::Managed, buffer),
+        Result::Ok);
+    void* data = nullptr;
+    EXPECT_EQ(buffer->lock(0, stride, data, kLockReadOnly), Result::InvalidCall);
+    // Two vertices at a time, so that a quad can be written in two touching locks.
+    const auto write = [&](std::uint32_t first, std::uint32_t count, float left,
+                           std::uint32_t colour, bool fresh = true) {
+        std::vector<Vertex> quad = {{left, 0, 0, 1, {}, colour, 0, 0},
+                                    {left + 100, 0, 0, 1, {}, colour, 0, 0},
+                                    {left, 100, 0, 1, {}, colour, 0, 0},
+                                    {left + 100, 100, 0, 1, {}, colour, 0, 0}};
+        quad.erase(quad.begin(), quad.begin() + (4 - count));
+        const std::vector<std::uint8_t> bytes = pack(fvf, quad);
+        ASSERT_EQ(buffer->lock(first * stride, static_cast<std::uint32_t>(bytes.size()), data, 0),
+                  Result::Ok);
+        for (std::size_t i = 0; fresh && i < bytes.size(); ++i) {
+            EXPECT_EQ(static_cast<std::uint8_t*>(data)[i], 0) << "fresh bytes read as zero";
+        }
+        std::memcpy(data, bytes.data(), bytes.size());
+        ASSERT_EQ(buffer->unlock(), Result::Ok);
+    };
+    const auto draw = [&](std::uint32_t first) {
+        device->setStreamSource(0, buffer, stride);
+        device->setVertexFormat(fvf);
+        device->beginScene();
+        const Result r = device->drawPrimitive(PrimitiveType::TriangleStrip, first, 2);
+        device->endScene();
+        return r;
+    };
+    device->setRenderState(RenderState::ZEnable, 0);
+
+    write(0, 4, 0, 0xFFFF0000);
+    write(40000, 4, 200, 0xFF00FF00);
+    EXPECT_EQ(buffer->heldBytes(), 8 * stride) << "the bytes between are not held";
+    ASSERT_EQ(draw(0), Result::Ok);
+    EXPECT_EQ(buffer->heldBytes(), 0u);
+    ASSERT_EQ(draw(40000), Result::Ok);
+    // Only the second quad written again; the first stays as uploaded.
+    write(40000, 4, 200, 0xFF0000FF);
+    // A quad in two touching halves, the second half first.
+    write(102, 2, 400, 0xFFFFFFFF);
+    write(100, 4, 400, 0xFFFFFFFF, false);
+    EXPECT_EQ(buffer->heldBytes(), 8 * stride) << "touching ranges join, overlaps count once";
+    ASSERT_EQ(draw(40000), Result::Ok);
+    ASSERT_EQ(draw(100), Result::Ok);
+    golden::Image image = frame();
+    EXPECT_EQ(pixelAt(image, 50, 50), 0xFF0000FFu);
+    EXPECT_EQ(pixelAt(image, 250, 50), 0x0000FFFFu);
+    EXPECT_EQ(pixelAt(image, 450, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(pixelAt(image, 650, 50), 0x000000FFu);
+    ASSERT_EQ(draw(0), Result::Ok);
+    EXPECT_EQ(pixelAt(frame(), 50, 50), 0xFF0000FFu) << "drawn again from the uploaded copy";
+
+    EXPECT_EQ(buffer->contentsLost(), 0u);
+    device->setStreamSource(0, nullptr, 0);
+    ASSERT_EQ(device->reset(windowedParams()), Result::Ok);
+    EXPECT_EQ(buffer->contentsLost(), 1u);
+    // Written again, it draws again; a present uploads what waits, drawn or not.
+    write(0, 4, 0, 0xFFFF0000);
+    ASSERT_EQ(device->present(nullptr), Result::Ok);
+    EXPECT_EQ(buffer->heldBytes(), 0u);
+    device->setRenderState(RenderState::ZEnable, 0);
+    ASSERT_EQ(draw(0), Result::Ok);
+    EXPECT_EQ(pixelAt(frame(), 50, 50), 0xFF0000FFu);
     device->setStreamSource(0, nullptr, 0);
     buffer->release();
 }
