@@ -269,6 +269,16 @@ TEST_F(Locks, DrawsUseChangedDataAndNeverHalfWrittenData) {
     quad->release();
 }
 
+// Draws the quad (a two-triangle strip) at vertex first of buffer, in fvf, inside a scene.
+Result drawQuad(Device& device, VertexBuffer* buffer, std::uint32_t fvf, std::uint32_t first) {
+    device.setStreamSource(0, buffer, vertexStride(fvf));
+    device.setVertexFormat(fvf);
+    device.beginScene();
+    const Result r = device.drawPrimitive(PrimitiveType::TriangleStrip, first, 2);
+    device.endScene();
+    return r;
+}
+
 // A buffer made large holds only the bytes reached so far. Filled at its start and then far
 // beyond what was uploaded, it draws both fillings; bytes between read as zero; after a reset,
 // which drops the uploaded copy, both draw again from memory.
@@ -291,14 +301,7 @@ TEST_F(Locks, ABufferHoldsWhatWasReachedAndDrawsItAfterGrowingAndAReset) {
         std::memcpy(data, bytes.data(), bytes.size());
         ASSERT_EQ(buffer->unlock(), Result::Ok);
     };
-    const auto draw = [&](std::uint32_t first) {
-        device->setStreamSource(0, buffer, stride);
-        device->setVertexFormat(fvf);
-        device->beginScene();
-        const Result r = device->drawPrimitive(PrimitiveType::TriangleStrip, first, 2);
-        device->endScene();
-        return r;
-    };
+    const auto draw = [&](std::uint32_t first) { return drawQuad(*device, buffer, fvf, first); };
     device->setRenderState(RenderState::ZEnable, 0);
 
     write(0, 0, 0xFFFF0000);
@@ -373,14 +376,7 @@ TEST_F(Locks, AVertexBufferWithoutSystemCopyHoldsOnlyWhatAwaitsUpload) {
         std::memcpy(data, bytes.data(), bytes.size());
         ASSERT_EQ(buffer->unlock(), Result::Ok);
     };
-    const auto draw = [&](std::uint32_t first) {
-        device->setStreamSource(0, buffer, stride);
-        device->setVertexFormat(fvf);
-        device->beginScene();
-        const Result r = device->drawPrimitive(PrimitiveType::TriangleStrip, first, 2);
-        device->endScene();
-        return r;
-    };
+    const auto draw = [&](std::uint32_t first) { return drawQuad(*device, buffer, fvf, first); };
     device->setRenderState(RenderState::ZEnable, 0);
 
     write(0, 4, 0, 0xFFFF0000);
