@@ -833,12 +833,11 @@ void Device::uploadPendingBuffers() {
         for (Resource* r = m_registry->first; r; r = r->m_next) {
             auto* const buffer = dynamic_cast<Buffer*>(r);
             if (!buffer || !buffer->noSystemCopy() || buffer->m_pending.empty() ||
-                buffer->m_locked) {
+                buffer->m_locked || !buffer->addRefUnlessReleased()) {
                 continue;
             }
             Upload upload{buffer, BufferUse{}};
             takeBuffer(*buffer, 0, 0, upload.use, m_vertexBytes);
-            buffer->addRef();
             uploads.push_back(std::move(upload));
         }
     }

@@ -102,6 +102,16 @@ std::uint32_t Resource::addRef() {
     return m_references.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+bool Resource::addRefUnlessReleased() {
+    std::uint32_t count = m_references.load(std::memory_order_relaxed);
+    while (count != 0) {
+        if (m_references.compare_exchange_weak(count, count + 1, std::memory_order_relaxed)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::uint32_t Resource::release() {
     const std::uint32_t left = m_references.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) {

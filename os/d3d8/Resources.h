@@ -65,6 +65,9 @@ private:
     // Forgets the uploaded copy, so the next draw that uses the resource uploads it again. The
     // caller holds the registry's mutex.
     virtual void dropUploadedCopy() = 0;
+    // Adds a reference unless the count has reached 0 (the resource is on its way out: its last
+    // release waits for the registry's mutex to unlink it); whether it did.
+    bool addRefUnlessReleased();
 
     std::atomic<std::uint32_t> m_references{1};
     Resource* m_prev = nullptr; // the registry's list of live resources

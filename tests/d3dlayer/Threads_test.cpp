@@ -32,8 +32,10 @@ struct Made {
 };
 
 // What the loader does for one asset: a texture in one colour, a quad over its cell and the
-// indices of its strip, all created, locked, written and unlocked here.
-Made makeAsset(Device& device, int i) {
+// indices of its strip, all created, locked, written and unlocked here. Also a vertex buffer
+// without a system copy, written here and let go a few assets later, while the main thread's
+// presents take up what such buffers wait to upload (passing holds the ones not let go yet).
+Made makeAsset(Device& device, int i, std::vector<VertexBuffer*>& passing) {
     Made m;
     const std::uint32_t size = std::uint32_t(8 << (i % 4));
     const Format format = (i % 2) ? Format::A4R4G4B4 : Format::A8R8G8B8;
@@ -81,6 +83,20 @@ Made makeAsset(Device& device, int i) {
     EXPECT_EQ(device.createTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, scratch),
               Result::Ok);
     scratch->release();
+
+    VertexBuffer* unseen = nullptr;
+    EXPECT_EQ(device.createVertexBuffer(4096, kUsageWriteOnly | kUsageNoSystemCopy, kFvf,
+                                        Pool::Managed, unseen),
+              Result::Ok);
+    EXPECT_EQ(unseen->lock(std::uint32_t(i % 8) * 256, std::uint32_t(bytes.size()), data, 0),
+              Result::Ok);
+    std::memcpy(data, bytes.data(), bytes.size());
+    EXPECT_EQ(unseen->unlock(), Result::Ok);
+    passing.push_back(unseen);
+    if (passing.size() > 3) {
+        passing.front()->release();
+        passing.erase(passing.begin());
+    }
     return m;
 }
 
@@ -92,14 +108,18 @@ TEST_F(Threads, WorkerMakesAndFillsResourcesWhileTheMainThreadDraws) {
     std::atomic<bool> finished{false};
     std::atomic<int> frames{0};
     std::thread loader([&] {
+        std::vector<VertexBuffer*> passing;
         for (int i = 0; i < kCount; ++i) {
             // Every tenth asset waits for one more frame, so making and drawing interleave.
             while (i % 10 == 0 && frames.load() < i / 10) {
                 std::this_thread::yield();
             }
-            const Made m = makeAsset(*device, i);
+            const Made m = makeAsset(*device, i, passing);
             const std::lock_guard<std::mutex> lock(handOver);
             made.push_back(m);
+        }
+        for (VertexBuffer* buffer : passing) {
+            buffer->release();
         }
         finished = true;
     });
