@@ -133,6 +133,10 @@ public:
 private:
     // Makes texture current for textured 2D drawing and applies its blend state.
     void useTexture2D(Texture* texture);
+    // Makes texture current for textured 3D quads and applies its blend mode. Texturing stays on
+    // after the quad, so a run of quads with one texture (the floor shadows) changes no state
+    // between them and reaches the rasteriser as one draw.
+    void useTexture3D(Texture* texture);
     // Unbinds the texture and turns blending on or off for untextured 2D drawing in colour;
     // lines always drop the texture's blending, fills only for an opaque colour.
     void useUntextured2D(ColorRGBA colour, bool line);
@@ -167,6 +171,9 @@ private:
     // The open triangle batch: its texture (not owned), capacity and triangles added.
     Texture* m_batchTexture = nullptr;
     bool m_batchOpen = false;
+    // currentTexture was made current by useTexture3D: the 2D path binds it again, as it binds
+    // a texture no 2D draw made current (that applies the texture's blend mode).
+    bool m_textureFor3D = false;
     int m_batchCapacity = 0;
     int m_batchAdded = 0;
 };

@@ -26,7 +26,8 @@ ColorRGBA GLRenderer::plainColour() const {
 }
 
 void GLRenderer::useTexture2D(Texture* texture) {
-    if (texture != currentTexture) {
+    if (texture != currentTexture || m_textureFor3D) {
+        m_textureFor3D = false;
         if (!currentTexture) {
             glEnable(GL_TEXTURE_2D);
         }
@@ -41,6 +42,20 @@ void GLRenderer::useTexture2D(Texture* texture) {
         } else {
             glDisable(GL_BLEND);
         }
+    }
+}
+
+void GLRenderer::useTexture3D(Texture* texture) {
+    if (texture != currentTexture || !m_textureFor3D || texture->dirty) {
+        if (!currentTexture) {
+            glEnable(GL_TEXTURE_2D);
+        }
+        texture->bind(0);
+        currentTexture = texture;
+        m_textureFor3D = true;
+    } else {
+        // What binding it again would do besides binding.
+        setBlendMode(texture->blendMode);
     }
 }
 
@@ -429,8 +444,7 @@ void GLRenderer::drawTexturedQuad3DColors(const ColorRGBA colours[4], Texture* t
     if (!inFrame() || !texture || !colours) {
         return;
     }
-    texture->bind(0);
-    glEnable(GL_TEXTURE_2D);
+    useTexture3D(texture);
     glBegin(GL_TRIANGLE_STRIP);
     sendColour(colours[0]);
     glTexCoord2f(uv.u0, uv.v0);
@@ -445,8 +459,6 @@ void GLRenderer::drawTexturedQuad3DColors(const ColorRGBA colours[4], Texture* t
     glTexCoord2f(uv.u1, uv.v1);
     vertex3D(p3);
     glEnd();
-    glDisable(GL_TEXTURE_2D);
-    currentTexture = nullptr;
 }
 
 void GLRenderer::drawTexturedQuad3D(ColorRGBA colour, Texture* texture, const Vec3& p0,

@@ -68,6 +68,8 @@ void RenderMaterial::bindGL() {
     } else {
         glDisable(GL_TEXTURE_2D);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        // Texturing is off: the renderer must enable and bind its texture again.
+        renderer->currentTexture = nullptr;
     }
     glEnableClientState(GL_VERTEX_ARRAY);
     renderer->setCullMode((flags & kMaterialTwoSided) ? 0 : 2);

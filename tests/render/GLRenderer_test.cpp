@@ -224,6 +224,48 @@ TEST_F(GLFrameTest, StateAfterMixedDraws) {
     EXPECT_EQ(rgbAt(120, 120), 0x00FF00u);
 }
 
+// Textured 3D quads leave texturing on for the next quad of the same texture; every other kind
+// of draw still gets the texturing it needs, and a changed image is uploaded again.
+TEST_F(GLFrameTest, TexturedQuadsIn3DKeepTheirTextureOnlyWhileItFits) {
+    std::unique_ptr<Texture> red = solidTexture(4, 4, texel(255, 0, 0, 255));
+    std::unique_ptr<Texture> blue = solidTexture(4, 4, texel(0, 0, 255, 255));
+    const auto quad = [&](Texture* texture, float x, float y) {
+        const Vec3 p0{x, y, -5}, p1{x + 40, y, -5}, p2{x, y + 40, -5}, p3{x + 40, y + 40, -5};
+        if (texture) {
+            renderer->drawTexturedQuad3D(0xFFFFFFFF, texture, p0, p1, p2, p3, UvRect{});
+        } else {
+            renderer->drawQuad3D(0xFF00FF00, p0, p1, p2, p3);
+        }
+    };
+    quad(red.get(), 0, 0);
+    EXPECT_TRUE(enabled(GL_TEXTURE_2D));
+    EXPECT_EQ(renderer->currentTexture, red.get());
+    quad(red.get(), 50, 0);
+    quad(nullptr, 100, 0);
+    EXPECT_FALSE(enabled(GL_TEXTURE_2D));
+    quad(red.get(), 150, 0);
+    quad(blue.get(), 200, 0);
+    renderer->fillRectColor(0xFF808080, 250, 0, 40, 40);
+    quad(blue.get(), 300, 0);
+    // The image changes between two quads of one texture: the second shows the new one.
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        blue->pixels[i] = texel(255, 255, 0, 255);
+    }
+    blue->dirty = 1;
+    quad(blue.get(), 350, 0);
+    // A sprite of the texture the quads left current still applies the texture's blend mode.
+    renderer->setBlendMode(kBlendAdditive);
+    renderer->drawSprite(blue.get(), 400, 0, 440, 40, 0, 0, 4, 4);
+    EXPECT_EQ(Renderer::blendModeWord(), 0);
+
+    const std::uint32_t expected[] = {0xFF0000, 0xFF0000, 0x00FF00, 0xFF0000, 0x0000FF,
+                                      0x808080, 0x0000FF, 0xFFFF00, 0xFFFF00};
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rgbAt(50 * i + 20, 20), expected[i]);
+    }
+}
+
 TEST_F(GLFrameTest, CullDepthAndAlphaTestStates) {
     renderer->setCullMode(1);
     EXPECT_TRUE(enabled(GL_CULL_FACE));

@@ -286,10 +286,13 @@ TEST_F(MaterialGLTest, BucketSetUpFollowsTheFlags) {
         EXPECT_FALSE(enabled(GL_VERTEX_ARRAY));
         EXPECT_FALSE(enabled(GL_COLOR_MATERIAL));
     }
+    // An untextured bucket turns texturing off, so the renderer's texture is current no more.
     Ref<RenderMaterial> plain = material(0);
+    spy->currentTexture = texture->texture();
     plain->bindGL();
     EXPECT_FALSE(enabled(GL_TEXTURE_2D));
     EXPECT_FALSE(enabled(GL_TEXTURE_COORD_ARRAY));
+    EXPECT_EQ(spy->currentTexture, nullptr);
     plain->unbindGL();
 }
 

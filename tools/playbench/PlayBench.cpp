@@ -94,6 +94,14 @@ double processCpuMs() {
     return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
 }
 
+// CPU of the calling thread alone: the game's own work and the GL driver's vertex work, without
+// the rasteriser's threads.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
 double msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -228,6 +236,7 @@ struct RunFigures {
     long missed = 0;
     long levelStarts = 1;
     double cpuMs = 0.0;     // process CPU per frame, all threads
+    double mainCpuMs = 0.0; // CPU per frame of the thread that plays and draws
     double workMs = 0.0;    // wall time of a frame's work
     double longestMs = 0.0; // the longest frame's work
     double seconds = 0.0;   // wall time of the run
@@ -244,10 +253,12 @@ bool measureRun(GameApp& app, Level& busy, const Options& options, RunFigures& o
     Clock::time_point next = Clock::now();
     Clock::time_point runStart = next;
     double runCpu = processCpuMs();
+    double runMainCpu = threadCpuMs();
     for (long frame = 0; frame < total; ++frame) {
         if (frame == kWarmUpFrames) {
             runStart = Clock::now();
             runCpu = processCpuMs();
+            runMainCpu = threadCpuMs();
             next = runStart;
         }
         if (options.paced)
@@ -283,16 +294,19 @@ bool measureRun(GameApp& app, Level& busy, const Options& options, RunFigures& o
             // Outside the measure: the level's new start is no frame of play.
             const Clock::time_point pause = Clock::now();
             const double pauseCpu = processCpuMs();
+            const double pauseMainCpu = threadCpuMs();
             if (!startBusyLevel(busy))
                 return false;
             ++f.levelStarts;
             const Clock::time_point resume = Clock::now();
             runStart += resume - pause;
             runCpu += processCpuMs() - pauseCpu;
+            runMainCpu += threadCpuMs() - pauseMainCpu;
             next = resume;
         }
     }
     f.cpuMs = (processCpuMs() - runCpu) / double(f.frames);
+    f.mainCpuMs = (threadCpuMs() - runMainCpu) / double(f.frames);
     f.seconds = msBetween(runStart, Clock::now()) / 1000.0;
     f.workMs /= double(f.frames);
     out = f;
@@ -301,6 +315,7 @@ bool measureRun(GameApp& app, Level& busy, const Options& options, RunFigures& o
 
 void printRuns(const Options& options, const std::vector<RunFigures>& runs) {
     const RunSpread cpu = spreadOver(runs, [](const RunFigures& r) { return r.cpuMs; });
+    const RunSpread mainCpu = spreadOver(runs, [](const RunFigures& r) { return r.mainCpuMs; });
     const RunSpread work = spreadOver(runs, [](const RunFigures& r) { return r.workMs; });
     const RunSpread longest = spreadOver(runs, [](const RunFigures& r) { return r.longestMs; });
     const RunSpread missed = spreadOver(runs, [](const RunFigures& r) { return r.missed; });
@@ -319,6 +334,8 @@ void printRuns(const Options& options, const std::vector<RunFigures>& runs) {
                 options.paced ? "paced at 60 steps/s" : "unpaced", runs.size(), options.frames);
     std::printf("  CPU per frame (all threads)   %7.2f ms (%.2f..%.2f)\n", cpu.median, cpu.low,
                 cpu.high);
+    std::printf("  of which the main thread      %7.2f ms (%.2f..%.2f)\n", mainCpu.median,
+                mainCpu.low, mainCpu.high);
     std::printf("  work per frame (wall)         %7.2f ms (%.2f..%.2f)\n", work.median, work.low,
                 work.high);
     std::printf("  longest frame                 %7.2f ms (%.2f..%.2f)\n", longest.median,
