@@ -1,8 +1,12 @@
 #include "os/midi/MidiSink.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include <cstdlib>
 #include <mutex>
@@ -27,6 +31,63 @@ void quietSynthLog() {
         fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
     });
 }
+
+// Flush-to-zero and denormals-are-zero on this thread while the guard lives, then the thread's
+// own mode again. Reverb, chorus, voice filters and the DC filter all decay towards silence; a
+// value that decays into the denormal range (below 2^-126 of full scale, far under hearing) costs
+// many processors a slow path per operation, and the DC filter's output in silence would settle
+// on a denormal and stay there for good instead of reaching zero.
+class DenormalGuard {
+public:
+#if defined(__SSE__)
+    DenormalGuard() : m_saved(_mm_getcsr()) {
+        _mm_setcsr(m_saved | kFlushToZero | kDenormalsAreZero);
+    }
+    ~DenormalGuard() {
+        _mm_setcsr(m_saved);
+    }
+#endif
+    DenormalGuard(const DenormalGuard&) = delete;
+    DenormalGuard& operator=(const DenormalGuard&) = delete;
+
+private:
+#if defined(__SSE__)
+    static constexpr unsigned kFlushToZero = 0x8000;
+    static constexpr unsigned kDenormalsAreZero = 0x0040;
+    const unsigned m_saved;
+#endif
+};
+
+// The library reads the soundfont's samples in an OpenMP parallel region. A team of one thread
+// per core buys nothing there (one thread loads the file as fast), but its threads spin a while
+// after the load, stay in the process for its life, and a parallel region entered later on the
+// loading thread (the library enters one in every render call) wakes them all again. So the
+// loading thread asks the OpenMP runtime for one thread while the guard lives and gets its own
+// setting back afterwards. The runtime is the one the library brought into the process, found at
+// run time; a library built without OpenMP has none, and the guard then does nothing.
+class SingleThreadedLoad {
+public:
+    SingleThreadedLoad()
+        : m_set(reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))),
+          m_get(reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"))),
+          m_saved(m_set != nullptr && m_get != nullptr ? m_get() : 0) {
+        if (m_saved > 0) {
+            m_set(1);
+        }
+    }
+    ~SingleThreadedLoad() {
+        if (m_saved > 0) {
+            m_set(m_saved);
+        }
+    }
+    SingleThreadedLoad(const SingleThreadedLoad&) = delete;
+    SingleThreadedLoad& operator=(const SingleThreadedLoad&) = delete;
+
+private:
+    void (*const m_set)(int);
+    int (*const m_get)();
+    const int m_saved;
+};
 
 // Synthesisers are made and deleted one at a time. The library fills its shared tables when the
 // first one is made without making a racing second one wait for them, and synthesisers of one
@@ -106,6 +167,7 @@ public:
     void soundOff(std::uint64_t) override { fluid_synth_all_sounds_off(m_synth, -1); }
 
     void render(float* stereo, int frames) override {
+        const DenormalGuard guard;
         fluid_synth_write_float(m_synth, frames, stereo, 0, 2, stereo, 1, 2);
         // Some of the soundfont's waves (the square lead) sit off centre; a DC offset under the
         // music would eat the device's headroom, so it goes through a high pass far below any
@@ -184,6 +246,7 @@ std::unique_ptr<MidiSink> createSynthSink(const std::string& path, const SynthSe
         delete_fluid_settings(settings);
         return nullptr;
     }
+    const SingleThreadedLoad oneThread;
     if (fluid_synth_sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
         delete_fluid_synth(synth);
         delete_fluid_settings(settings);
