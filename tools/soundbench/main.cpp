@@ -258,7 +258,7 @@ void compareSettings(const std::vector<Song>& songs, const MidiSong& heaviest) {
     add(44100, false, true, 256, true);
     add(32000, true, true, 256, true);
     add(22050, true, true, 256, true);
-    for (const int voices : {64, 48, 40, 32, 24, 16}) {
+    for (const int voices : {64, 48, 40, 32, 28, 24, 16}) {
         add(44100, true, true, voices, true);
     }
     add(44100, true, true, 32, false);
