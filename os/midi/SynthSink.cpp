@@ -217,11 +217,16 @@ std::string soundfontPath() {
 
 SynthSettings gameSynthSettings() {
     // soundbench --settings: 32 voices render every song within 0.6 LU of 256 in every 400 ms
-    // block at about half the cost (the voices beyond are release tails under the rest of the
-    // band); 24 already move a block by 1.5 LU. A lower rate loses the top octave, linear
-    // interpolation 1 dB of it; without chorus or reverb the songs lose their width and room.
+    // block at a fraction of the cost (the voices beyond are release tails under the rest of the
+    // band); 28 already move a block by 1.0 LU and 24 by 1.5. A lower rate loses the top octave;
+    // without chorus or reverb the songs lose their width and room. Linear interpolation on every
+    // channel dulls the top octave by 1 dB, and all of that comes from the melody (channel 0 of
+    // every song) and the drum kit (channel 9): with those two in 4th order and the accompaniment
+    // linear, the songs stay as close to full quality (0.6 LU, 0.14 dB in any octave band) as with
+    // 4th order everywhere, for about a fifth less work.
     SynthSettings settings;
     settings.polyphony = 32;
+    settings.cubicChannels = 1u << 0 | 1u << 9;
     return settings;
 }
 
@@ -252,8 +257,12 @@ std::unique_ptr<MidiSink> createSynthSink(const std::string& path, const SynthSe
         delete_fluid_settings(settings);
         return nullptr;
     }
-    fluid_synth_set_interp_method(synth, -1,
-                                  chosen.cubic ? FLUID_INTERP_4THORDER : FLUID_INTERP_LINEAR);
+    for (int channel = 0; channel < 16; ++channel) {
+        fluid_synth_set_interp_method(synth, channel,
+                                      (chosen.cubicChannels >> channel & 1u) != 0
+                                          ? FLUID_INTERP_4THORDER
+                                          : FLUID_INTERP_LINEAR);
+    }
     return std::make_unique<SynthSink>(settings, synth, chosen.rate);
 }
 

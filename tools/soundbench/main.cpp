@@ -235,33 +235,38 @@ void compare(const std::string& name, const SongRendering& reference,
 
 std::string describe(const os::SynthSettings& s) {
     char text[96];
-    std::snprintf(text, sizeof text, "%5d Hz, reverb %s, chorus %s, %3d voices, %s", s.rate,
+    std::snprintf(text, sizeof text, "%5d Hz, reverb %s, chorus %s, %3d voices, cubic %04x", s.rate,
                   s.reverb ? "on " : "off", s.chorus ? "on " : "off", s.polyphony,
-                  s.cubic ? "cubic " : "linear");
+                  unsigned(s.cubicChannels));
     return text;
 }
 
 bool sameSettings(const os::SynthSettings& a, const os::SynthSettings& b) {
     return a.rate == b.rate && a.reverb == b.reverb && a.chorus == b.chorus &&
-           a.polyphony == b.polyphony && a.cubic == b.cubic;
+           a.polyphony == b.polyphony && a.cubicChannels == b.cubicChannels;
 }
 
 void compareSettings(const std::vector<Song>& songs, const MidiSong& heaviest) {
     const os::SynthSettings full;
     std::vector<os::SynthSettings> candidates;
-    const auto add = [&](int rate, bool reverb, bool chorus, int polyphony, bool cubic) {
-        candidates.push_back(os::SynthSettings{rate, reverb, chorus, polyphony, cubic});
+    const auto add = [&](int rate, bool reverb, bool chorus, int polyphony,
+                         std::uint16_t cubicChannels) {
+        candidates.push_back(os::SynthSettings{rate, reverb, chorus, polyphony, cubicChannels});
     };
-    add(44100, true, true, 256, true);
-    add(44100, true, true, 256, false);
-    add(44100, true, false, 256, true);
-    add(44100, false, true, 256, true);
-    add(32000, true, true, 256, true);
-    add(22050, true, true, 256, true);
+    constexpr std::uint16_t kAll = 0xFFFF, kNone = 0;
+    constexpr std::uint16_t kLeadAndDrums = 1u << 0 | 1u << 9; // the songs' melody and drum kit
+    add(44100, true, true, 256, kAll);
+    add(44100, true, true, 256, kNone);
+    add(44100, true, true, 256, kLeadAndDrums);
+    add(44100, true, false, 256, kAll);
+    add(44100, false, true, 256, kAll);
+    add(32000, true, true, 256, kAll);
+    add(22050, true, true, 256, kAll);
     for (const int voices : {64, 48, 40, 32, 28, 24, 16}) {
-        add(44100, true, true, voices, true);
+        add(44100, true, true, voices, kAll);
     }
-    add(44100, true, true, 32, false);
+    add(44100, true, true, 32, kNone);
+    add(44100, true, true, 32, kLeadAndDrums);
     std::vector<SongRendering> references;
     for (const Song& s : songs) {
         references.push_back(renderSong(*s.song, os::createSynthSink(os::soundfontPath(), full)));
