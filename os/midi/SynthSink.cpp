@@ -8,6 +8,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <numbers>
@@ -113,6 +114,7 @@ public:
     int rate() const override { return m_rate; }
 
     void shortMessage(std::uint64_t, std::uint32_t message) override {
+        wake();
         const int status = int(message & 0xF0u);
         const int channel = int(message & 0x0Fu);
         // Data bytes are 7 bits; a damaged file's stray high bit is dropped, not passed on.
@@ -150,6 +152,7 @@ public:
     }
 
     void systemExclusive(std::uint64_t, const std::uint8_t* bytes, int length) override {
+        wake();
         // The synthesiser takes the message without its 0xF0 ... 0xF7 framing.
         if (length > 0 && bytes[0] == 0xF0) {
             ++bytes;
@@ -164,14 +167,22 @@ public:
         }
     }
 
-    void soundOff(std::uint64_t) override { fluid_synth_all_sounds_off(m_synth, -1); }
+    void soundOff(std::uint64_t) override {
+        wake();
+        fluid_synth_all_sounds_off(m_synth, -1);
+    }
 
     void render(float* stereo, int frames) override {
+        if (m_idle) {
+            std::fill(stereo, stereo + 2 * frames, 0.0f);
+            return;
+        }
         const DenormalGuard guard;
         fluid_synth_write_float(m_synth, frames, stereo, 0, 2, stereo, 1, 2);
         // Some of the soundfont's waves (the square lead) sit off centre; a DC offset under the
         // music would eat the device's headroom, so it goes through a high pass far below any
         // note.
+        bool silent = true;
         for (int i = 0; i < 2 * frames; ++i) {
             float& in = stereo[i];
             const int side = i & 1;
@@ -179,16 +190,31 @@ public:
             m_dcIn[side] = in;
             m_dcOut[side] = out;
             in = out;
+            silent = silent && out == 0.0f;
+        }
+        m_silentFrames = silent ? m_silentFrames + frames : 0;
+        if (m_silentFrames >= m_rate && fluid_synth_get_active_voice_count(m_synth) == 0) {
+            m_idle = true;
         }
     }
 
 private:
+    void wake() {
+        m_idle = false;
+        m_silentFrames = 0;
+    }
+
     fluid_settings_t* const m_settings;
     fluid_synth_t* const m_synth;
     const int m_rate;
     const float m_dcPole;
     float m_dcIn[2] = {};
     float m_dcOut[2] = {};
+    // With no voice sounding and a second of exact zeros out (the effect units' tails and the DC
+    // filter have died away), the synthesiser would only run its reverb and chorus on silence,
+    // which costs as much as a few voices; it rests, writing zeros, until the next message.
+    int m_silentFrames = 0;
+    bool m_idle = false;
 };
 
 } // namespace

@@ -106,4 +106,51 @@ TEST(SynthSink, SilenceAfterMusicIsExactZeroAndTheCallersFloatModeIsKept) {
     EXPECT_EQ(zeroSecondsInARow, 2) << "the output never reached exact zero";
 }
 
+double rmsOf(const std::vector<float>& samples) {
+    double sum = 0.0;
+    for (const float v : samples) {
+        sum += double(v) * v;
+    }
+    return std::sqrt(sum / double(samples.size()));
+}
+
+// Once the music has died away the synthesiser may rest; the output stays exact zero meanwhile,
+// and the next note sounds at once, as loud as the same note from a synthesiser just made.
+TEST(SynthSink, ANoteAfterALongSilenceSoundsAtOnce) {
+    const std::string path = os::soundfontPath();
+    if (path.empty()) {
+        GTEST_SKIP() << "no General MIDI soundfont installed";
+    }
+    const std::unique_ptr<os::MidiSink> rested = os::createSynthSink(path);
+    const std::unique_ptr<os::MidiSink> fresh = os::createSynthSink(path);
+    ASSERT_NE(rested, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    const int rate = rested->rate();
+    std::vector<float> out(2 * std::size_t(rate));
+    rested->shortMessage(0, 0x90 | 60u << 8 | 110u << 16);
+    rested->render(out.data(), rate);
+    rested->shortMessage(0, 0x80 | 60u << 8);
+    // The reverb's tail takes several seconds to reach exact zero.
+    int zeroSecondsInARow = 0;
+    for (int second = 0; second < 40 && zeroSecondsInARow < 3; ++second) {
+        rested->render(out.data(), rate);
+        bool silent = true;
+        for (const float v : out) {
+            silent = silent && v == 0.0f;
+        }
+        zeroSecondsInARow = silent ? zeroSecondsInARow + 1 : 0;
+    }
+    ASSERT_EQ(zeroSecondsInARow, 3) << "the tail never reached exact zero";
+
+    const int tenth = rate / 10;
+    std::vector<float> woken(2 * std::size_t(tenth));
+    std::vector<float> first(2 * std::size_t(tenth));
+    rested->shortMessage(0, 0x90 | 64u << 8 | 110u << 16);
+    fresh->shortMessage(0, 0x90 | 64u << 8 | 110u << 16);
+    rested->render(woken.data(), tenth);
+    fresh->render(first.data(), tenth);
+    ASSERT_GT(rmsOf(first), 1e-3);
+    EXPECT_NEAR(20.0 * std::log10(rmsOf(woken) / rmsOf(first)), 0.0, 0.5);
+}
+
 } // namespace

@@ -6,8 +6,9 @@
 // CPU clock over the run, so it counts whatever threads the libraries keep busy besides.
 //   - the effects mixer with 1, 12 and 24 looping voices, pulled through the wave output;
 //   - with MUSIC_DIR (the built songs, build/data/Music): every song played whole through the
-//     MIDI stream into the synthesiser with the game's settings, then the mixer with 24 voices
-//     and the heaviest song together;
+//     MIDI stream into the synthesiser with the game's settings, the synthesiser with no song
+//     (runs of 20 s each, the first starting as the last song ends), then the mixer with 24
+//     voices and the heaviest song together;
 //   - with --settings also: candidate synthesiser settings against the full-quality ones, each
 //     with its cost on the heaviest song and its largest difference over every song (loudness
 //     block by block, octave bands, stereo correlation); "same" within 1 LU, 1 dB and 0.05.
@@ -358,6 +359,18 @@ int main(int argc, char** argv) {
             heaviest = i;
         }
     }
+    // Between songs, and all the time with the music switched off, the synthesiser still renders.
+    std::vector<double> silence;
+    for (int run = 0; run < kRuns; ++run) {
+        const Spent spent = onRenderThread([&] {
+            std::vector<float> out(2 * kPieceFrames);
+            for (int frame = 0; frame < kMixerSeconds * synth->rate(); frame += kPieceFrames) {
+                synth->render(out.data(), kPieceFrames);
+            }
+        });
+        silence.push_back(1000.0 * spent.process / kMixerSeconds);
+    }
+    printFigure("no song (after one has ended)", figureOf(silence));
     std::printf("effects mixer with 24 voices plus the heaviest song (%s), together, %d runs:\n",
                 songs[heaviest].name.c_str(), kRuns);
     Mixer mixer(24, sample);
