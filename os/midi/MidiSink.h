@@ -67,7 +67,9 @@ struct SynthSettings {
     bool reverb = true;  // the reverb unit (the songs' reverb sends)
     bool chorus = true;  // the chorus unit (the songs' chorus sends)
     int polyphony = 256; // voices at once at most (16..4096); beyond, the least heard give way
-    bool cubic = true;   // sample interpolation: 4th order (true) or linear
+    // Sample interpolation per MIDI channel: 4th order for the channels whose bit is set, linear
+    // (cheaper, and it dulls the top octave of what it plays) for the others.
+    std::uint16_t cubicChannels = 0xFFFF;
 };
 
 // The settings music plays with: chosen by measurement (soundbench compares each candidate's

@@ -1,11 +1,14 @@
 // soundbench [MUSIC_DIR] [--settings]
-// Prints what the audio thread spends, as CPU time per second of audio and as a share of one
-// core, each figure the median of 5 runs with the range of the 5 (the process's CPU clock: the
-// benchmark pulls every output itself, on one thread, as the device thread would):
+// Prints what the game's sound costs, as CPU time per second of audio and as a share of one core,
+// each figure the median of 5 runs with the range of the 5. As in the game, each synthesiser is
+// made once (its soundfont loaded on the main thread) and plays every run, and the outputs are
+// pulled on a thread of their own, as the device thread pulls them; a figure is the process's
+// CPU clock over the run, so it counts whatever threads the libraries keep busy besides.
 //   - the effects mixer with 1, 12 and 24 looping voices, pulled through the wave output;
 //   - with MUSIC_DIR (the built songs, build/data/Music): every song played whole through the
-//     MIDI stream into the synthesiser with the game's settings, then the mixer with 24 voices
-//     and the heaviest song together;
+//     MIDI stream into the synthesiser with the game's settings, the synthesiser with no song
+//     (runs of 20 s each, the first starting as the last song ends), then the mixer with 24
+//     voices and the heaviest song together;
 //   - with --settings also: candidate synthesiser settings against the full-quality ones, each
 //     with its cost on the heaviest song and its largest difference over every song (loudness
 //     block by block, octave bands, stereo correlation); "same" within 1 LU, 1 dB and 0.05.
@@ -19,12 +22,12 @@
 #include "tools/soundcheck/SongRender.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,7 +38,6 @@ namespace {
 constexpr int kRuns = 5;
 constexpr int kMixerSeconds = 20;
 constexpr int kPieceFrames = 256;
-constexpr auto kSettle = std::chrono::milliseconds(200);
 
 // The median and range of kRuns figures.
 struct Figure {
@@ -55,6 +57,50 @@ void printFigure(const char* what, const Figure& f) {
 double cpuSeconds() {
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// CPU seconds of the whole process and of the thread that ran work, which runs on a thread of
+// its own while this one waits.
+struct Spent {
+    double process = 0.0, renderThread = 0.0;
+};
+
+Spent onRenderThread(const std::function<void()>& work) {
+    Spent spent;
+    const double start = cpuSeconds();
+    std::thread thread([&] {
+        const double own = threadCpuSeconds();
+        work();
+        spent.renderThread = threadCpuSeconds() - own;
+    });
+    thread.join();
+    spent.process = cpuSeconds() - start;
+    return spent;
+}
+
+// The game's synthesiser is made once and plays song after song; a stream closes on it without
+// deleting it.
+class BorrowedSink final : public os::MidiSink {
+public:
+    explicit BorrowedSink(os::MidiSink& sink) : m_sink(sink) {}
+    int rate() const override { return m_sink.rate(); }
+    void shortMessage(std::uint64_t frame, std::uint32_t message) override {
+        m_sink.shortMessage(frame, message);
+    }
+    void systemExclusive(std::uint64_t frame, const std::uint8_t* bytes, int length) override {
+        m_sink.systemExclusive(frame, bytes, length);
+    }
+    void soundOff(std::uint64_t frame) override { m_sink.soundOff(frame); }
+    void render(float* stereo, int frames) override { m_sink.render(stereo, frames); }
+
+private:
+    os::MidiSink& m_sink;
+};
 
 struct Song {
     std::string name;
@@ -84,42 +130,44 @@ private:
     float m_out[2 * kPieceFrames] = {};
 };
 
-// CPU milliseconds per second of audio of one whole play of the song, with the mixer (when
-// given) pulled alongside for the same stretch of time.
-double playCost(const MidiSong& song, const os::SynthSettings& settings, Mixer* mixer) {
-    SongPlayer player(song, os::createSynthSink(os::soundfontPath(), settings));
+// CPU milliseconds per second of audio of one whole play of the song on synth, with the mixer
+// (when given) pulled alongside for the same stretch of time; what the render thread spent of it
+// in renderThread.
+double playCost(const MidiSong& song, os::MidiSink& synth, Mixer* mixer,
+                double* renderThread = nullptr) {
+    SongPlayer player(song, std::make_unique<BorrowedSink>(synth));
     if (!player.ready()) {
         return -1.0;
     }
-    // Loading the soundfont wakes the synthesiser library's worker threads, which spin a while
-    // before they sleep; that is start-up work, not the audio thread's.
-    std::this_thread::sleep_for(kSettle);
-    std::vector<float> out(2 * kPieceFrames);
     std::uint64_t frames = 0;
-    double mixerDue = 0.0;
-    const double mixerPerFrame = double(kMixRate) / player.rate();
-    const double start = cpuSeconds();
-    while (!player.finished()) {
-        player.render(out.data(), kPieceFrames);
-        frames += kPieceFrames;
-        if (mixer != nullptr) {
-            mixerDue += kPieceFrames * mixerPerFrame;
-            const int n = int(mixerDue);
-            mixer->render(n);
-            mixerDue -= n;
+    const Spent spent = onRenderThread([&] {
+        std::vector<float> out(2 * kPieceFrames);
+        double mixerDue = 0.0;
+        const double mixerPerFrame = double(kMixRate) / player.rate();
+        while (!player.finished()) {
+            player.render(out.data(), kPieceFrames);
+            frames += kPieceFrames;
+            if (mixer != nullptr) {
+                mixerDue += kPieceFrames * mixerPerFrame;
+                const int n = int(mixerDue);
+                mixer->render(n);
+                mixerDue -= n;
+            }
         }
+    });
+    const double seconds = double(frames) / player.rate();
+    if (renderThread != nullptr) {
+        *renderThread = 1000.0 * spent.renderThread / seconds;
     }
-    const double spent = cpuSeconds() - start;
-    return 1000.0 * spent / (double(frames) / player.rate());
+    return 1000.0 * spent.process / seconds;
 }
 
 Figure mixerFigure(int voices, const SoundSample& sample) {
     Mixer mixer(voices, sample);
     std::vector<double> runs;
     for (int run = 0; run < kRuns; ++run) {
-        const double start = cpuSeconds();
-        mixer.render(kMixerSeconds * int(kMixRate));
-        runs.push_back(1000.0 * (cpuSeconds() - start) / kMixerSeconds);
+        const Spent spent = onRenderThread([&] { mixer.render(kMixerSeconds * int(kMixRate)); });
+        runs.push_back(1000.0 * spent.process / kMixerSeconds);
     }
     if (mixer.voices() != voices) {
         std::fprintf(stderr, "soundbench: %d voices expected, %d playing\n", voices,
@@ -128,10 +176,17 @@ Figure mixerFigure(int voices, const SoundSample& sample) {
     return figureOf(runs);
 }
 
-Figure songFigure(const MidiSong& song, const os::SynthSettings& settings, Mixer* mixer) {
-    std::vector<double> runs;
+// The figure of kRuns plays; the render thread's own median in renderThread when asked.
+Figure songFigure(const MidiSong& song, os::MidiSink& synth, Mixer* mixer,
+                  double* renderThread = nullptr) {
+    std::vector<double> runs, own;
     for (int run = 0; run < kRuns; ++run) {
-        runs.push_back(playCost(song, settings, mixer));
+        double thread = 0.0;
+        runs.push_back(playCost(song, synth, mixer, &thread));
+        own.push_back(thread);
+    }
+    if (renderThread != nullptr) {
+        *renderThread = figureOf(own).median;
     }
     return figureOf(runs);
 }
@@ -181,33 +236,38 @@ void compare(const std::string& name, const SongRendering& reference,
 
 std::string describe(const os::SynthSettings& s) {
     char text[96];
-    std::snprintf(text, sizeof text, "%5d Hz, reverb %s, chorus %s, %3d voices, %s", s.rate,
+    std::snprintf(text, sizeof text, "%5d Hz, reverb %s, chorus %s, %3d voices, cubic %04x", s.rate,
                   s.reverb ? "on " : "off", s.chorus ? "on " : "off", s.polyphony,
-                  s.cubic ? "cubic " : "linear");
+                  unsigned(s.cubicChannels));
     return text;
 }
 
 bool sameSettings(const os::SynthSettings& a, const os::SynthSettings& b) {
     return a.rate == b.rate && a.reverb == b.reverb && a.chorus == b.chorus &&
-           a.polyphony == b.polyphony && a.cubic == b.cubic;
+           a.polyphony == b.polyphony && a.cubicChannels == b.cubicChannels;
 }
 
 void compareSettings(const std::vector<Song>& songs, const MidiSong& heaviest) {
     const os::SynthSettings full;
     std::vector<os::SynthSettings> candidates;
-    const auto add = [&](int rate, bool reverb, bool chorus, int polyphony, bool cubic) {
-        candidates.push_back(os::SynthSettings{rate, reverb, chorus, polyphony, cubic});
+    const auto add = [&](int rate, bool reverb, bool chorus, int polyphony,
+                         std::uint16_t cubicChannels) {
+        candidates.push_back(os::SynthSettings{rate, reverb, chorus, polyphony, cubicChannels});
     };
-    add(44100, true, true, 256, true);
-    add(44100, true, true, 256, false);
-    add(44100, true, false, 256, true);
-    add(44100, false, true, 256, true);
-    add(32000, true, true, 256, true);
-    add(22050, true, true, 256, true);
-    for (const int voices : {64, 48, 40, 32, 24, 16}) {
-        add(44100, true, true, voices, true);
+    constexpr std::uint16_t kAll = 0xFFFF, kNone = 0;
+    constexpr std::uint16_t kLeadAndDrums = 1u << 0 | 1u << 9; // the songs' melody and drum kit
+    add(44100, true, true, 256, kAll);
+    add(44100, true, true, 256, kNone);
+    add(44100, true, true, 256, kLeadAndDrums);
+    add(44100, true, false, 256, kAll);
+    add(44100, false, true, 256, kAll);
+    add(32000, true, true, 256, kAll);
+    add(22050, true, true, 256, kAll);
+    for (const int voices : {64, 48, 40, 32, 28, 24, 16}) {
+        add(44100, true, true, voices, kAll);
     }
-    add(44100, true, true, 32, false);
+    add(44100, true, true, 32, kNone);
+    add(44100, true, true, 32, kLeadAndDrums);
     std::vector<SongRendering> references;
     for (const Song& s : songs) {
         references.push_back(renderSong(*s.song, os::createSynthSink(os::soundfontPath(), full)));
@@ -222,7 +282,9 @@ void compareSettings(const std::vector<Song>& songs, const MidiSong& heaviest) {
                     renderSong(*songs[i].song, os::createSynthSink(os::soundfontPath(), candidate)),
                     worst);
         }
-        const Figure cost = songFigure(heaviest, candidate, nullptr);
+        const std::unique_ptr<os::MidiSink> synth =
+            os::createSynthSink(os::soundfontPath(), candidate);
+        const Figure cost = songFigure(heaviest, *synth, nullptr);
         std::printf("  %s: %7.3f ms (%.3f..%.3f): %s%s\n", describe(candidate).c_str(), cost.median,
                     cost.low, cost.high, worst.same() ? "same" : "differs",
                     sameSettings(candidate, game) ? "  <- the game's" : "");
@@ -279,27 +341,45 @@ int main(int argc, char** argv) {
         }
         songs.push_back({path.stem().string(), std::move(song)});
     }
-    if (songs.empty() || os::createSynthSink(os::soundfontPath()) == nullptr) {
+    const os::SynthSettings game = os::gameSynthSettings();
+    const std::unique_ptr<os::MidiSink> synth = os::createSynthSink(os::soundfontPath(), game);
+    if (songs.empty() || synth == nullptr) {
         std::fprintf(stderr, "soundbench: no songs in %s, or no soundfont\n", musicDir);
         return 1;
     }
-    const os::SynthSettings game = os::gameSynthSettings();
     std::printf("music synthesiser (%s), every song whole, %d runs:\n", describe(game).c_str(),
                 kRuns);
     std::size_t heaviest = 0;
     double heaviestCost = 0.0;
     for (std::size_t i = 0; i < songs.size(); ++i) {
-        const Figure f = songFigure(*songs[i].song, game, nullptr);
+        const Figure f = songFigure(*songs[i].song, *synth, nullptr);
         printFigure(songs[i].name.c_str(), f);
         if (f.median > heaviestCost) {
             heaviestCost = f.median;
             heaviest = i;
         }
     }
+    // Between songs, and all the time with the music switched off, the synthesiser still renders.
+    std::vector<double> silence;
+    for (int run = 0; run < kRuns; ++run) {
+        const Spent spent = onRenderThread([&] {
+            std::vector<float> out(2 * kPieceFrames);
+            for (int frame = 0; frame < kMixerSeconds * synth->rate(); frame += kPieceFrames) {
+                synth->render(out.data(), kPieceFrames);
+            }
+        });
+        silence.push_back(1000.0 * spent.process / kMixerSeconds);
+    }
+    printFigure("no song (after one has ended)", figureOf(silence));
     std::printf("effects mixer with 24 voices plus the heaviest song (%s), together, %d runs:\n",
                 songs[heaviest].name.c_str(), kRuns);
     Mixer mixer(24, sample);
-    printFigure("mixer + synthesiser", songFigure(*songs[heaviest].song, game, &mixer));
+    double renderThread = 0.0;
+    printFigure("mixer + synthesiser",
+                songFigure(*songs[heaviest].song, *synth, &mixer, &renderThread));
+    std::printf("  of which the render thread         %7.3f ms per s of audio (median), the other "
+                "threads the rest\n",
+                renderThread);
     if (settings) {
         compareSettings(songs, *songs[heaviest].song);
     }
