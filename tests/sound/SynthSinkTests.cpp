@@ -35,7 +35,8 @@ int openMpThreads() {
 
 // Loading the soundfont starts no threads that outlive the load (the library's parallel sample
 // reading would leave one spinning thread per core), and the loading thread's own OpenMP setting
-// is what it was.
+// is what it was. A thread left by an earlier test may end meanwhile: the count may fall, never
+// rise.
 TEST(SynthSink, LoadingTheSoundfontLeavesNoThreadsBehind) {
     const std::string path = os::soundfontPath();
     if (path.empty()) {
@@ -45,11 +46,11 @@ TEST(SynthSink, LoadingTheSoundfontLeavesNoThreadsBehind) {
     const int openMpBefore = openMpThreads();
     const std::unique_ptr<os::MidiSink> sink = os::createSynthSink(path);
     ASSERT_NE(sink, nullptr);
-    EXPECT_EQ(threadsOfThisProcess(), threadsBefore);
+    EXPECT_LE(threadsOfThisProcess(), threadsBefore);
     EXPECT_EQ(openMpThreads(), openMpBefore);
     std::vector<float> out(2 * 256);
     sink->render(out.data(), 256);
-    EXPECT_EQ(threadsOfThisProcess(), threadsBefore) << "rendering on the loading thread";
+    EXPECT_LE(threadsOfThisProcess(), threadsBefore) << "rendering on the loading thread";
 }
 
 // After the music stops, the output decays to exact zero instead of settling on a denormal value
