@@ -75,19 +75,13 @@ case "${1:-play}" in
     sanitize)
         install_packages
         configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address,undefined
-        export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-        # The leak checker's own thread-stopping tracer now and then crashes at a process's exit
-        # after every test in it has passed ("Tracer caught signal 11"), a fault of the checker,
-        # not of the program. Only then are the failed tests run once more (a real fault among them
-        # fails again); without that crash any failure stands.
-        log=build-asan/sanitize-tests.log
-        if ! run_tests build-asan 2>&1 | tee "$log"; then
-            grep -q "LeakSanitizer has encountered a fatal error" "$log" || exit 1
-            echo "build.sh: the leak checker's tracer crashed; running the failed tests again"
-            LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
-                ctest --test-dir build-asan --output-on-failure --rerun-failed -j "$jobs" --timeout 600
-        fi
+        # The leak checker does not follow the thread-local storage of libraries that are opened at
+        # run time (intercept_tls_get_addr=0): it can take a stale slot there for a range to read
+        # (seen in the Direct3D 8 tests' processes on Debian 12), and its own tracer then crashes
+        # at the exit of a test that has passed ("Tracer caught signal 11"). Heap, stacks and the
+        # static thread-local storage are still searched.
+        ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
+            LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" run_tests build-asan
         ;;
     tsan)
         # The worker thread, the semaphore, the audio callbacks, the asset loader on its worker
