@@ -179,15 +179,44 @@ int drawSkyLayers(const Vec3& eye, bool behind) {
     return drawn;
 }
 
+// The backdrop's projection on camera while it lives: the near plane at 1 (the backdrop's
+// spheres are far larger than any scene), and with atFarDepth every depth at the window's far
+// end 1. The camera's own projection comes back after.
+class BackdropProjection {
+public:
+    BackdropProjection(Camera& camera, bool atFarDepth)
+        : m_camera(camera), m_near(camera.nearClip), m_minDepth(camera.minDepth),
+          m_maxDepth(camera.maxDepth) {
+        camera.nearClip = 1.0f;
+        if (atFarDepth) {
+            camera.minDepth = 1.0f;
+            camera.maxDepth = 1.0f;
+        }
+        camera.updateProjection();
+    }
+    ~BackdropProjection() {
+        m_camera.nearClip = m_near;
+        m_camera.minDepth = m_minDepth;
+        m_camera.maxDepth = m_maxDepth;
+        m_camera.updateProjection();
+    }
+    BackdropProjection(const BackdropProjection&) = delete;
+    BackdropProjection& operator=(const BackdropProjection&) = delete;
+
+private:
+    Camera& m_camera;
+    const float m_near;
+    const float m_minDepth;
+    const float m_maxDepth;
+};
+
 } // namespace
 
 int drawBackdrop() {
     Camera* const camera = gCameraStack;
     if (!camera)
         return 0;
-    const float oldNear = camera->nearClip;
-    camera->nearClip = 1.0f;
-    camera->updateProjection();
+    const BackdropProjection projection(*camera, false);
     const float* a = gBackdrop.layerAngles;
     const Vec3 eye = camera->transform.translation;
     int drawn = 0;
@@ -226,8 +255,6 @@ int drawBackdrop() {
     }
     if (gBackdrop.backdropMode >= 1 && gBackdrop.backdropMode <= 6)
         RenderQueue::flushFrame();
-    camera->nearClip = oldNear;
-    camera->updateProjection();
     return drawn;
 }
 
@@ -239,19 +266,8 @@ int drawBackdropBehind() {
     Camera* const camera = gCameraStack;
     if (!camera || !backdropDrawsBehind())
         return 0;
-    const float oldNear = camera->nearClip;
-    const float oldMinDepth = camera->minDepth;
-    const float oldMaxDepth = camera->maxDepth;
-    camera->nearClip = 1.0f;
-    camera->minDepth = 1.0f;
-    camera->maxDepth = 1.0f;
-    camera->updateProjection();
-    const int drawn = drawSkyLayers(camera->transform.translation, true);
-    camera->nearClip = oldNear;
-    camera->minDepth = oldMinDepth;
-    camera->maxDepth = oldMaxDepth;
-    camera->updateProjection();
-    return drawn;
+    const BackdropProjection projection(*camera, true);
+    return drawSkyLayers(camera->transform.translation, true);
 }
 
 void releaseBackdrop() {
