@@ -255,10 +255,11 @@ void compareSettings(const std::vector<Song>& songs, const MidiSong& heaviest) {
         candidates.push_back(os::SynthSettings{rate, reverb, chorus, polyphony, cubicChannels});
     };
     constexpr std::uint16_t kAll = 0xFFFF, kNone = 0;
-    constexpr std::uint16_t kLeadAndDrums = 1u << 0 | 1u << 9; // the songs' melody and drum kit
+    // The game's choice: 4th order for the songs' melody and drum kit only.
+    const std::uint16_t leadAndDrums = os::gameSynthSettings().cubicChannels;
     add(44100, true, true, 256, kAll);
     add(44100, true, true, 256, kNone);
-    add(44100, true, true, 256, kLeadAndDrums);
+    add(44100, true, true, 256, leadAndDrums);
     add(44100, true, false, 256, kAll);
     add(44100, false, true, 256, kAll);
     add(32000, true, true, 256, kAll);
@@ -267,7 +268,7 @@ void compareSettings(const std::vector<Song>& songs, const MidiSong& heaviest) {
         add(44100, true, true, voices, kAll);
     }
     add(44100, true, true, 32, kNone);
-    add(44100, true, true, 32, kLeadAndDrums);
+    add(44100, true, true, 32, leadAndDrums);
     std::vector<SongRendering> references;
     for (const Song& s : songs) {
         references.push_back(renderSong(*s.song, os::createSynthSink(os::soundfontPath(), full)));
